@@ -1,0 +1,99 @@
+#include "Unit1.h"
+
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "command.h"
+#include "folders.h"
+#include "forms.h"
+#include "handover.h"
+#include "memolines.h"
+#include "services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QTimer>
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    ui.setupUi(this);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(14);
+    setFont(font);
+    for (QWidget *label : {ui.Label1, ui.Label2, ui.Label3, ui.Label4})
+        setPixelFont(label, 20);
+    ui.Memo3->hide();
+    resize(1532, 817 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+
+    const QString site = hostOf(serviceSetting(QStringLiteral("about"), QStringLiteral("publisher_site")));
+    setWindowTitle(site.isEmpty() ? QStringLiteral("Lorvane") : QStringLiteral("Lorvane — программа с сайта ") + site);
+
+    connect(ui.Button7, &QPushButton::clicked, this, [this] { runCommand([this] { Button7Click(); }); });
+    connect(ui.Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
+    connect(ui.Button5, &QPushButton::clicked, this, [this] { runCommand([this] { Button5Click(); }); });
+    connect(ui.Button6, &QPushButton::clicked, this, [this] { runCommand([this] { Button6Click(); }); });
+    connect(ui.N2, &QAction::triggered, this, [this] { runCommand([this] { N2Click(); }); });
+    connect(ui.N4, &QAction::triggered, this, [this] { runCommand([this] { N4Click(); }); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { runCommand([this] { Timer1Timer(); }); });
+    Timer1->start();
+
+    runCommand([this] { FormCreate(); });
+}
+
+void TForm1::FormCreate()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+    updateHandOver(folders().workDir);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    QApplication::quit();
+}
+
+void TForm1::Button7Click()
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(memoSelectedText(ui.Memo1));
+    QString text = clipboard->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    appendMemoLines(ui.Memo4, text.split(u'\n'));
+}
+
+void TForm1::Button1Click()
+{
+    ui.Memo1->clear();
+}
+
+void TForm1::Button5Click()
+{
+    showWindow(forms().form2);
+}
+
+void TForm1::Button6Click()
+{
+    showWindow(forms().form3);
+}
+
+void TForm1::N2Click()
+{
+    showWindow(forms().form5);
+}
+
+void TForm1::N4Click()
+{
+    showWindow(forms().form6);
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->deleteLater();
+    Timer1 = nullptr;
+}

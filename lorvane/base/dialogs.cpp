@@ -1,0 +1,102 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <deque>
+
+namespace {
+
+struct Script {
+    bool active = false;
+    // A null string stands for a cancelled dialog.
+    std::deque<QString> inputs;
+    std::deque<QString> fileNames;
+    QStringList shown;
+};
+
+Script &script()
+{
+    static Script instance;
+    return instance;
+}
+
+std::optional<QString> takeNext(std::deque<QString> &queue)
+{
+    if (queue.empty())
+        return std::nullopt;
+    const QString answer = queue.front();
+    queue.pop_front();
+    return answer.isNull() ? std::nullopt : std::optional<QString>(answer);
+}
+
+// Records what a dialog shows when scripted; true when it must not be shown.
+bool recordScripted(const QString &entry)
+{
+    if (script().active)
+        script().shown << entry;
+    return script().active;
+}
+
+QWidget *dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void Dialogs::showError(const QString &text)
+{
+    if (!recordScripted(QStringLiteral("error: ") + text))
+        QMessageBox::critical(dialogParent(), QApplication::applicationName(), text);
+}
+
+void Dialogs::showMessage(const QString &text)
+{
+    if (!recordScripted(QStringLiteral("message: ") + text))
+        QMessageBox::information(dialogParent(), QApplication::applicationName(), text);
+}
+
+std::optional<QString> Dialogs::inputText(const QString &caption, const QString &prompt, const QString &initial)
+{
+    if (recordScripted(QStringLiteral("input: %1 | %2").arg(caption, prompt)))
+        return takeNext(script().inputs);
+    bool ok = false;
+    const QString text = QInputDialog::getText(dialogParent(), caption, prompt, QLineEdit::Normal, initial, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+std::optional<QString> Dialogs::openFileName(const QString &filter, const QString &directory)
+{
+    if (recordScripted(QStringLiteral("open: %1 | %2").arg(filter, directory)))
+        return takeNext(script().fileNames);
+    const QString name = QFileDialog::getOpenFileName(dialogParent(), QString(), directory, filter);
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
+void Dialogs::setScripted(bool scripted)
+{
+    script() = Script();
+    script().active = scripted;
+}
+
+void Dialogs::setNextInput(const std::optional<QString> &answer)
+{
+    script().inputs.push_back(answer ? (answer->isNull() ? QStringLiteral("") : *answer) : QString());
+}
+
+void Dialogs::setNextFileName(const std::optional<QString> &answer)
+{
+    script().fileNames.push_back(answer ? *answer : QString());
+}
+
+QStringList Dialogs::shown()
+{
+    return script().shown;
+}
+
+void Dialogs::clearShown()
+{
+    script().shown.clear();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Every message box, input dialog and file dialog of the program goes through
+// here. A test switches to scripted mode: nothing is shown, each dialog
+// records its texts and takes the answer set in advance.
+class Dialogs {
+public:
+    static void showError(const QString &text);
+    static void showMessage(const QString &text);
+    // The entered text, or nothing when cancelled.
+    static std::optional<QString> inputText(const QString &caption, const QString &prompt,
+                                            const QString &initial = QString());
+    // The chosen file, or nothing when cancelled.
+    static std::optional<QString> openFileName(const QString &filter, const QString &directory);
+
+    // Scripted mode, for tests.
+    static void setScripted(bool scripted);
+    static void setNextInput(const std::optional<QString> &answer);
+    static void setNextFileName(const std::optional<QString> &answer);
+    // What the dialogs showed, one entry each: "error: <text>", "message: <text>",
+    // "input: <caption> | <prompt>", "open: <filter> | <directory>".
+    static QStringList shown();
+    static void clearShown();
+};

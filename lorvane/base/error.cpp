@@ -1,0 +1,8 @@
+#include "error.h"
+
+#include <cstring>
+
+QString systemErrorText(int errnoValue)
+{
+    return QString::fromLocal8Bit(std::strerror(errnoValue));
+}

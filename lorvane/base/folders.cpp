@@ -1,0 +1,7 @@
+#include "folders.h"
+
+Folders &folders()
+{
+    static Folders instance;
+    return instance;
+}

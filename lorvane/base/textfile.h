@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// How a text file is stored. Without a byte-order mark a file is read and
+// written in the 8-bit code page Windows-1251.
+enum class TextEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
+
+struct TextFile {
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Ansi;
+};
+
+// Splits text at CR LF, lone CR or lone LF; a break at the very end makes no
+// further line, an empty line elsewhere is an empty entry.
+QStringList splitLines(const QString &text);
+
+// Decodes bytes by their byte-order mark (UTF-8, UTF-16 LE/BE), else Windows-1251.
+QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
+// Encodes text in the given encoding, with its byte-order mark.
+QByteArray encodeText(const QString &text, TextEncoding encoding);
+// Strict UTF-8 check, for callers that fall back to another code page.
+bool isValidUtf8(const QByteArray &bytes);
+
+// Every line followed by CR LF.
+QString joinLinesCrLf(const QStringList &lines);
+
+// Reads a whole file. Fails with "Cannot open file "<full path>". <system text>".
+QByteArray readFileBytes(const QString &path);
+TextFile readTextFile(const QString &path);
+
+// Replaces a file whole and atomically (written beside it, then renamed over
+// it; permission bits kept). A file without any write permission is refused.
+// Fails with "Cannot create file "<full path>". <system text>".
+void writeFileBytes(const QString &path, const QByteArray &bytes);
+void writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding);
+
+// The full path as messages show it.
+QString fullPath(const QString &path);

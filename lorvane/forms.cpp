@@ -1,0 +1,46 @@
+#include "forms.h"
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Unit6.h"
+
+Forms &forms()
+{
+    static Forms instance;
+    return instance;
+}
+
+void createForms()
+{
+    // The windows are laid out for Tahoma; where it is missing, a font of the
+    // same narrow metrics keeps the captions inside their controls.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    Forms &f = forms();
+    f.form1 = new TForm1();
+    f.form2 = new TForm2(f.form1);
+    f.form3 = new TForm3(f.form1);
+    f.form5 = new TForm5(f.form1);
+    f.form6 = new TForm6(f.form1);
+}
+
+void destroyForms()
+{
+    delete forms().form1; // owns the others
+    forms() = Forms();
+}
+
+void showWindow(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void setPixelFont(QWidget *widget, int pixels)
+{
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}

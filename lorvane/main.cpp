@@ -1,0 +1,20 @@
+#include "Unit1.h"
+#include "folders.h"
+#include "forms.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lorvane"));
+    folders().programDir = QApplication::applicationDirPath();
+    folders().workDir = QDir::currentPath();
+
+    createForms();
+    forms().form1->show();
+    const int result = QApplication::exec();
+    destroyForms();
+    return result;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+class QPlainTextEdit;
+
+// A multi-line text box read and written as a list of lines: split at its
+// line breaks, a break at the very end starting no further line.
+QStringList memoLines(const QPlainTextEdit *memo);
+// Replaces the contents, each line ended by a line break.
+void setMemoLines(QPlainTextEdit *memo, const QStringList &lines);
+// Appends lines after the last line, each on a line of its own.
+void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines);
+// The selected text with the box's paragraph separators turned into line breaks.
+QString memoSelectedText(const QPlainTextEdit *memo);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "desktop.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Fresh program and working folders for one test case, put into folders().
+class TempFolders {
+public:
+    TempFolders();
+    QString program(const QString &name = QString()) const;
+    QString work(const QString &name = QString()) const;
+
+private:
+    QTemporaryDir m_program;
+    QTemporaryDir m_work;
+};
+
+void writeBytes(const QString &path, const QByteArray &bytes);
+QByteArray readBytes(const QString &path);
+
+// Records what the program asks of the desktop instead of doing it.
+class RecordingDesktop : public Desktop {
+public:
+    RecordingDesktop() { Desktop::setInstance(this); }
+    ~RecordingDesktop() override { Desktop::setInstance(nullptr); }
+
+    void openUrl(const QString &address) override { calls << QStringLiteral("open ") + address; }
+    void playSound(const QString &path) override { calls << QStringLiteral("play ") + path; }
+    void stopSound() override { calls << QStringLiteral("stop"); }
+    bool closeWindowByTitle(const QString &title, int timeoutMs) override
+    {
+        calls << QStringLiteral("close %1 %2").arg(title).arg(timeoutMs);
+        return false;
+    }
+
+    QStringList calls;
+};

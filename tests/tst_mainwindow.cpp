@@ -1,0 +1,302 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "dialogs.h"
+#include "forms.h"
+#include "memolines.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+// The next widget that Tab moves the focus to.
+QWidget *nextTabStop(QWidget *widget)
+{
+    do
+        widget = widget->nextInFocusChain();
+    while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(widget->window()));
+    return widget;
+}
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void windowsCreatedInOrderAndOwned();
+    void controls_data();
+    void controls();
+    void tabOrder();
+    void addSelectedKeysThroughClipboard_data();
+    void addSelectedKeysThroughClipboard();
+    void clearEmptiesOnlyTheKeys();
+    void commandsShowWindowsAndBringThemToFront();
+    void hiddenWindowsKeepTheirContents();
+    void helpMenuDoesNothing();
+    void timerFiresOnceAfterStart();
+    void aboutLinkOpensProjectPage();
+    void aboutLinkWithoutSiteNamesTheMissingKey();
+    void closingMainWindowEndsProgram();
+
+private:
+    std::unique_ptr<TempFolders> m_dirs;
+    std::unique_ptr<RecordingDesktop> m_desktop;
+};
+
+void MainWindowTest::init()
+{
+    m_dirs = std::make_unique<TempFolders>();
+    m_desktop = std::make_unique<RecordingDesktop>();
+    Dialogs::setScripted(true);
+    createForms();
+}
+
+void MainWindowTest::cleanup()
+{
+    destroyForms();
+    m_desktop.reset();
+    m_dirs.reset();
+}
+
+void MainWindowTest::windowsCreatedInOrderAndOwned()
+{
+    TForm1 *main = forms().form1;
+    QList<QWidget *> owned;
+    for (QObject *child : main->children()) {
+        if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow())
+            owned << w;
+    }
+    QCOMPARE(owned, (QList<QWidget *>{forms().form2, forms().form3, forms().form5, forms().form6}));
+    QCOMPARE(forms().form2->windowTitle(), u"Парсинг h2-h3"_qs);
+    QCOMPARE(forms().form5->windowTitle(), u"Настройки"_qs);
+    QCOMPARE(forms().form6->windowTitle(), u"О программе Lorvane"_qs);
+    QVERIFY(forms().form3->windowTitle().startsWith(u"Импорт из Буквариса или "_qs));
+    for (QWidget *w : owned)
+        QVERIFY(!w->isVisible());
+    QVERIFY(main->windowState() & Qt::WindowMaximized);
+    QCOMPARE(main->font().pixelSize(), 14);
+    QCOMPARE(forms().form5->size(), QSize(834, 414));
+    QCOMPARE(forms().form6->size(), QSize(505, 231));
+}
+
+void MainWindowTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("Label2") << u"Label2"_qs << u"Ключи"_qs << QString() << QRect(30, 30, 60, 24) << 20;
+    QTest::newRow("Memo1") << u"Memo1"_qs << QString() << u"Ключи"_qs << QRect(10, 60, 440, 381) << 14;
+    QTest::newRow("Button7") << u"Button7"_qs << u"Добавить"_qs << u"Переносит выделенный ключ в ключевые фразы"_qs
+                             << QRect(458, 58, 115, 51) << 14;
+    QTest::newRow("Button1") << u"Button1"_qs << u"Очистить"_qs << QString() << QRect(457, 156, 116, 45) << 14;
+    QTest::newRow("Label3") << u"Label3"_qs << u"Ключевые фразы"_qs << QString() << QRect(610, 30, 161, 24) << 20;
+    QTest::newRow("Memo4") << u"Memo4"_qs << QString()
+                           << u"ключи которые необходимо вписать в текст (добавляются в тз)"_qs
+                           << QRect(580, 60, 341, 381) << 14;
+    QTest::newRow("Label4") << u"Label4"_qs << u"Уникальные слова + LSI"_qs << QString() << QRect(1010, 30, 225, 24)
+                            << 20;
+    QTest::newRow("Memo2") << u"Memo2"_qs << QString()
+                           << u"Сюда добавляются LSI слова и результат клика по кнопке \"Уникальные слова из ключей\" "_qs
+                           << QRect(990, 70, 371, 371) << 14;
+    QTest::newRow("Memo3") << u"Memo3"_qs << QString() << QString() << QRect(950, 493, 118, 121) << 14;
+    QTest::newRow("Label1") << u"Label1"_qs << u"Название статьи(оно же и название файла)"_qs << QString()
+                            << QRect(10, 460, 407, 24) << 20;
+    QTest::newRow("Edit1") << u"Edit1"_qs << QString() << QString() << QRect(10, 499, 371, 25) << 14;
+    QTest::newRow("Button6") << u"Button6"_qs << u"Ключевые слова"_qs << QString() << QRect(20, 543, 201, 51) << 14;
+    QTest::newRow("Button5") << u"Button5"_qs << u"Загрузить h2-h4"_qs << QString() << QRect(229, 545, 152, 48) << 14;
+    QTest::newRow("Button3") << u"Button3"_qs << u"Уникальные слова из ключей"_qs << QString()
+                             << QRect(418, 542, 243, 51) << 14;
+    QTest::newRow("Button4") << u"Button4"_qs << u"Стоп слова"_qs
+                             << u"Удаляет стоп слова (stop.txt) из \"Уникальные слова и LSI\""_qs
+                             << QRect(710, 545, 141, 46) << 14;
+}
+
+void MainWindowTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(QRect, geometry);
+    QFETCH(int, fontPixels);
+    auto *widget = forms().form1->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->toolTip(), hint);
+    QCOMPARE(widget->font().pixelSize(), fontPixels);
+    if (!text.isEmpty())
+        QCOMPARE(widget->property("text").toString(), text);
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(widget)) {
+        QVERIFY(memo->toPlainText().isEmpty());
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    }
+}
+
+void MainWindowTest::tabOrder()
+{
+    TForm1 *f = forms().form1;
+    f->show();
+    const QList<QWidget *> expected{f->ui.Edit1,   f->ui.Memo1,   f->ui.Memo2, f->ui.Button3, f->ui.Button4,
+                                    f->ui.Button5, f->ui.Button6, f->ui.Memo4, f->ui.Button7, f->ui.Button1};
+    for (qsizetype i = 0; i + 1 < expected.size(); ++i)
+        QCOMPARE(nextTabStop(expected[i]), expected[i + 1]);
+    QCOMPARE(f->ui.Memo3->isVisibleTo(f), false);
+    QCOMPARE(f->ui.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(f->ui.Memo4->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f->menuBar()->actions().first()->text(), u"Опции"_qs);
+    QCOMPARE(f->ui.N1->actions().size(), 3);
+}
+
+void MainWindowTest::addSelectedKeysThroughClipboard_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("selectFrom");
+    QTest::addColumn<int>("selectTo");
+    QTest::addColumn<QString>("phrasesBefore");
+    QTest::addColumn<QStringList>("phrasesAfter");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("nothing selected appends an empty line")
+        << u"купить окна\n"_qs << 3 << 3 << u"цена"_qs << QStringList{u"цена"_qs, QString()} << QString();
+    QTest::newRow("three lines") << u"раз\nдва\nтри\nчетыре"_qs << 0 << 11 << QString()
+                                 << QStringList{u"раз"_qs, u"два"_qs, u"три"_qs} << u"раз\nдва\nтри"_qs;
+    QTest::newRow("part of a line after a final break")
+        << u"пластиковые окна"_qs << 12 << 16 << u"a\n"_qs << QStringList{u"a"_qs, u"окна"_qs} << u"окна"_qs;
+}
+
+void MainWindowTest::addSelectedKeysThroughClipboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectTo);
+    QFETCH(QString, phrasesBefore);
+    QFETCH(QStringList, phrasesAfter);
+    QFETCH(QString, clipboard);
+    TForm1 *f = forms().form1;
+    f->ui.Memo1->setPlainText(keys);
+    f->ui.Memo4->setPlainText(phrasesBefore);
+    QApplication::clipboard()->setText(u"старое"_qs);
+    QTextCursor cursor = f->ui.Memo1->textCursor();
+    cursor.setPosition(selectFrom);
+    cursor.setPosition(selectTo, QTextCursor::KeepAnchor);
+    f->ui.Memo1->setTextCursor(cursor);
+    QTest::mouseClick(f->ui.Button7, Qt::LeftButton);
+    QCOMPARE(memoLines(f->ui.Memo4), phrasesAfter);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    QCOMPARE(f->ui.Memo1->toPlainText(), keys);
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void MainWindowTest::clearEmptiesOnlyTheKeys()
+{
+    TForm1 *f = forms().form1;
+    f->ui.Memo1->setPlainText(u"ключ"_qs);
+    f->ui.Memo2->setPlainText(u"слово"_qs);
+    f->ui.Memo4->setPlainText(u"фраза"_qs);
+    f->ui.Edit1->setText(u"Статья"_qs);
+    QTest::mouseClick(f->ui.Button1, Qt::LeftButton);
+    QVERIFY(f->ui.Memo1->toPlainText().isEmpty());
+    QCOMPARE(f->ui.Memo2->toPlainText(), u"слово"_qs);
+    QCOMPARE(f->ui.Memo4->toPlainText(), u"фраза"_qs);
+    QCOMPARE(f->ui.Edit1->text(), u"Статья"_qs);
+}
+
+void MainWindowTest::commandsShowWindowsAndBringThemToFront()
+{
+    TForm1 *f = forms().form1;
+    f->show();
+    QTest::mouseClick(f->ui.Button5, Qt::LeftButton);
+    QVERIFY(forms().form2->isVisible());
+    QTest::mouseClick(f->ui.Button6, Qt::LeftButton);
+    QVERIFY(forms().form3->isVisible());
+    f->ui.N2->trigger();
+    QVERIFY(forms().form5->isVisible());
+    f->ui.N4->trigger();
+    QVERIFY(forms().form6->isVisible());
+    // Pressing again while shown keeps the same window, unchanged and visible.
+    QTest::mouseClick(f->ui.Button5, Qt::LeftButton);
+    QVERIFY(forms().form2->isVisible());
+    QTest::mouseClick(forms().form6->ui.Button1, Qt::LeftButton);
+    QVERIFY(!forms().form6->isVisible());
+    QVERIFY(f->isVisible());
+}
+
+void MainWindowTest::hiddenWindowsKeepTheirContents()
+{
+    TForm1 *f = forms().form1;
+    f->show();
+    for (QWidget *w : QList<QWidget *>{forms().form2, forms().form3, forms().form5, forms().form6}) {
+        showWindow(w);
+        w->setProperty("marker", 7);
+        QVERIFY(w->close());
+        QVERIFY(!w->isVisible());
+        QVERIFY(f->isVisible());
+        showWindow(w);
+        QCOMPARE(w->property("marker").toInt(), 7);
+        QCOMPARE(forms().form2 != nullptr, true);
+    }
+}
+
+void MainWindowTest::helpMenuDoesNothing()
+{
+    TForm1 *f = forms().form1;
+    f->show();
+    f->ui.N3->trigger();
+    for (QWidget *w : QList<QWidget *>{forms().form2, forms().form3, forms().form5, forms().form6})
+        QVERIFY(!w->isVisible());
+    QVERIFY(Dialogs::shown().isEmpty());
+    QVERIFY(m_desktop->calls.isEmpty());
+}
+
+void MainWindowTest::timerFiresOnceAfterStart()
+{
+    TForm1 *f = forms().form1;
+    QVERIFY(f->Timer1);
+    QCOMPARE(f->Timer1->interval(), 1000);
+    QVERIFY(f->Timer1->isSingleShot());
+    QVERIFY(f->Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(f->Timer1 == nullptr, 3000);
+    QVERIFY(f->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+void MainWindowTest::aboutLinkOpensProjectPage()
+{
+    writeBytes(m_dirs->program(u"services.ini"_qs), "[about]\r\npublisher_site=https://publisher.example\r\n");
+    TForm6 *about = forms().form6;
+    QVERIFY(about->ui.Label3->font().underline());
+    QCOMPARE(about->ui.Label3->text(), u"Обсуждение, обновление программы, сообщить о багах"_qs);
+    QCOMPARE(about->ui.Label3->geometry(), QRect(40, 112, 416, 19));
+    QCOMPARE(about->ui.Button1->geometry(), QRect(168, 168, 153, 41));
+    showWindow(about);
+    QTest::mouseClick(about->ui.Label3, Qt::LeftButton);
+    QCOMPARE(m_desktop->calls, QStringList{u"open https://publisher.example/seo/lorvane/"_qs});
+}
+
+void MainWindowTest::aboutLinkWithoutSiteNamesTheMissingKey()
+{
+    showWindow(forms().form6);
+    QTest::mouseClick(forms().form6->ui.Label3, Qt::LeftButton);
+    QVERIFY(m_desktop->calls.isEmpty());
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown().first().contains(u"publisher_site"_qs));
+}
+
+void MainWindowTest::closingMainWindowEndsProgram()
+{
+    TForm1 *f = forms().form1;
+    f->show();
+    showWindow(forms().form2);
+    QTimer::singleShot(0, f, [f] { f->close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // only if closing did not end it
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,149 @@
+#include "error.h"
+#include "testsupport.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(TextEncoding)
+
+class TextFileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void read_data();
+    void read();
+    void writeBackKeepsEncodingAndUsesCrLf_data();
+    void writeBackKeepsEncodingAndUsesCrLf();
+    void missingFileMessage();
+    void readOnlyTargetIsRefusedAndKept();
+    void replaceKeepsPermissionBits();
+    void unwritableFolderMessage();
+};
+
+void TextFileTest::read_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<TextEncoding>("encoding");
+    const QStringList privet{u"привет"_qs, u"мир"_qs};
+    QTest::newRow("utf-8 bom, crlf") << QByteArray("\xEF\xBB\xBF") + u"привет\r\nмир\r\n"_qs.toUtf8() << privet
+                                     << TextEncoding::Utf8Bom;
+    QTest::newRow("utf-16 le bom, lf")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"привет\nмир"), 20) << privet
+        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16 be bom, cr") << QByteArray("\xFE\xFF\x04\x3F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x00\x0D"
+                                                     "\x04\x3C\x04\x38\x04\x40",
+                                                     22)
+                                       << privet << TextEncoding::Utf16BE;
+    QTest::newRow("no bom is windows-1251") << QByteArray("\xEF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0") << privet
+                                            << TextEncoding::Ansi;
+    QTest::newRow("utf-8 without bom is read as 1251")
+        << QByteArray("\xD0\xBC") << QStringList{u"Рј"_qs} << TextEncoding::Ansi;
+    QTest::newRow("mixed line ends") << QByteArray("a\r\nb\rc\nd") << QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}
+                                     << TextEncoding::Ansi;
+    QTest::newRow("final break makes no line") << QByteArray("a\n") << QStringList{u"a"_qs} << TextEncoding::Ansi;
+    QTest::newRow("empty middle line kept") << QByteArray("a\r\n\r\nb") << QStringList{u"a"_qs, QString(), u"b"_qs}
+                                            << TextEncoding::Ansi;
+    QTest::newRow("two final breaks make one empty line")
+        << QByteArray("a\n\n") << QStringList{u"a"_qs, QString()} << TextEncoding::Ansi;
+    QTest::newRow("lone break is one empty line") << QByteArray("\r\n") << QStringList{QString()} << TextEncoding::Ansi;
+    QTest::newRow("empty file") << QByteArray() << QStringList() << TextEncoding::Ansi;
+    QTest::newRow("bom only") << QByteArray("\xEF\xBB\xBF") << QStringList() << TextEncoding::Utf8Bom;
+    QTest::newRow("lf cr is two breaks") << QByteArray("a\n\rb") << QStringList{u"a"_qs, QString(), u"b"_qs}
+                                         << TextEncoding::Ansi;
+}
+
+void TextFileTest::read()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QFETCH(TextEncoding, encoding);
+    TempFolders dirs;
+    writeBytes(dirs.work(u"f.txt"_qs), bytes);
+    const TextFile file = readTextFile(dirs.work(u"f.txt"_qs));
+    QCOMPARE(file.lines, lines);
+    QCOMPARE(file.encoding, encoding);
+}
+
+void TextFileTest::writeBackKeepsEncodingAndUsesCrLf_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF\xD0\xB0\nb") << QByteArray("\xEF\xBB\xBF\xD0\xB0\r\nb\r\n");
+    QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE\x30\x04\r\x00", 6)
+                               << QByteArray("\xFF\xFE\x30\x04\r\x00\n\x00", 8);
+    QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\x04\x30", 4) << QByteArray("\xFE\xFF\x04\x30\x00\r\x00\n", 8);
+    QTest::newRow("1251") << QByteArray("\xE0\rb\r") << QByteArray("\xE0\r\nb\r\n");
+    QTest::newRow("bom only stays bom only") << QByteArray("\xEF\xBB\xBF") << QByteArray("\xEF\xBB\xBF");
+}
+
+void TextFileTest::writeBackKeepsEncodingAndUsesCrLf()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, written);
+    TempFolders dirs;
+    const QString path = dirs.work(u"f.txt"_qs);
+    writeBytes(path, original);
+    const TextFile file = readTextFile(path);
+    writeTextFile(path, file.lines, file.encoding);
+    QCOMPARE(readBytes(path), written);
+}
+
+void TextFileTest::missingFileMessage()
+{
+    TempFolders dirs;
+    const QString path = dirs.work(u"stop.txt"_qs);
+    try {
+        readTextFile(path);
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
+    }
+}
+
+void TextFileTest::readOnlyTargetIsRefusedAndKept()
+{
+    TempFolders dirs;
+    const QString path = dirs.work(u"tz.txt"_qs);
+    writeBytes(path, "old");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
+    try {
+        writeTextFile(path, {u"new"_qs}, TextEncoding::Ansi);
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
+    }
+    QCOMPARE(readBytes(path), QByteArray("old"));
+}
+
+void TextFileTest::replaceKeepsPermissionBits()
+{
+    TempFolders dirs;
+    const QString path = dirs.work(u"f.txt"_qs);
+    writeBytes(path, "old");
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    writeFileBytes(path, "new");
+    QCOMPARE(readBytes(path), QByteArray("new"));
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    QCOMPARE(info.st_mode & 0777, 0640u);
+    QCOMPARE(QDir(dirs.work()).entryList(QDir::Files), QStringList{u"f.txt"_qs}); // no temporary left behind
+}
+
+void TextFileTest::unwritableFolderMessage()
+{
+    TempFolders dirs;
+    const QString path = dirs.work(u"missing-folder/f.txt"_qs);
+    try {
+        writeFileBytes(path, "x");
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+                 qPrintable(error.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TextFileTest)
+#include "tst_textfile.moc"

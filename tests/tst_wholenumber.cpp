@@ -1,0 +1,69 @@
+#include "error.h"
+#include "wholenumber.h"
+
+#include <QTest>
+
+class WholeNumberTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void strictFailureMessage();
+};
+
+void WholeNumberTest::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << u"1000"_qs << true << 1000;
+    QTest::newRow("leading blanks") << u"   42"_qs << true << 42;
+    QTest::newRow("plus") << u"+7"_qs << true << 7;
+    QTest::newRow("minus") << u"-15"_qs << true << -15;
+    QTest::newRow("dollar hex") << u"$1F"_qs << true << 31;
+    QTest::newRow("0x hex") << u"0x1f"_qs << true << 31;
+    QTest::newRow("0X hex") << u"0XFF"_qs << true << 255;
+    QTest::newRow("negative hex") << u"-$10"_qs << true << -16;
+    QTest::newRow("max") << u"2147483647"_qs << true << 2147483647;
+    QTest::newRow("min") << u"-2147483648"_qs << true << int(-2147483648LL);
+    QTest::newRow("over max") << u"2147483648"_qs << false << 0;
+    QTest::newRow("under min") << u"-2147483649"_qs << false << 0;
+    QTest::newRow("hex over max") << u"$80000000"_qs << false << 0;
+    QTest::newRow("huge") << u"99999999999999999999"_qs << false << 0;
+    QTest::newRow("empty") << QString() << false << 0;
+    QTest::newRow("blanks only") << u"   "_qs << false << 0;
+    QTest::newRow("sign only") << u"-"_qs << false << 0;
+    QTest::newRow("prefix only") << u"$"_qs << false << 0;
+    QTest::newRow("trailing blank") << u"12 "_qs << false << 0;
+    QTest::newRow("decimal point") << u"1.5"_qs << false << 0;
+    QTest::newRow("hex digit in decimal") << u"1F"_qs << false << 0;
+    QTest::newRow("frequency with spaces") << u"1 000"_qs << false << 0;
+    QTest::newRow("arabic-indic digit") << u"١"_qs << false << 0;
+    QTest::newRow("fullwidth digit") << u"５"_qs << false << 0;
+}
+
+void WholeNumberTest::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    QCOMPARE(parseWholeNumber(text).has_value(), valid);
+    QCOMPARE(strToIntDef(text, -99), valid ? value : -99);
+    if (valid)
+        QCOMPARE(strToInt(text), value);
+    else
+        QVERIFY_THROWS_EXCEPTION(Error, strToInt(text));
+}
+
+void WholeNumberTest::strictFailureMessage()
+{
+    try {
+        strToInt(u"12a"_qs);
+        QFAIL("no error");
+    } catch (const Error &error) {
+        QCOMPARE(error.message(), u"'12a' is not a valid integer value"_qs);
+    }
+}
+
+QTEST_GUILESS_MAIN(WholeNumberTest)
+#include "tst_wholenumber.moc"
