@@ -8,8 +8,12 @@
 #include "folders.h"
 #include "forms.h"
 #include "handover.h"
+#include "kodirovka.h"
+#include "longcommand.h"
 #include "memolines.h"
 #include "services.h"
+#include "textfile.h"
+#include "words.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,6 +34,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     const QString site = hostOf(serviceSetting(QStringLiteral("about"), QStringLiteral("publisher_site")));
     setWindowTitle(site.isEmpty() ? QStringLiteral("Lorvane") : QStringLiteral("Lorvane — программа с сайта ") + site);
 
+    connect(ui.Button3, &QPushButton::clicked, this, [this] { runCommand([this] { Button3Click(); }); });
+    connect(ui.Button4, &QPushButton::clicked, this, [this] { runCommand([this] { Button4Click(); }); });
     connect(ui.Button7, &QPushButton::clicked, this, [this] { runCommand([this] { Button7Click(); }); });
     connect(ui.Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
     connect(ui.Button5, &QPushButton::clicked, this, [this] { runCommand([this] { Button5Click(); }); });
@@ -56,6 +62,38 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     event->accept();
     QApplication::quit();
+}
+
+QStringList TForm1::loadStopWords()
+{
+    setMemoLines(ui.Memo3, readTextFile(folders().workFile(QStringLiteral("stop.txt"))).lines);
+    return memoLines(ui.Memo3);
+}
+
+void TForm1::StopslovaMemo()
+{
+    const QStringList lines = memoLines(ui.Memo2);
+    const QStringList kept = withoutStopEntries(lines, loadStopWords());
+    if (kept.size() != lines.size())
+        setMemoLines(ui.Memo2, kept);
+}
+
+void TForm1::Button3Click()
+{
+    if (LongCommand::running())
+        return; // the lemmatiser's exchange files serve one run at a time
+    LongCommand busy;
+    TextList words = TextList::sortedUnique();
+    SplitWords(ui.Memo1->toPlainText(), words);
+    const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());
+    const TextList lemmas = Lemmatize(keyWords);
+    appendMemoLines(ui.Memo2, lemmas.entries());
+    StopslovaMemo();
+}
+
+void TForm1::Button4Click()
+{
+    StopslovaMemo();
 }
 
 void TForm1::Button7Click()

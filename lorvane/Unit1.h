@@ -15,6 +15,9 @@ public:
     Ui::TForm1 ui;
     QTimer *Timer1 = nullptr; // one shot; gone after its first tick
 
+    void Button3Click();
+    void Button4Click();
+    void StopslovaMemo();
     void Button7Click();
     void Button1Click();
     void Button5Click();
@@ -28,4 +31,6 @@ protected:
 
 private:
     void FormCreate();
+    // Reads stop.txt into the hidden Memo3 and returns its lines.
+    QStringList loadStopWords();
 };

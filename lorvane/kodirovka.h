@@ -1,0 +1,26 @@
+#pragma once
+
+#include "textlist.h"
+
+#include <QString>
+#include <QStringList>
+
+// The lemmatiser bridge. Writes the words to in.txt (UTF-8 with byte-order
+// mark, CR LF after every line) in the working folder, runs mystem.exe from
+// the program folder on the absolute paths of in.txt and out.txt, waits until
+// it has exited (windows stay responsive; at most timeoutMs), then reads
+// out.txt, takes one lemma from each line and deletes out.txt. Returns the
+// lemmas sorted, without duplicates. An analyser that is missing, fails to
+// start, exits with an error or runs too long is an error
+// "Ошибка лемматизации: <reason>".
+TextList Lemmatize(const QStringList &words, int timeoutMs = 30000);
+
+// The lemma of one answer line "word{lemma1|lemma2}": the first lemma,
+// without question marks; a line without braces is taken whole.
+QString ExtractLemma(const QString &line);
+
+// Removes from the list, for each word in order, the first entry equal to it.
+void RemoveWords(const QStringList &words, QStringList &list);
+
+// Waits about the given time while processing window messages.
+void Delay(quint32 milliseconds);

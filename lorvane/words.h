@@ -1,0 +1,15 @@
+#pragma once
+
+#include "textlist.h"
+
+#include <QString>
+#include <QStringList>
+
+// Appends each word of the text to the list, in the order of the text. Words
+// are maximal runs of characters outside the 13 delimiters
+// TAB LF CR space ! " ' , - . : ; ?
+void SplitWords(const QString &text, TextList &list);
+
+// The lines that are not stop entries: a line goes when it equals an entry
+// whole, ignoring case. Order of the kept lines stays.
+QStringList withoutStopEntries(const QStringList &lines, const QStringList &stopEntries);
