@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QTimer>
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -132,6 +133,10 @@ void TForm1::N4Click()
 
 void TForm1::Timer1Timer()
 {
-    Timer1->deleteLater();
-    Timer1 = nullptr;
+    // The timer goes whatever the load does, so the load runs once per run.
+    const auto dispose = qScopeGuard([this] {
+        Timer1->deleteLater();
+        Timer1 = nullptr;
+    });
+    forms().form5->loadSettings();
 }

@@ -11,4 +11,5 @@ public:
     explicit TForm3(QWidget *owner);
 
     Ui::TForm3 ui;
+    GridModel &grid() { return ui.StringGrid1->grid(); }
 };

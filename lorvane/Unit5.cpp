@@ -1,9 +1,83 @@
 #include "Unit5.h"
 
+#include "command.h"
+#include "folders.h"
 #include "forms.h"
+#include "inifile.h"
+#include "services.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+const QString section = QStringLiteral("Url");
+
+QString settingsPath()
+{
+    return folders().programFile(QStringLiteral("Setting.ini"));
+}
+
+QString boolText(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Only the exact, case-sensitive "true" reads as on.
+bool isTrue(const QString &value)
+{
+    return value == u"true";
+}
+
+} // namespace
 
 TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     ui.setupUi(this);
     setPixelFont(this, 14);
+    setPixelFont(ui.Label1, 19);
+    for (QWidget *w : {static_cast<QWidget *>(ui.Edit1), static_cast<QWidget *>(ui.CheckBox1),
+                       static_cast<QWidget *>(ui.CheckBox2), static_cast<QWidget *>(ui.Checkxmlproxy)})
+        setPixelFont(w, 16);
+
+    const QUrl endpoint(serviceSetting(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint")));
+    const QString domain = endpoint.host().isEmpty() ? QStringLiteral("XMLProxy") : endpoint.host();
+    const QString queries = endpoint.host().isEmpty()
+        ? QStringLiteral("/queries")
+        : endpoint.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                  .toString() + QStringLiteral("/queries");
+    ui.Label2->setText(QStringLiteral("Использовать ") + domain + QStringLiteral(" . Скопируйте из ") + queries
+                       + QStringLiteral(" ваш url для совершения запроса:"));
+
+    connect(ui.Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
+}
+
+void TForm5::Button1Click()
+{
+    if (!ui.Edit1->text().isEmpty() && QFileInfo(settingsPath()).isFile()) {
+        const IniFile ini(settingsPath());
+        ini.writeString(section, QStringLiteral("xml"), ui.Edit1->text());
+        ini.writeString(section, QStringLiteral("xmlproxy"), ui.Edit2->text());
+        ini.writeString(section, QStringLiteral("proxyxml"), boolText(ui.XMLproxyradio->isChecked()));
+        ini.writeString(section, QStringLiteral("wordstat"), boolText(ui.CheckBox1->isChecked()));
+        ini.writeString(section, QStringLiteral("papka"), boolText(ui.CheckBox2->isChecked()));
+        ini.writeString(section, QStringLiteral("galka"), boolText(ui.Checkxmlproxy->isChecked()));
+    }
+    hide();
+}
+
+void TForm5::loadSettings()
+{
+    if (!QFileInfo(settingsPath()).isFile())
+        return;
+    const IniFile ini(settingsPath());
+    ui.Edit1->setText(ini.readString(section, QStringLiteral("xml")));
+    ui.Edit2->setText(ini.readString(section, QStringLiteral("xmlproxy")));
+    if (isTrue(ini.readString(section, QStringLiteral("proxyxml"))))
+        ui.XMLproxyradio->setChecked(true); // clears yandexXML: both are one group
+    else
+        ui.yandexXML->setChecked(true);
+    ui.CheckBox1->setChecked(isTrue(ini.readString(section, QStringLiteral("wordstat"))));
+    ui.CheckBox2->setChecked(isTrue(ini.readString(section, QStringLiteral("papka"))));
+    ui.Checkxmlproxy->setChecked(isTrue(ini.readString(section, QStringLiteral("galka"))));
 }

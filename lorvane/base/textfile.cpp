@@ -101,7 +101,12 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
     case TextEncoding::Ansi:
         break;
     }
-    return QStringDecoder(ansiCodePage).decode(body);
+    return decodeAnsi(body);
+}
+
+QString decodeAnsi(QByteArrayView bytes)
+{
+    return QStringDecoder(ansiCodePage).decode(bytes);
 }
 
 QByteArray encodeText(const QString &text, TextEncoding encoding)
