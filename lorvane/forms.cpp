@@ -5,6 +5,7 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "programvalues.h"
 
 Forms &forms()
 {
@@ -17,6 +18,7 @@ void createForms()
     // The windows are laid out for Tahoma; where it is missing, a font of the
     // same narrow metrics keeps the captions inside their controls.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    resetProgramValues();
     Forms &f = forms();
     f.form1 = new TForm1();
     f.form2 = new TForm2(f.form1);

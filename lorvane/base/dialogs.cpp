@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "error.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -24,8 +26,8 @@ Script &script()
 
 std::optional<QString> takeNext(std::deque<QString> &queue)
 {
-    if (queue.empty())
-        return std::nullopt;
+    if (queue.empty()) // a test that forgot an answer must not loop on a dialog
+        throw Error(QStringLiteral("scripted dialog without an answer"));
     const QString answer = queue.front();
     queue.pop_front();
     return answer.isNull() ? std::nullopt : std::optional<QString>(answer);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "textlist.h"
+
+#include <QString>
+
+// Program-wide values besides the windows.
+extern TextList HlWords;      // highlighted words of the search answer; made with the headings window
+extern QString CurrentQuery;  // the query of the last keyword import
+extern QString SelectedCell;  // the import grid's last selected cell
+extern int ImportSource;      // what filled the import grid: 0 CSV file, 1 Bukvarix, 2 Wordstat
+
+// Back to the values at program start.
+void resetProgramValues();

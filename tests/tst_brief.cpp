@@ -1,0 +1,239 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "dialogs.h"
+#include "forms.h"
+#include "memolines.h"
+#include "testsupport.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QByteArray bom("\xEF\xBB\xBF");
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class BriefTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void replaceMarker_data();
+    void replaceMarker();
+    void briefFromTemplate_data();
+    void briefFromTemplate();
+    void encodingsKeptByteForByte_data();
+    void encodingsKeptByteForByte();
+    void titleFromQueryThenMainTitle();
+    void titleDialogLoopsUntilConfirmed();
+    void secondRunReplacesFirstAndFolderOpensOnRequest();
+    void failures_data();
+    void failures();
+
+private:
+    void fillWorkspace();
+    std::unique_ptr<TempFolders> m_dirs;
+    std::unique_ptr<RecordingDesktop> m_desktop;
+};
+
+void BriefTest::init()
+{
+    m_dirs = std::make_unique<TempFolders>();
+    m_desktop = std::make_unique<RecordingDesktop>();
+    Dialogs::setScripted(true);
+    QDir(m_dirs->program()).mkdir(u"tz"_qs);
+    createForms();
+    forms().form5->ui.CheckBox2->setChecked(false);
+}
+
+void BriefTest::cleanup()
+{
+    destroyForms();
+    m_desktop.reset();
+    m_dirs.reset();
+}
+
+void BriefTest::fillWorkspace()
+{
+    TForm1 *main = forms().form1;
+    TForm2 *head = forms().form2;
+    main->ui.Memo2->setPlainText(u"окно\nцена\n"_qs);
+    head->ui.ListBox2->addItems({u"https://a.example/"_qs, u"https://b.example/"_qs});
+    head->ui.Memo2->setPlainText(u"Как выбрать окно\n[koliz]"_qs);
+    head->ui.ComboBox2->setEditText(u"2000"_qs);
+    head->ui.Edit1->setText(u"пластиковые окна"_qs);
+    main->ui.Memo4->setPlainText(u"купить диван\nдиван цена"_qs);
+    head->ui.Memo3->setPlainText(u"Без воды [name]"_qs);
+}
+
+void BriefTest::replaceMarker_data()
+{
+    QTest::addColumn<QStringList>("text");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<QStringList>("result");
+    QTest::newRow("marker inside a line pushes the rest down")
+        << QStringList{u"Объём: [koliz] знаков"_qs} << u"[koliz]"_qs << QStringList{u"2000"_qs}
+        << QStringList{u"Объём: 2000"_qs, u" знаков"_qs};
+    QTest::newRow("marker alone on its line leaves an empty line")
+        << QStringList{u"[keys]"_qs} << u"[keys]"_qs << QStringList{u"купить диван"_qs, u"диван цена"_qs}
+        << QStringList{u"купить диван"_qs, u"диван цена"_qs, QString()};
+    QTest::newRow("empty source removes the marker only")
+        << QStringList{u"Слова: [word]!"_qs} << u"[word]"_qs << QStringList() << QStringList{u"Слова: !"_qs};
+    QTest::newRow("other case stays") << QStringList{u"[Word]"_qs} << u"[word]"_qs << QStringList{u"x"_qs}
+                                      << QStringList{u"[Word]"_qs};
+    QTest::newRow("every occurrence, inserted text not searched again")
+        << QStringList{u"[name] и [name]"_qs} << u"[name]"_qs << QStringList{u"[name]"_qs}
+        << QStringList{u"[name]"_qs, u" и [name]"_qs, QString()};
+    QTest::newRow("lone breaks in a source become lines")
+        << QStringList{u"[w]"_qs} << u"[w]"_qs << QStringList{u"a\rb"_qs} << QStringList{u"a"_qs, u"b"_qs, QString()};
+}
+
+void BriefTest::replaceMarker()
+{
+    QFETCH(QStringList, text);
+    QFETCH(QString, marker);
+    QFETCH(QStringList, source);
+    QFETCH(QStringList, result);
+    QCOMPARE(ReplaceMarker(text, marker, source), result);
+}
+
+void BriefTest::briefFromTemplate_data()
+{
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("brief");
+    QTest::newRow("size inside a line") << u"Объём: [koliz] знаков"_qs << u"Объём: 2000\r\n знаков\r\n"_qs;
+    QTest::newRow("plan line with a later marker is replaced again")
+        << u"[podzagolovok]"_qs << u"Как выбрать окно\r\n2000\r\n\r\n\r\n"_qs;
+    QTest::newRow("requirements line with an earlier marker stays")
+        << u"[warning]"_qs << u"Без воды [name]\r\n\r\n"_qs;
+    QTest::newRow("all markers") << u"[name]|[word][istoznik][keys]"_qs
+                                 << u"пластиковые окна\r\n|окно\r\nцена\r\nhttps://a.example/\r\nhttps://b.example/\r\n"
+                                    u"купить диван\r\nдиван цена\r\n\r\n"_qs;
+    QTest::newRow("no markers, lf template") << u"a\nb\n\nc"_qs << u"a\r\nb\r\n\r\nc\r\n"_qs;
+    QTest::newRow("other case left alone") << u"[Word] [NAME]"_qs << u"[Word] [NAME]\r\n"_qs;
+}
+
+void BriefTest::briefFromTemplate()
+{
+    QFETCH(QString, templ);
+    QFETCH(QString, brief);
+    fillWorkspace();
+    writeBytes(m_dirs->work(u"tz.txt"_qs), bom + templ.toUtf8());
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QCOMPARE(QString::fromUtf8(readBytes(m_dirs->program(u"tz/пластиковые окна.txt"_qs))), QString::fromUtf8(bom) + brief);
+    QCOMPARE(memoLines(forms().form1->ui.Memo3), splitLines(brief));
+}
+
+void BriefTest::encodingsKeptByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<QByteArray>("brief");
+    const QString text = u"ТЗ: [koliz]"_qs;
+    const QString filled = u"ТЗ: 2000\r\n\r\n"_qs;
+    QTest::newRow("utf-8 with bom") << bom + text.toUtf8() << bom + filled.toUtf8();
+    QTest::newRow("utf-16 le") << "\xFF\xFE" + utf16(text, true) << "\xFF\xFE" + utf16(filled, true);
+    QTest::newRow("utf-16 be") << "\xFE\xFF" + utf16(text, false) << "\xFE\xFF" + utf16(filled, false);
+    QTest::newRow("windows-1251") << QByteArray("\xD2\xC7: [koliz]") << QByteArray("\xD2\xC7: 2000\r\n\r\n");
+}
+
+void BriefTest::encodingsKeptByteForByte()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(QByteArray, brief);
+    forms().form2->ui.ComboBox2->setEditText(u"2000"_qs);
+    forms().form2->ui.Edit1->setText(u"статья"_qs);
+    writeBytes(m_dirs->work(u"tz.txt"_qs), templ);
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QCOMPARE(readBytes(m_dirs->program(u"tz/статья.txt"_qs)), brief);
+}
+
+void BriefTest::titleFromQueryThenMainTitle()
+{
+    writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
+    forms().form1->ui.Edit1->setText(u"Заголовок"_qs);
+    forms().form2->ui.Edit1->setText(u"запрос"_qs);
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QCOMPARE(readBytes(m_dirs->program(u"tz/запрос.txt"_qs)), bom + u"запрос\r\n\r\n"_qs.toUtf8());
+    forms().form2->ui.Edit1->clear();
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QCOMPARE(readBytes(m_dirs->program(u"tz/Заголовок.txt"_qs)), bom + u"Заголовок\r\n\r\n"_qs.toUtf8());
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void BriefTest::titleDialogLoopsUntilConfirmed()
+{
+    writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
+    Dialogs::setNextInput(std::nullopt);
+    Dialogs::setNextInput(u""_qs);
+    Dialogs::setNextInput(u" Статья "_qs);
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    const QString input = u"input: Название статьи | Ввведите название статьи"_qs;
+    QCOMPARE(Dialogs::shown(), (QStringList{input, u"message: Вы не ввели данные"_qs, input, input}));
+    QCOMPARE(readBytes(m_dirs->program(u"tz/ Статья .txt"_qs)), bom + u" Статья \r\n\r\n"_qs.toUtf8());
+}
+
+void BriefTest::secondRunReplacesFirstAndFolderOpensOnRequest()
+{
+    forms().form2->ui.Edit1->setText(u"статья"_qs);
+    writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "first");
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QVERIFY(m_desktop->calls.isEmpty());
+    writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "second");
+    forms().form5->ui.CheckBox2->setChecked(true);
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QCOMPARE(readBytes(m_dirs->program(u"tz/статья.txt"_qs)), bom + "second\r\n");
+    QCOMPARE(m_desktop->calls, QStringList{u"open "_qs + m_dirs->program(u"tz"_qs)});
+}
+
+void BriefTest::failures_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("templatePresent");
+    QTest::addColumn<bool>("folderPresent");
+    QTest::addColumn<QString>("message"); // %W: working folder, %P: program folder
+    QTest::newRow("missing tz.txt") << u"статья"_qs << false << true << u"Cannot open file \"%W/tz.txt\". No such file or directory."_qs;
+    QTest::newRow("missing tz folder") << u"статья"_qs << true << false << u"Cannot create file \"%P/tz/статья.txt\". "_qs;
+    QTest::newRow("title with a slash") << u"../../evil"_qs << true << true
+                                        << u"Cannot create file \"%P/tz/../../evil.txt\". Invalid argument."_qs;
+    QTest::newRow("title dot-dot") << u".."_qs << true << true << u"Cannot create file \"%P/tz/...txt\". Invalid argument."_qs;
+}
+
+void BriefTest::failures()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, templatePresent);
+    QFETCH(bool, folderPresent);
+    QFETCH(QString, message);
+    forms().form5->ui.CheckBox2->setChecked(true);
+    if (templatePresent)
+        writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
+    if (!folderPresent)
+        QDir(m_dirs->program(u"tz"_qs)).removeRecursively();
+    forms().form2->ui.Edit1->setText(title);
+    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    const QString expected = u"error: "_qs + QString(message).replace(u"%W"_qs, m_dirs->work()).replace(u"%P"_qs, m_dirs->program());
+    QVERIFY2(Dialogs::shown().first().startsWith(expected), qPrintable(Dialogs::shown().first()));
+    QVERIFY(m_desktop->calls.isEmpty());
+    QCOMPARE(QDir(m_dirs->program()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(m_dirs->program(u"tz"_qs)).entryList(QDir::Files), QStringList());
+}
+
+QTEST_MAIN(BriefTest)
+#include "tst_brief.moc"
