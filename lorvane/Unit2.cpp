@@ -60,6 +60,7 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window)
     command(ui.button2, &TForm2::button2Click);
     command(ui.Button3, &TForm2::Button3Click);
     command(ui.RandButton, &TForm2::RandButtonClick);
+    command(ui.Button1, &TForm2::Button1Click);
     command(ui.Button4, &TForm2::Button4Click);
     command(ui.Button5, &TForm2::Button5Click);
     command(ui.Button6, &TForm2::Button6Click);

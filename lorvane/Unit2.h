@@ -28,6 +28,14 @@ public:
     // Appends a phrase (one or several lines) to deletestop.txt.
     void WriteLog(const QString &text);
 
+    // The search harvest "Скачать" and its stages.
+    void Button1Click();
+    bool LoadXML();
+    bool SendMesageXMLProxy(const QString &osnova, const QString &query1, const QString &userkeys);
+    void SendMesageYandex(const QString &userkeys, const QString &query1);
+    void parseXML(const QString &sd, const QString &namefile);
+    void SendMesageH2(const QStringList &b);
+
     // Panel 0 of the status bar.
     QString statusText() const;
     void setStatusText(const QString &text);
@@ -41,6 +49,10 @@ private:
     void FormCreate();
     // The article title: the query, else the main window's title, else asked for.
     QString settleTitle();
+    // Stage 5 of the harvest: the highlighted words into the word list.
+    void mergeWordList();
+    // Stages 7 to 9: the result URLs into the source list, their headings, the clean-up.
+    void harvestHeadings(const QStringList &urls);
 
     QLabel *m_statusPanel = nullptr;
 };

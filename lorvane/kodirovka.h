@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+// Percent-encoding of bytes: ASCII letters, digits and "_" stay, the space
+// becomes "+", every other byte "%XX" with upper-case hexadecimal digits.
+QString UrlEncode(const QByteArray &bytes);
+
 // The lemmatiser bridge. Writes the words to in.txt (UTF-8 with byte-order
 // mark, CR LF after every line) in the working folder, runs mystem.exe from
 // the program folder on the absolute paths of in.txt and out.txt, waits until

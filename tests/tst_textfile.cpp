@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void readOnlyTargetIsRefusedAndKept();
     void replaceKeepsPermissionBits();
     void unwritableFolderMessage();
+    void codePageMatchesWindows1251AndRoundTrips();
 };
 
 void TextFileTest::read_data()
@@ -143,6 +145,21 @@ void TextFileTest::unwritableFolderMessage()
         QVERIFY2(error.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
                  qPrintable(error.message()));
     }
+}
+
+void TextFileTest::codePageMatchesWindows1251AndRoundTrips()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    const QString ours = decodeAnsi(all);
+    const QString icu = QStringDecoder("windows-1251").decode(all);
+    for (int b = 0; b < 256; ++b) {
+        if (b != 0x98)
+            QCOMPARE(ours[b], icu[b]);
+    }
+    QCOMPARE(encodeAnsi(ours), all);
+    QCOMPARE(encodeAnsi(u"€ 日"_qs), QByteArray("\x88 ?"));
 }
 
 QTEST_GUILESS_MAIN(TextFileTest)

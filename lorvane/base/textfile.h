@@ -21,8 +21,10 @@ QStringList splitLines(const QString &text);
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 // Encodes text in the given encoding, with its byte-order mark.
 QByteArray encodeText(const QString &text, TextEncoding encoding);
-// The 8-bit code page Windows-1251, which stands for the system's.
+// The 8-bit code page Windows-1251, which stands for the system's. Characters
+// it lacks are written as "?".
 QString decodeAnsi(QByteArrayView bytes);
+QByteArray encodeAnsi(QStringView text);
 // Strict UTF-8 check, for callers that fall back to another code page.
 bool isValidUtf8(const QByteArray &bytes);
 

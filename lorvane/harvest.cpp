@@ -1,0 +1,158 @@
+#include "harvest.h"
+
+#include "error.h"
+#include "parser.h"
+
+#include <QUrl>
+
+QDomDocument loadXmlDocument(const QByteArray &xml)
+{
+    QDomDocument document;
+    QString message;
+    int line = 0, column = 0;
+    if (!document.setContent(xml, &message, &line, &column))
+        throw Error(QStringLiteral("Ошибка XML (строка %1, позиция %2): %3").arg(line).arg(column).arg(message));
+    return document;
+}
+
+QStringList extractUrls(const QByteArray &answer)
+{
+    const QString serialised = loadXmlDocument(answer).toString(-1);
+    QStringList urls = TParserXML::ParsXMLArr(serialised, QStringLiteral("url"));
+    for (QString &url : urls)
+        url = decodeXmlReferences(url);
+    return urls;
+}
+
+QStringList elementTexts(const QByteArray &xml, const QString &name)
+{
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return {};
+    QStringList texts;
+    const QDomNodeList elements = document.elementsByTagName(name);
+    for (int i = 0; i < elements.size(); ++i)
+        texts << elements.at(i).toElement().text();
+    return texts;
+}
+
+QStringList filterUrls(const QStringList &urls, const QStringList &stopLines)
+{
+    QStringList stops;
+    for (const QString &line : stopLines) {
+        if (!line.isEmpty())
+            stops << line;
+    }
+    QStringList kept;
+    for (const QString &url : urls) {
+        const bool excluded = std::any_of(stops.cbegin(), stops.cend(),
+                                          [&url](const QString &stop) { return url.contains(stop); });
+        if (!excluded)
+            kept << url;
+    }
+    return kept;
+}
+
+QString headingsRequestAddress(const QString &base, const QStringList &urls)
+{
+    QString address = base + QStringLiteral("/parser/parser.php?const=2");
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        address += QStringLiteral("&site%1=").arg(i + 1) + QString::fromLatin1(QUrl::toPercentEncoding(urls[i]));
+    return address;
+}
+
+QString serverWarning(const QString &scriptPath)
+{
+    return QStringLiteral("<br /><b>Warning</b>:  DOMDocument::loadHTML(): Empty string supplied as input in <b>")
+        + scriptPath + QStringLiteral("</b> on line <b>49</b><br />");
+}
+
+namespace {
+
+// A heading's text: empty for an empty element, else its single text node.
+QString headingText(const QDomNode &heading)
+{
+    const QDomNodeList children = heading.childNodes();
+    if (children.isEmpty())
+        return QString();
+    if (children.size() == 1 && (children.at(0).isText() || children.at(0).isCDATASection()))
+        return children.at(0).nodeValue();
+    throw Error(QStringLiteral("Element does not contain a single text node"));
+}
+
+} // namespace
+
+void walkHeadings(const QDomDocument &answer, const QStringList &urls, QStringList &lines)
+{
+    qsizetype site = 0;
+    for (QDomNode node = answer.documentElement().firstChild(); !node.isNull(); node = node.nextSibling(), ++site) {
+        if (site >= urls.size())
+            throw Error(QStringLiteral("List index out of bounds (%1)").arg(site));
+        lines << QString(urls[site]).remove(u'\t');
+        for (QDomNode heading = node.firstChild(); !heading.isNull(); heading = heading.nextSibling())
+            lines << headingText(heading);
+    }
+}
+
+bool cleanHeadings(QStringList &lines, const QStringList &stopPhrases)
+{
+    bool changed = false;
+    for (QString &line : lines) {
+        for (const QString &phrase : stopPhrases) {
+            const qsizetype at = phrase.isEmpty() ? -1 : line.indexOf(phrase);
+            if (at < 0)
+                continue;
+            line.remove(at, phrase.size());
+            // Trim as the platform does: every character up to U+0020 at both ends.
+            qsizetype first = 0, last = line.size();
+            while (first < last && line[first].unicode() <= 32)
+                ++first;
+            while (last > first && line[last - 1].unicode() <= 32)
+                --last;
+            line = line.mid(first, last - first);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+QStringList splitQuery(const QString &query)
+{
+    const QString text = query.left(query.indexOf(QChar(0))); // the text ends at a NUL, if it holds one
+    const auto isBlank = [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; };
+    const qsizetype n = text.size();
+    QStringList items;
+    qsizetype i = 0;
+    while (i < n && isBlank(text[i]))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (text[i] == u'"') {
+            for (++i; i < n; ++i) {
+                if (text[i] != u'"') {
+                    item += text[i];
+                } else if (i + 1 < n && text[i + 1] == u'"') {
+                    item += u'"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            while (i < n && text[i].unicode() > 32 && text[i] != u',')
+                item += text[i++];
+        }
+        items << item;
+        while (i < n && isBlank(text[i]))
+            ++i;
+        if (i < n && text[i] == u',') {
+            if (i == n - 1)
+                items << QString();
+            ++i;
+            while (i < n && isBlank(text[i]))
+                ++i;
+        }
+    }
+    return items;
+}

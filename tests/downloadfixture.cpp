@@ -1,0 +1,43 @@
+#include "downloadfixture.h"
+
+#include "Unit2.h"
+#include "dialogs.h"
+#include "forms.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    return readBytes(QStringLiteral(TEST_DATA_DIR "/") + QString::fromLatin1(name));
+}
+
+const QByteArray bom("\xEF\xBB\xBF");
+
+} // namespace
+
+DownloadFixture::DownloadFixture() : desktop(std::make_unique<RecordingDesktop>())
+{
+    QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), dirs.program(QStringLiteral("mystem.exe")));
+    server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
+                                             + "/search/xml\r\nxmlproxy_user=me@example.com\r\n"
+                                               "xmlproxy_key=0123456789abcdef0123456789abcdef\r\n"
+                                               "engine_base=https://yandex.example\r\n"
+                                               "[headings]\r\nparser_base="
+                                             + server.base().toUtf8()
+                                             + "\r\nparser_script_path=/var/www/parser/parser.php\r\n");
+    server.answer("/search/xml", {fixture("yandex_answer.xml")});
+    server.answer("/parser/parser.php", {fixture("parser_answer.xml")});
+    writeBytes(dirs.work(QStringLiteral("stop.txt")), bom + QStringLiteral("дешево\r\nкаталог\r\n").toUtf8());
+    writeBytes(dirs.work(QStringLiteral("stop-url.txt")), bom + "forum.example\r\nspam.\r\n");
+    writeBytes(dirs.work(QStringLiteral("deletestop.txt")), bom + QStringLiteral("Отзывы\r\nкупить\r\n\r\n").toUtf8());
+    Dialogs::setScripted(true);
+    createForms();
+    forms().form2->ui.Edit1->setText(QStringLiteral("пластиковые окна"));
+}
+
+DownloadFixture::~DownloadFixture()
+{
+    destroyForms();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "httpsserver.h"
+#include "testsupport.h"
+
+#include <memory>
+
+// The whole harvest's world: folders with the real lemmatiser, the working
+// files, a local search and parser service with canned answers, and the
+// windows, ready for "Скачать".
+class DownloadFixture {
+public:
+    DownloadFixture();
+    ~DownloadFixture();
+
+    TempFolders dirs;
+    HttpsServer server;
+    std::unique_ptr<RecordingDesktop> desktop;
+};

@@ -1,0 +1,97 @@
+#include "httpsserver.h"
+
+#include "testsupport.h"
+
+#include <QFile>
+#include <QSslKey>
+#include <QSslSocket>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    return readBytes(QStringLiteral(TEST_DATA_DIR "/") + QString::fromLatin1(name));
+}
+
+} // namespace
+
+QByteArray HttpsServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
+}
+
+HttpsServer::HttpsServer()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(fixture("server.pem"), QSsl::Pem));
+    tls.setPrivateKey(QSslKey(fixture("server.key"), QSsl::Rsa, QSsl::Pem));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.setSslConfiguration(tls);
+    connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (m_server.hasPendingConnections()) {
+            if (auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection()))
+                serve(socket);
+        }
+    });
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("test server cannot listen");
+}
+
+QString HttpsServer::base() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void HttpsServer::answer(const QByteArray &pathPrefix, const Answer &answer)
+{
+    m_answers.insert(pathPrefix, answer);
+}
+
+void HttpsServer::writeServices(const QString &programDir, const QByteArray &lines) const
+{
+    writeBytes(programDir + QStringLiteral("/services.ini"),
+               "[network]\r\nca_file=" + QByteArray(TEST_DATA_DIR) + "/ca.pem\r\n" + lines);
+}
+
+void HttpsServer::serve(QSslSocket *socket)
+{
+    auto *buffer = new QByteArray;
+    connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        const qsizetype end = buffer->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer->left(end).split('\n');
+        buffer->remove(0, end + 4);
+        Request request;
+        request.line = lines.first().trimmed();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+        }
+        requests << request;
+
+        const QByteArray target = request.target();
+        Answer reply("not found", "text/plain", 404, "Not Found");
+        qsizetype longest = -1;
+        for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
+            if (target.startsWith(it.key()) && it.key().size() > longest) {
+                reply = it.value();
+                longest = it.key().size();
+            }
+        }
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+        response += "Content-Type: " + reply.contentType + "\r\n";
+        if (!reply.location.isEmpty())
+            response += "Location: " + reply.location + "\r\n";
+        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(response + reply.body);
+        socket->disconnectFromHost();
+    });
+}

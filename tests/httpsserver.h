@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSslServer>
+#include <functional>
+
+// A local HTTPS server for tests, on 127.0.0.1 with the tests' own authority.
+// It records every request and answers by the longest matching path prefix.
+class HttpsServer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray line; // "GET /path?query HTTP/1.1"
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray header(const QByteArray &name) const;
+        QByteArray target() const { return line.split(' ').value(1); }
+    };
+    struct Answer {
+        Answer(const QByteArray &body = QByteArray(), const QByteArray &contentType = "text/xml; charset=utf-8",
+               int status = 200, const QByteArray &reason = "OK", const QByteArray &location = QByteArray())
+            : body(body), contentType(contentType), status(status), reason(reason), location(location)
+        {
+        }
+        QByteArray body;
+        QByteArray contentType;
+        int status;
+        QByteArray reason;
+        QByteArray location; // for redirects
+    };
+
+    HttpsServer();
+    QString base() const; // "https://127.0.0.1:PORT"
+    void answer(const QByteArray &pathPrefix, const Answer &answer);
+    // Writes services.ini in the program folder: the tests' authority plus the given lines.
+    void writeServices(const QString &programDir, const QByteArray &lines) const;
+
+    QList<Request> requests;
+
+private:
+    void serve(QSslSocket *socket);
+
+    QSslServer m_server;
+    QMap<QByteArray, Answer> m_answers;
+};

@@ -1,0 +1,197 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit5.h"
+#include "dialogs.h"
+#include "downloadfixture.h"
+#include "forms.h"
+#include "memolines.h"
+#include "programvalues.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QStringList expectedSources{u"https://okna.example/"_qs,     u"https://shop.example/catalog?a=1&b=2"_qs,
+                                  u"https://wiki.example/okna"_qs, u"https://blog.example/post"_qs,
+                                  u"https://news.example/okna"_qs, u"https://market.example/p"_qs,
+                                  u"https://dom.example/okna-pvh"_qs, u"https://remont.example/"_qs};
+
+const QStringList rawHeadings{u"https://okna.example/"_qs, u"Как выбрать пластиковые окна"_qs, u"Отзывы"_qs,
+                              u"Цены на окна"_qs, u"https://shop.example/catalog?a=1&b=2"_qs,
+                              u"Где купить окна купить"_qs, u"https://wiki.example/okna"_qs,
+                              u"https://blog.example/post"_qs, u"Монтаж окон"_qs, u"Отзывы покупателей"_qs,
+                              u"https://news.example/okna"_qs, u"Профиль ПВХ"_qs, u"https://market.example/p"_qs,
+                              u"Стеклопакеты"_qs, QString(), u"https://dom.example/okna-pvh"_qs, u"Доставка"_qs,
+                              u"https://remont.example/"_qs, u"Частые вопросы"_qs};
+
+QStringList cleanedHeadings()
+{
+    QStringList lines = rawHeadings;
+    lines[2] = QString();
+    lines[5] = u"Где  окна купить"_qs;
+    lines[9] = u"покупателей"_qs;
+    return lines;
+}
+
+TForm2 *form()
+{
+    return forms().form2;
+}
+
+} // namespace
+
+class DownloadTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void wholeHarvest();
+    void emptyWordListKeepsQueryLemmas();
+    void requestsOfBothModes();
+    void emptyQueryChangesNothing();
+    void directModeFailureChangesNothing();
+    void proxyModeFailureKeepsOldAnswer();
+    void missingStopUrlList();
+    void missingHeadingStopPhrases();
+    void failedLemmatisationRestoresWordList();
+};
+
+void DownloadTest::wholeHarvest()
+{
+    DownloadFixture f;
+    forms().form1->ui.Memo2->setPlainText(u"Окна\nключ"_qs);
+    CurrentQuery = u"пластиковые окна"_qs;
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QCOMPARE(memoLines(forms().form1->ui.Memo2),
+             (QStringList{u"доставка"_qs, u"ключ"_qs, u"купить"_qs, u"монтаж"_qs, u"москве"_qs, u"недорогой"_qs,
+                          u"окон"_qs, u"отзыв"_qs, u"пвх"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs,
+                          u"стеклопакет"_qs, u"стеклопакеты"_qs, u"установка"_qs, u"цена"_qs}));
+    QCOMPARE(form()->sources(), expectedSources);
+    QCOMPARE(memoLines(form()->ui.Memo1), cleanedHeadings());
+    QCOMPARE(form()->statusText(), u"Выполнено"_qs);
+    QVERIFY(HlWords.isEmpty());
+    QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)),
+             "\xEF\xBB\xBF" + readBytes(QStringLiteral(TEST_DATA_DIR "/yandex_answer.xml")) + "\r\n");
+}
+
+void DownloadTest::emptyWordListKeepsQueryLemmas()
+{
+    DownloadFixture f;
+    CurrentQuery = u"пластиковые окна"_qs;
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    const QStringList words = memoLines(forms().form1->ui.Memo2);
+    QVERIFY(words.contains(u"окно"_qs));
+    QVERIFY(words.contains(u"пластиковый"_qs));
+    QVERIFY(!words.contains(u"дешево"_qs));
+    QVERIFY(!words.contains(u"ключ"_qs));
+    QCOMPARE(words.size(), 17);
+}
+
+void DownloadTest::requestsOfBothModes()
+{
+    DownloadFixture f;
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(f.server.requests.size(), 2);
+    const HttpsServer::Request &search = f.server.requests[0];
+    QCOMPARE(search.line, "GET /search/xml?query=%D0%BF%D0%BB%D0%B0%D1%81%D1%82%D0%B8%D0%BA%D0%BE%D0%B2%D1%8B%D0%B5+"
+                          "%D0%BE%D0%BA%D0%BD%D0%B0&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22.mode%3Dflat."
+                          "groups-on-page%3D10.docs-in-group%3D1&page=1&user=me%40example.com&key="
+                          "0123456789abcdef0123456789abcdef HTTP/1.1");
+    QCOMPARE(search.header("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    QCOMPARE(search.header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
+    const HttpsServer::Request &headings = f.server.requests[1];
+    QCOMPARE(headings.line, "GET /parser/parser.php?const=2&site1=https%3A%2F%2Fokna.example%2F"
+                            "&site2=https%3A%2F%2Fshop.example%2Fcatalog%3Fa%3D1%26b%3D2&site3=https%3A%2F%2Fwiki.example%2Fokna"
+                            "&site4=https%3A%2F%2Fblog.example%2Fpost&site5=https%3A%2F%2Fnews.example%2Fokna"
+                            "&site6=https%3A%2F%2Fmarket.example%2Fp&site7=https%3A%2F%2Fdom.example%2Fokna-pvh"
+                            "&site8=https%3A%2F%2Fremont.example%2F HTTP/1.1");
+    QCOMPARE(headings.header("User-Agent"), "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
+                                            "Gecko) Chrome/102.0.0.0 Safari/537.36");
+
+    // The direct mode: the user's address verbatim, then the query and the tail; radio buttons play no part.
+    forms().form5->ui.Checkxmlproxy->setChecked(false);
+    forms().form5->ui.XMLproxyradio->setChecked(true);
+    forms().form5->ui.Edit1->setText(f.server.base() + u"/search/xml?user=own&key=ownkey"_qs);
+    form()->ui.Edit1->setText(u"   "_qs);
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(f.server.requests[2].line,
+             "GET /search/xml?user=own&key=ownkey&query=+++&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22."
+             "mode%3Dflat.groups-on-page%3D10.docs-in-group%3D1&page=1 HTTP/1.1");
+}
+
+void DownloadTest::emptyQueryChangesNothing()
+{
+    DownloadFixture f;
+    form()->ui.Edit1->clear();
+    forms().form1->ui.Memo2->setPlainText(u"слово"_qs);
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QVERIFY(f.server.requests.isEmpty());
+    QVERIFY(Dialogs::shown().isEmpty());
+    QVERIFY(form()->statusText().isEmpty());
+    QVERIFY(!QFile::exists(f.dirs.work(u"yandex2.xml"_qs)));
+    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"слово"_qs);
+}
+
+void DownloadTest::directModeFailureChangesNothing()
+{
+    DownloadFixture f;
+    forms().form5->ui.Checkxmlproxy->setChecked(false); // Edit1 still holds "nety"
+    form()->ui.ListBox2->addItem(u"https://mine.example/"_qs);
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown().first().startsWith(u"error: Неверный адрес запроса"_qs));
+    QCOMPARE(form()->statusText(), u"Запрос к yandex.example..."_qs);
+    QCOMPARE(form()->sources(), QStringList{u"https://mine.example/"_qs});
+    QVERIFY(f.server.requests.isEmpty());
+}
+
+void DownloadTest::proxyModeFailureKeepsOldAnswer()
+{
+    DownloadFixture f;
+    writeBytes(f.dirs.work(u"yandex2.xml"_qs), "old answer");
+    f.server.answer("/search/xml", {"", "text/plain", 500, "Internal Server Error"});
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList{u"error: Ошибка: HTTP/1.1 500 Internal Server Error"_qs});
+    QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)), QByteArray("old answer"));
+    QCOMPARE(form()->statusText(), u"Запрос к 127.0.0.1..."_qs);
+}
+
+void DownloadTest::missingStopUrlList()
+{
+    DownloadFixture f;
+    QFile::remove(f.dirs.work(u"stop-url.txt"_qs));
+    form()->ui.Memo1->setPlainText(u"old heading"_qs);
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown().first().startsWith(u"error: Cannot open file \""_qs));
+    QVERIFY(!memoLines(forms().form1->ui.Memo2).isEmpty()); // merged
+    QVERIFY(form()->ui.Memo1->toPlainText().isEmpty());
+    QCOMPARE(form()->ui.ListBox2->count(), 0);
+    QCOMPARE(f.server.requests.size(), 1);
+}
+
+void DownloadTest::missingHeadingStopPhrases()
+{
+    DownloadFixture f;
+    QFile::remove(f.dirs.work(u"deletestop.txt"_qs));
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown().first().contains(u"deletestop.txt"_qs));
+    QCOMPARE(memoLines(form()->ui.Memo1), rawHeadings);
+    QCOMPARE(form()->statusText(), u"Парсинг H2-H3..."_qs);
+}
+
+void DownloadTest::failedLemmatisationRestoresWordList()
+{
+    DownloadFixture f;
+    QFile::remove(f.dirs.program(u"mystem.exe"_qs));
+    forms().form1->ui.Memo2->setPlainText(u"Окна\nключ\n"_qs);
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs));
+    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"Окна\nключ\n"_qs);
+    QCOMPARE(form()->statusText(), u"Лематизация..."_qs);
+}
+
+QTEST_MAIN(DownloadTest)
+#include "tst_download.moc"
