@@ -73,7 +73,7 @@ bool TForm2::SendMesageXMLProxy(const QString &osnova, const QString &query1, co
         searchRequest(osnova + UrlEncode(query1.toUtf8()) + searchQueryTail + u'&' + userkeys);
         return true;
     } catch (const Error &error) {
-        Dialogs::showError(QStringLiteral("Ошибка: ") + error.message());
+        Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
         return false;
     }
 }
@@ -103,7 +103,7 @@ void TForm2::SendMesageH2(const QStringList &b)
         const HttpAnswer answer = httpGet({headingsRequestAddress(base, b), searchAccept, headingsUserAgent, true, 15000});
         writeFileBytes(answerPath, answer.body);
     } catch (const Error &error) {
-        Dialogs::showError(QStringLiteral("Ошибка: ") + error.message());
+        Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
     }
 
     // The warning removal rewrites the file as lines, in its own encoding.

@@ -3,6 +3,9 @@
 #include "textfile.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 QStringList memoLines(const QPlainTextEdit *memo)
 {
@@ -16,12 +19,15 @@ void setMemoLines(QPlainTextEdit *memo, const QStringList &lines)
 
 void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines)
 {
-    QString text = memo->toPlainText();
-    if (!text.isEmpty() && !text.endsWith(u'\n'))
-        text += u'\n';
+    // Inserted at the end, so the lines already there are not laid out again.
+    QTextDocument *document = memo->document();
+    const bool needsBreak = !document->isEmpty() && !document->lastBlock().text().isEmpty();
+    QString text = needsBreak ? QStringLiteral("\n") : QString();
     for (const QString &line : lines)
         text += line + u'\n';
-    memo->setPlainText(text);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
 }
 
 QString memoSelectedText(const QPlainTextEdit *memo)

@@ -151,7 +151,7 @@ void DownloadTest::proxyModeFailureKeepsOldAnswer()
     writeBytes(f.dirs.work(u"yandex2.xml"_qs), "old answer");
     f.server.answer("/search/xml", {"", "text/plain", 500, "Internal Server Error"});
     QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
-    QCOMPARE(Dialogs::shown(), QStringList{u"error: Ошибка: HTTP/1.1 500 Internal Server Error"_qs});
+    QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 500 Internal Server Error"_qs});
     QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)), QByteArray("old answer"));
     QCOMPARE(form()->statusText(), u"Запрос к 127.0.0.1..."_qs);
 }

@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QSoundEffect>
@@ -20,6 +21,10 @@ public:
 
     void playSound(const QString &path) override
     {
+        if (!QFileInfo(path).isFile()) {
+            QApplication::beep(); // the system's default sound stands in
+            return;
+        }
         m_sound = std::make_unique<QSoundEffect>();
         m_sound->setSource(QUrl::fromLocalFile(path));
         m_sound->play();

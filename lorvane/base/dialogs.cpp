@@ -41,6 +41,16 @@ bool recordScripted(const QString &entry)
     return script().active;
 }
 
+// "description|pattern|..." as the file dialog writes it: "description (pattern);;...".
+QString dialogFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+    return filters.join(QStringLiteral(";;"));
+}
+
 QWidget *dialogParent()
 {
     return QApplication::activeWindow();
@@ -73,7 +83,7 @@ std::optional<QString> Dialogs::openFileName(const QString &filter, const QStrin
 {
     if (recordScripted(QStringLiteral("open: %1 | %2").arg(filter, directory)))
         return takeNext(script().fileNames);
-    const QString name = QFileDialog::getOpenFileName(dialogParent(), QString(), directory, filter);
+    const QString name = QFileDialog::getOpenFileName(dialogParent(), QString(), directory, dialogFilter(filter));
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 

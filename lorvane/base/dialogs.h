@@ -14,7 +14,8 @@ public:
     // The entered text, or nothing when cancelled.
     static std::optional<QString> inputText(const QString &caption, const QString &prompt,
                                             const QString &initial = QString());
-    // The chosen file, or nothing when cancelled.
+    // The chosen file, or nothing when cancelled. The filter is written as
+    // "description|pattern" pairs ("файл импорта|*.csv"); the file must exist.
     static std::optional<QString> openFileName(const QString &filter, const QString &directory);
 
     // Scripted mode, for tests.
