@@ -1,6 +1,6 @@
 #include "httpsserver.h"
 
-#include "testsupport.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QSslKey>
@@ -90,6 +90,7 @@ void HttpsServer::serve(QSslSocket *socket)
         response += "Content-Type: " + reply.contentType + "\r\n";
         if (!reply.location.isEmpty())
             response += "Location: " + reply.location + "\r\n";
+        response += reply.extraHeaders;
         response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
         socket->write(response + reply.body);
         socket->disconnectFromHost();

@@ -20,15 +20,18 @@ public:
     };
     struct Answer {
         Answer(const QByteArray &body = QByteArray(), const QByteArray &contentType = "text/xml; charset=utf-8",
-               int status = 200, const QByteArray &reason = "OK", const QByteArray &location = QByteArray())
-            : body(body), contentType(contentType), status(status), reason(reason), location(location)
+               int status = 200, const QByteArray &reason = "OK", const QByteArray &location = QByteArray(),
+               const QByteArray &extraHeaders = QByteArray())
+            : body(body), contentType(contentType), status(status), reason(reason), location(location),
+              extraHeaders(extraHeaders)
         {
         }
         QByteArray body;
         QByteArray contentType;
         int status;
         QByteArray reason;
-        QByteArray location; // for redirects
+        QByteArray location;     // for redirects
+        QByteArray extraHeaders; // whole header lines, each ending in CR LF
     };
 
     HttpsServer();

@@ -2,7 +2,6 @@
 
 #include "folders.h"
 
-#include <QFile>
 #include <QTest>
 
 TempFolders::TempFolders()
@@ -19,19 +18,4 @@ QString TempFolders::program(const QString &name) const
 QString TempFolders::work(const QString &name) const
 {
     return name.isEmpty() ? m_work.path() : m_work.filePath(name);
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write test file %s", qPrintable(path));
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop.h"
+#include "testfiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,9 +19,6 @@ private:
     QTemporaryDir m_program;
     QTemporaryDir m_work;
 };
-
-void writeBytes(const QString &path, const QByteArray &bytes);
-QByteArray readBytes(const QString &path);
 
 // Records what the program asks of the desktop instead of doing it.
 class RecordingDesktop : public Desktop {

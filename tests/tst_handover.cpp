@@ -1,6 +1,7 @@
 #include "dialogs.h"
 #include "forms.h"
 #include "handover.h"
+#include "httpsserver.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -8,7 +9,54 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// A private X server for one test; skips the test where none can be started.
+class VirtualDisplay {
+public:
+    // False when no X server could be started (the test is then skipped).
+    // Each display gets a number of its own, never one that a server that
+    // has just ended may still be releasing.
+    bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_qs);
+        if (xvfb.isEmpty())
+            return false;
+        static int next = 100 + int(QCoreApplication::applicationPid() % 400);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const int number = next++;
+            if (QFile::exists(u"/tmp/.X%1-lock"_qs.arg(number)))
+                continue;
+            m_server.start(xvfb, {u":%1"_qs.arg(number), u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs,
+                                  u"1280x1024x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
+            if (m_server.waitForReadyRead(10000)) {
+                name = u":"_qs + QString::fromLatin1(m_server.readAllStandardOutput()).trimmed();
+                environment.insert(u"DISPLAY"_qs, name);
+                environment.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+                return true;
+            }
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+        return false;
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    QString name;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+private:
+    QProcess m_server;
+};
+
+} // namespace
 
 class HandOverTest : public QObject {
     Q_OBJECT
@@ -19,6 +67,7 @@ private Q_SLOTS:
     void runsWhileMainWindowIsCreated();
     void updaterStillHeldKeepsNewFileForNextStart();
     void closesRealUpdaterWindowUnderX11();
+    void realUpdaterIsReplacedEndToEnd();
 };
 
 void HandOverTest::swapsUpdaterWhenNewOneIsPresent_data()
@@ -90,22 +139,10 @@ void HandOverTest::updaterStillHeldKeepsNewFileForNextStart()
 // the start of the real main program, which then swaps the files.
 void HandOverTest::closesRealUpdaterWindowUnderX11()
 {
-    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_qs);
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed: no X server for the window hand-over test");
-    QProcess server;
-    server.start(xvfb, {u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs, u"1280x1024x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
-    if (!server.waitForReadyRead(10000))
-        QSKIP("Xvfb could not be started");
-    const QString display = u":"_qs + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
-    auto cleanup = qScopeGuard([&] {
-        server.terminate();
-        server.waitForFinished(5000);
-    });
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_qs, display);
-    env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+    VirtualDisplay display;
+    if (!display.start())
+        QSKIP("Xvfb is not installed or does not start: no X server for the window hand-over test");
+    const QProcessEnvironment env = display.environment;
 
     QProcess updater;
     updater.setProcessEnvironment(env);
@@ -131,6 +168,51 @@ void HandOverTest::closesRealUpdaterWindowUnderX11()
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(dirs.work(u"update_new.exe"_qs)), 10000);
     QCOMPARE(readBytes(dirs.work(u"update.exe"_qs)), QByteArray("new"));
     QCOMPARE(lorvane.state(), QProcess::Running);
+}
+
+// The real updater, open with its window in the program folder, is closed by
+// the start of the real main program there and replaced by update_new.exe.
+void HandOverTest::realUpdaterIsReplacedEndToEnd()
+{
+    VirtualDisplay display;
+    if (!display.start())
+        QSKIP("Xvfb is not installed or does not start: no X server for the updater hand-over test");
+    QTemporaryDir folder;
+    HttpsServer server;
+    server.writeServices(folder.path(), "[update]\r\nserver=" + server.base().toUtf8() + "\r\n");
+    server.answer("/soft/versiya.txt", {"2\r\nnotes\r\n", "text/plain"});
+    QVERIFY(QFile::copy(QStringLiteral(UPDATE_EXE), folder.filePath(u"update.exe"_qs)));
+    QVERIFY(QFile::link(QStringLiteral(LORVANE_EXE), folder.filePath(u"lorvane"_qs)));
+
+    QProcess updater;
+    updater.setProcessEnvironment(display.environment);
+    updater.setWorkingDirectory(folder.path());
+    updater.start(folder.filePath(u"update.exe"_qs), {});
+    QVERIFY(updater.waitForStarted(10000));
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", display.name.toUtf8());
+    const auto restoreDisplay = qScopeGuard([&] { qputenv("DISPLAY", oldDisplay); });
+    QTRY_VERIFY2_WITH_TIMEOUT(x11WindowExists(updaterWindowTitle),
+                              qPrintable(QStringLiteral("requests %1, updater %2, display %3: %4")
+                                             .arg(server.requests.size())
+                                             .arg(int(updater.state()))
+                                             .arg(display.name, QString::fromLocal8Bit(updater.readAllStandardError()))),
+                              15000);
+
+    writeBytes(folder.filePath(u"update_new.exe"_qs), "new updater");
+    QProcess lorvane;
+    lorvane.setProcessEnvironment(display.environment);
+    lorvane.setWorkingDirectory(folder.path());
+    lorvane.start(folder.filePath(u"lorvane"_qs), {});
+    QVERIFY(lorvane.waitForStarted(10000));
+    const auto stopLorvane = qScopeGuard([&] {
+        lorvane.kill();
+        lorvane.waitForFinished(5000);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(updater.state(), QProcess::NotRunning, 15000);
+    QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(folder.filePath(u"update.exe"_qs)), QByteArray("new updater"), 10000);
+    QVERIFY(!QFile::exists(folder.filePath(u"update_new.exe"_qs)));
 }
 
 QTEST_MAIN(HandOverTest)

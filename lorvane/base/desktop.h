@@ -25,3 +25,5 @@ public:
 // WM_DELETE_WINDOW and waits for it to be unmapped or destroyed. Without an
 // X server nothing is found.
 bool closeX11WindowByTitle(const QString &title, int timeoutMs);
+// Whether a top-level window with that exact title exists on the X server.
+bool x11WindowExists(const QString &title);

@@ -108,20 +108,42 @@ bool waitUntilGone(xcb_connection_t *c, xcb_window_t window, QDeadlineTimer dead
     return true; // the server went away, and the window with it
 }
 
+using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// A connection to the X server of $DISPLAY, or none.
+Connection connectX11()
+{
+    Connection connection(nullptr, &xcb_disconnect);
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        connection.reset(xcb_connect(nullptr, nullptr));
+        if (xcb_connection_has_error(connection.get()))
+            connection.reset();
+    }
+    return connection;
+}
+
+Atoms atomsOf(xcb_connection_t *c)
+{
+    return {internAtom(c, "_NET_WM_NAME"), internAtom(c, "UTF8_STRING"), internAtom(c, "WM_PROTOCOLS"),
+            internAtom(c, "WM_DELETE_WINDOW")};
+}
+
 } // namespace
+
+bool x11WindowExists(const QString &title)
+{
+    const Connection connection = connectX11();
+    return connection && findTopLevel(connection.get(), title, atomsOf(connection.get())).has_value();
+}
 
 bool closeX11WindowByTitle(const QString &title, int timeoutMs)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return false;
     const QDeadlineTimer deadline(timeoutMs);
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
-                                                                            &xcb_disconnect);
-    xcb_connection_t *c = connection.get();
-    if (xcb_connection_has_error(c))
+    const Connection connection = connectX11();
+    if (!connection)
         return false;
-    const Atoms atoms = {internAtom(c, "_NET_WM_NAME"), internAtom(c, "UTF8_STRING"), internAtom(c, "WM_PROTOCOLS"),
-                         internAtom(c, "WM_DELETE_WINDOW")};
+    xcb_connection_t *c = connection.get();
+    const Atoms atoms = atomsOf(c);
     const std::optional<xcb_window_t> window = findTopLevel(c, title, atoms);
     if (!window)
         return false;

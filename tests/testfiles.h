@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file helpers for tests.
+void writeBytes(const QString &path, const QByteArray &bytes);
+QByteArray readBytes(const QString &path); // "<missing>" when the file cannot be read

@@ -1,0 +1,353 @@
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QScopedPointer>
+#include <QSslCertificate>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <stdexcept>
+
+namespace {
+
+// A failure with the message the user sees.
+struct Failure : std::runtime_error {
+    explicit Failure(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+const QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+const QByteArray accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+const QByteArray utf8Bom = "\xEF\xBB\xBF";
+
+// One value of an INI file by the profile rules: names without regard to
+// case, the text after the first "=", trimmed, without one pair of quotes.
+QString iniValue(const QString &path, const QString &section, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    const QString text = bytes.startsWith("\xFF\xFE") ? QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2))
+                                                      : QStringDecoder("windows-1251").decode(bytes);
+    bool inSection = false;
+    for (const QString &raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line.mid(1, line.indexOf(u']') - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+        } else if (inSection && line.contains(u'=') && !line.startsWith(u';')
+                   && line.section(u'=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            QString value = line.section(u'=', 1).trimmed();
+            if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+                value = value.mid(1, value.size() - 2);
+            return value.left(2047);
+        }
+    }
+    return QString();
+}
+
+double versionNumber(const QString &text)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    if (!ok)
+        throw Failure(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return value;
+}
+
+// Byte ranges of the lines of a text in an 8-bit or UTF-8 encoding; a final
+// break makes no further line.
+QList<QByteArray> byteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines << bytes.mid(start);
+    return lines;
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Failure(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+// A listed name must stay inside the updater's folder.
+bool isSafeName(const QString &name)
+{
+    if (name.startsWith(u'/') || name.startsWith(u'\\') || (name.size() > 1 && name[1] == u':'))
+        return false;
+    const QStringList steps = QString(name).replace(u'\\', u'/').split(u'/');
+    return !steps.contains(QStringLiteral(".."));
+}
+
+QString httpFailure(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 200 || status > 299))
+        return QStringLiteral("HTTP/1.1 %1 %2")
+            .arg(status)
+            .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (reply->error() != QNetworkReply::NoError) {
+        const QUrl url = reply->url();
+        return QStringLiteral("Ошибка соединения с %1: %2")
+            .arg(url.host(), reply->errorString().replace(url.toString(), url.host()));
+    }
+    return QString();
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &ownDir, const QString &workDir) : m_ownDir(ownDir), m_workDir(workDir)
+{
+    ui.setupUi(this);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    for (QWidget *w : {static_cast<QWidget *>(ui.Memo1), static_cast<QWidget *>(ui.Label1),
+                       static_cast<QWidget *>(ui.Button1), static_cast<QWidget *>(ui.Button2)}) {
+        QFont big = w->font();
+        big.setPixelSize(16);
+        w->setFont(big);
+    }
+    move(329, 185);
+    connect(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+}
+
+QString TForm1::serverBase() const
+{
+    const QString server = iniValue(m_ownDir + QStringLiteral("/services.ini"), QStringLiteral("update"), QStringLiteral("server"));
+    if (server.isEmpty())
+        throw Failure(QStringLiteral("Не задан адрес сервера обновлений: ключ server в разделе [update] файла services.ini"));
+    return server;
+}
+
+void TForm1::showError(const QString &message)
+{
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), message);
+}
+
+void TForm1::guarded(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const Failure &failure) {
+        showError(failure.text);
+    }
+}
+
+// Requests that both clients make: no redirects, TLS 1.2 or later verified.
+static QNetworkRequest updateRequest(const QString &address, const QString &ownDir)
+{
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        throw Failure(QStringLiteral("Неверный адрес сервера обновлений"));
+    QNetworkRequest request(url);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString caFile = iniValue(ownDir + QStringLiteral("/services.ini"), QStringLiteral("network"), QStringLiteral("ca_file"));
+    if (!caFile.isEmpty())
+        tls.addCaCertificates(QFileInfo(caFile).isAbsolute() ? caFile : ownDir + u'/' + caFile);
+    request.setSslConfiguration(tls);
+    request.setRawHeader("User-Agent", userAgent);
+    request.setRawHeader("Accept", accept);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+bool TForm1::DownloadToFile(const QString &address, const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) // the file is created (emptied) first; this failure reaches the caller
+        throw Failure(QStringLiteral("Не удалось создать файл %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    file.close();
+    try {
+        QNetworkAccessManager client; // its own client, without progress events
+        QScopedPointer<QNetworkReply> reply(client.get(updateRequest(address, m_ownDir)));
+        QEventLoop loop;
+        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!reply->isFinished() || !httpFailure(reply.get()).isEmpty())
+            return false;
+        const QByteArray body = reply->readAll();
+        if (body.isEmpty())
+            return false;
+        writeWhole(fileName, body);
+        return true;
+    } catch (const Failure &) {
+        return false;
+    }
+}
+
+void TForm1::FormCreate()
+{
+    guarded([this] {
+        const QString settings = m_ownDir + QStringLiteral("/Setting.ini");
+        if (QFileInfo(settings).isFile())
+            LocalVersion = versionNumber(iniValue(settings, QStringLiteral("Url"), QStringLiteral("versiya")));
+        const QString versionFile = m_workDir + QStringLiteral("/versiya.txt");
+        DownloadToFile(serverBase() + QStringLiteral("/soft/versiya.txt"), versionFile);
+
+        QFile file(versionFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(versionFile), file.errorString()));
+        const QByteArray bytes = file.readAll();
+        file.close();
+
+        // Line 1 is the version; the rest, the release notes, is written back unchanged.
+        QByteArray rest;
+        QString firstLine;
+        const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+        if (utf16) {
+            const bool le = bytes.startsWith("\xFF\xFE");
+            const QString text = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE).decode(bytes.mid(2));
+            QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+            if (lines.isEmpty())
+                throw Failure(QStringLiteral("Файл versiya.txt пуст: сервер обновлений не прислал версию"));
+            firstLine = lines.takeFirst();
+            QString notes;
+            for (const QString &line : lines)
+                notes += line + QStringLiteral("\r\n");
+            rest = bytes.left(2) + QByteArray(QStringEncoder(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE).encode(notes));
+        } else {
+            const bool bom = bytes.startsWith(utf8Bom);
+            QList<QByteArray> lines = byteLines(bom ? bytes.mid(3) : bytes);
+            if (lines.isEmpty())
+                throw Failure(QStringLiteral("Файл versiya.txt пуст: сервер обновлений не прислал версию"));
+            firstLine = QString::fromUtf8(lines.takeFirst());
+            rest = bom ? utf8Bom : QByteArray();
+            for (const QByteArray &line : lines)
+                rest += line + "\r\n";
+        }
+        RemoteVersion = versionNumber(firstLine);
+        writeWhole(versionFile, rest);
+
+        QByteArray notes = rest;
+        if (notes.startsWith(utf8Bom))
+            notes.remove(0, 3);
+        ui.Memo1->setPlainText(QStringLiteral("Версия ") + QLocale().toString(RemoteVersion, 'g', QLocale::FloatingPointShortest)
+                               + u'\n' + QString::fromUtf8(notes));
+    });
+}
+
+void TForm1::Button1Click()
+{
+    if (m_running || !(RemoteVersion > LocalVersion))
+        return; // one run at a time on the window's client
+    guarded([this] { Check(serverBase() + QStringLiteral("/soft/"), QStringLiteral("filelist.txt")); });
+}
+
+void TForm1::Button2Click()
+{
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        // A run ends first; the program then ends with it.
+        m_quitAfterRun = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QApplication::quit();
+}
+
+void TForm1::IdHTTP1WorkBegin(qint64 workCountMax)
+{
+    ui.ProgressBar1->setMaximum(qint32(workCountMax));
+    ui.ProgressBar1->setValue(0);
+}
+
+void TForm1::IdHTTP1Work(qint64 workCount)
+{
+    ui.ProgressBar1->setValue(qint32(workCount));
+    QCoreApplication::processEvents();
+}
+
+void TForm1::IdHTTP1WorkEnd()
+{
+    ui.ProgressBar1->setValue(0);
+}
+
+QByteArray TForm1::fetch(const QString &address)
+{
+    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(IdHTTP1.get(updateRequest(address, m_ownDir)));
+    bool begun = false;
+    connect(reply.get(), &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
+        if (!begun) {
+            begun = true;
+            IdHTTP1WorkBegin(total < 0 ? 0 : total);
+        }
+        IdHTTP1Work(received);
+    });
+    QEventLoop loop;
+    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    IdHTTP1WorkEnd();
+    if (!reply->isFinished()) {
+        reply->abort();
+        throw Failure(QStringLiteral("Загрузка прервана"));
+    }
+    const QString failure = httpFailure(reply.get());
+    if (!failure.isEmpty())
+        throw Failure(failure);
+    return reply->readAll();
+}
+
+void TForm1::Check(const QString &Server, const QString &FList)
+{
+    m_running = true;
+    const auto done = qScopeGuard([this] {
+        m_running = false;
+        if (m_quitAfterRun)
+            QApplication::quit();
+    });
+    const QByteArray list = fetch(Server + FList);
+    for (const QByteArray &line : byteLines(list)) {
+        const QString name = QString::fromUtf8(line);
+        ui.Label1->setText(QStringLiteral("Скачиваем файл ") + name);
+        if (!isSafeName(name))
+            throw Failure(QStringLiteral("Имя файла в списке ведёт за пределы папки программы: ") + name);
+        const QByteArray body = fetch(Server + name);
+        ui.Memo1->appendPlainText(name + QStringLiteral(" скачан"));
+        const QString target = m_ownDir + u'/' + name;
+        const bool isNew = !QFileInfo::exists(target);
+        writeWhole(target, body);
+        // Our programs are named *.exe on every platform: a new one runs like the updater itself.
+        if (isNew && name.endsWith(QStringLiteral(".exe")))
+            QFile::setPermissions(target, QFileInfo(QCoreApplication::applicationFilePath()).permissions());
+    }
+    ui.Memo1->appendPlainText(QStringLiteral("Программа обновлена"));
+    ui.Label1->clear();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui_Unit1.h"
+
+#include <QNetworkAccessManager>
+#include <QWidget>
+
+// The updater's window: shows the published version and its release notes,
+// and downloads the listed program files into the updater's own folder.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // ownDir: the folder of the updater's program file; workDir: the current folder.
+    TForm1(const QString &ownDir, const QString &workDir);
+
+    Ui::TForm1 ui;
+    double LocalVersion = 0;
+    double RemoteVersion = 0;
+
+    // The start sequence, run once before the window is first shown.
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    // The download run: fetches Server + FList, then every listed file.
+    void Check(const QString &Server, const QString &FList);
+    // Fetches an address into a local file with a client of its own; false on
+    // any failure of the request or when nothing arrived.
+    bool DownloadToFile(const QString &address, const QString &fileName);
+
+    void IdHTTP1WorkBegin(qint64 workCountMax);
+    void IdHTTP1Work(qint64 workCount);
+    void IdHTTP1WorkEnd();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // Shows a failure in an error box (tests record it instead).
+    virtual void showError(const QString &message);
+
+private:
+    QString serverBase() const;
+    // GET with the window's client (cookies kept, progress shown), into memory.
+    QByteArray fetch(const QString &address);
+    // A run command: failures end it and are shown.
+    void guarded(const std::function<void()> &body);
+
+    QString m_ownDir;
+    QString m_workDir;
+    QNetworkAccessManager IdHTTP1;
+    bool m_running = false;
+    bool m_quitAfterRun = false;
+};
