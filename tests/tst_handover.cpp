@@ -19,19 +19,21 @@ class VirtualDisplay {
 public:
     // False when no X server could be started (the test is then skipped).
     // Each display gets a number of its own, never one that a server that
-    // has just ended may still be releasing.
+    // has just ended may still be releasing; -noreset keeps the server from
+    // restarting (and refusing connections) whenever its last client leaves.
     bool start()
     {
         const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_qs);
         if (xvfb.isEmpty())
             return false;
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         static int next = 100 + int(QCoreApplication::applicationPid() % 400);
         for (int attempt = 0; attempt < 20; ++attempt) {
             const int number = next++;
             if (QFile::exists(u"/tmp/.X%1-lock"_qs.arg(number)))
                 continue;
             m_server.start(xvfb, {u":%1"_qs.arg(number), u"-displayfd"_qs, u"1"_qs, u"-screen"_qs, u"0"_qs,
-                                  u"1280x1024x24"_qs, u"-nolisten"_qs, u"tcp"_qs});
+                                  u"1280x1024x24"_qs, u"-nolisten"_qs, u"tcp"_qs, u"-noreset"_qs});
             if (m_server.waitForReadyRead(10000)) {
                 name = u":"_qs + QString::fromLatin1(m_server.readAllStandardOutput()).trimmed();
                 environment.insert(u"DISPLAY"_qs, name);
@@ -49,6 +51,7 @@ public:
         m_server.waitForFinished(5000);
     }
 
+    bool running() const { return m_server.state() == QProcess::Running; }
     QString name;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
@@ -193,10 +196,11 @@ void HandOverTest::realUpdaterIsReplacedEndToEnd()
     qputenv("DISPLAY", display.name.toUtf8());
     const auto restoreDisplay = qScopeGuard([&] { qputenv("DISPLAY", oldDisplay); });
     QTRY_VERIFY2_WITH_TIMEOUT(x11WindowExists(updaterWindowTitle),
-                              qPrintable(QStringLiteral("requests %1, updater %2, display %3: %4")
+                              qPrintable(QStringLiteral("xvfb %5, requests %1, updater %2, display %3: %4")
                                              .arg(server.requests.size())
                                              .arg(int(updater.state()))
-                                             .arg(display.name, QString::fromLocal8Bit(updater.readAllStandardError()))),
+                                             .arg(display.name, QString::fromLocal8Bit(updater.readAllStandardError()))
+                                             .arg(display.running())),
                               15000);
 
     writeBytes(folder.filePath(u"update_new.exe"_qs), "new updater");
