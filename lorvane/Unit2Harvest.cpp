@@ -11,6 +11,7 @@
 #include "kodirovka.h"
 #include "longcommand.h"
 #include "memolines.h"
+#include "pageheadings.h"
 #include "programvalues.h"
 #include "services.h"
 #include "textfile.h"
@@ -98,12 +99,22 @@ void TForm2::parseXML(const QString &sd, const QString &namefile)
 void TForm2::SendMesageH2(const QStringList &b)
 {
     const QString answerPath = workFile("h2-h3.xml");
-    try {
-        const QString base = requireServiceSetting(QStringLiteral("headings"), QStringLiteral("parser_base"));
-        const HttpAnswer answer = httpGet({headingsRequestAddress(base, b), searchAccept, headingsUserAgent, true, 15000});
-        writeFileBytes(answerPath, answer.body);
-    } catch (const Error &error) {
-        Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
+    const QString base = serviceSetting(QStringLiteral("headings"), QStringLiteral("parser_base"));
+    if (base.isEmpty()) {
+        // No parser service: the pages are fetched and read here, into the same answer file.
+        const QStringList failures = harvestPages(b, answerPath, [this](int finished, int total) {
+            setStatusText(QStringLiteral("Парсинг H2-H3... %1/%2").arg(finished).arg(total));
+        });
+        if (!failures.isEmpty())
+            Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + failures.join(u'\n'));
+    } else {
+        try {
+            const HttpAnswer answer =
+                httpGet({headingsRequestAddress(base, b), searchAccept, headingsUserAgent, true, 15000});
+            writeFileBytes(answerPath, answer.body);
+        } catch (const Error &error) {
+            Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
+        }
     }
 
     // The warning removal rewrites the file as lines, in its own encoding.

@@ -86,6 +86,8 @@ void HttpsServer::serve(QSslSocket *socket)
                 longest = it.key().size();
             }
         }
+        if (reply.status == 0)
+            return; // the connection stays open, unanswered
         QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
         response += "Content-Type: " + reply.contentType + "\r\n";
         if (!reply.location.isEmpty())

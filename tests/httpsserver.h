@@ -28,7 +28,7 @@ public:
         }
         QByteArray body;
         QByteArray contentType;
-        int status;
+        int status; // 0: never answer
         QByteArray reason;
         QByteArray location;     // for redirects
         QByteArray extraHeaders; // whole header lines, each ending in CR LF

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void badAddresses_data();
     void badAddresses();
     void declaredCharsetDecodesText();
+    void batchLimitsAndOrder();
 };
 
 void HttpTest::requestArrivesAsSent()
@@ -123,6 +124,41 @@ void HttpTest::declaredCharsetDecodesText()
     QCOMPARE((HttpAnswer{"\xEE\xEA\xED\xEE", "text/xml; charset=windows-1251"}.text()), u"окно"_qs);
     QCOMPARE((HttpAnswer{u"окно"_qs.toUtf8(), "text/xml; charset=\"UTF-8\""}.text()), u"окно"_qs);
     QCOMPARE((HttpAnswer{u"окно"_qs.toUtf8(), "text/xml"}.text()), u"окно"_qs);
+}
+
+void HttpTest::batchLimitsAndOrder()
+{
+    TempFolders dirs;
+    HttpsServer server;
+    server.writeServices(dirs.program(), "");
+    server.answer("/ok", {"fine", "text/html"});
+    server.answer("/hang", {"", "text/html", 0});
+    server.answer("/big", {QByteArray(2000, 'x'), "text/html"});
+    server.answer("/hop", {"", "text/html", 302, "Found", (server.base() + u"/hop"_qs).toUtf8()});
+    server.answer("/file", {"", "text/html", 302, "Found", "file:///etc/passwd"});
+    const auto request = [&](const char *path) {
+        HttpRequest r{server.base() + QString::fromLatin1(path), "*/*", "A", true, 0, 5, 1000, 1000};
+        return r;
+    };
+    QList<int> progress;
+    const std::vector<HttpResult> results = httpGetAll(
+        {request("/ok"), request("/hang"), request("/big"), request("/hop"), request("/file"), request("/missing"),
+         HttpRequest{u"ftp://x.example/"_qs, "*/*", "A"}},
+        4, [&](int finished) { progress << finished; });
+    QCOMPARE(results.size(), size_t(7));
+    QCOMPARE(results[0].answer->body, QByteArray("fine"));
+    QVERIFY2(results[1].error.contains(u"время ожидания истекло"_qs), qPrintable(results[1].error));
+    QVERIFY2(results[2].error.contains(u"ответ больше"_qs), qPrintable(results[2].error));
+    QVERIFY2(!results[3].answer && !results[3].error.isEmpty(), qPrintable(results[3].error));
+    QVERIFY2(!results[4].answer && !results[4].error.isEmpty(), qPrintable(results[4].error)); // file: not followed
+    QCOMPARE(results[5].error, u"HTTP/1.1 404 Not Found"_qs);
+    QVERIFY(results[6].error.startsWith(u"Неверный адрес запроса"_qs));
+    QCOMPARE(progress.size(), 7);
+    QCOMPARE(progress.last(), 7);
+    // The redirect loop stopped within its 5 hops.
+    const auto hops = std::count_if(server.requests.cbegin(), server.requests.cend(),
+                                    [](const HttpsServer::Request &r) { return r.target() == "/hop"; });
+    QVERIFY2(hops <= 6, qPrintable(QString::number(hops)));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void replaceKeepsPermissionBits();
     void unwritableFolderMessage();
     void codePageMatchesWindows1251AndRoundTrips();
+    void utf8Validity_data();
+    void utf8Validity();
 };
 
 void TextFileTest::read_data()
@@ -160,6 +162,27 @@ void TextFileTest::codePageMatchesWindows1251AndRoundTrips()
     }
     QCOMPARE(encodeAnsi(ours), all);
     QCOMPARE(encodeAnsi(u"€ 日"_qs), QByteArray("\x88 ?"));
+}
+
+void TextFileTest::utf8Validity_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("ascii") << QByteArray("abc") << true;
+    QTest::newRow("cyrillic") << u"окна"_qs.toUtf8() << true;
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << true;
+    QTest::newRow("windows-1251") << QByteArray("\xEE\xEA\xED\xE0") << false;
+    QTest::newRow("truncated") << QByteArray("\xD0") << false;
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+}
+
+void TextFileTest::utf8Validity()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(isValidUtf8(bytes), valid);
 }
 
 QTEST_GUILESS_MAIN(TextFileTest)

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QScopedPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -17,6 +16,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 namespace {
 
@@ -47,17 +47,21 @@ QSslConfiguration tlsConfiguration()
 
 int transferTimeoutMs()
 {
-    const QString seconds = serviceSetting(QStringLiteral("network"), QStringLiteral("timeout_s"));
     bool ok = false;
-    const int value = seconds.toInt(&ok);
-    return ok && value > 0 ? value * 1000 : 60 * 1000;
+    const int seconds = serviceSetting(QStringLiteral("network"), QStringLiteral("timeout_s")).toInt(&ok);
+    return ok && seconds > 0 ? seconds * 1000 : 60 * 1000;
+}
+
+bool isWebScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"https" || scheme == u"http";
 }
 
 QUrl checkedUrl(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+    if (!url.isValid() || url.host().isEmpty() || !isWebScheme(url))
         throw Error(QStringLiteral("Неверный адрес запроса: нужен адрес http(s) с именем сервера"));
     return url;
 }
@@ -70,12 +74,96 @@ QString withoutAddress(QString reason, const QUrl &url)
     return reason;
 }
 
-// Everything one request needs while it runs.
-struct Exchange {
+// One request in flight.
+struct Transfer {
+    HttpRequest request;
+    QUrl url;
     QNetworkReply *reply = nullptr;
-    QString failure; // set when the exchange stopped it
+    QString failure; // set when the transfer itself stopped the reply
     QStringList tlsErrors;
+    int redirects = 0; // counted here: Qt's own limit ends a redirect loop without an error
+    QTimer connectTimer;
+    QTimer totalTimer;
+    HttpResult result;
 };
+
+void stop(Transfer &t, const QString &why)
+{
+    if (t.failure.isEmpty())
+        t.failure = why;
+    t.reply->abort();
+}
+
+HttpResult outcome(Transfer &t)
+{
+    QNetworkReply *reply = t.reply;
+    if (!reply->isFinished()) { // the program is ending: its event loops were told to quit
+        reply->abort();
+        return {std::nullopt, QStringLiteral("Запрос к %1 прерван").arg(t.url.host())};
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto networkFailure = [&](QString reason) {
+        return HttpResult{std::nullopt, QStringLiteral("Ошибка соединения с %1: %2").arg(t.url.host(), reason)};
+    };
+    if (!t.failure.isEmpty())
+        return networkFailure(t.failure);
+    if (status >= 300) {
+        return {std::nullopt, QStringLiteral("HTTP/1.1 %1 %2")
+                                  .arg(status)
+                                  .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())};
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        return networkFailure(t.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), t.url) : t.tlsErrors.join(u"; "));
+    if (status < 200)
+        return networkFailure(QStringLiteral("сервер не дал ответа"));
+    return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type")}, QString()};
+}
+
+void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+{
+    QNetworkRequest request(t.url);
+    request.setSslConfiguration(tlsConfiguration());
+    request.setRawHeader("Accept", t.request.accept);
+    request.setRawHeader("User-Agent", t.request.userAgent);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, t.request.followRedirects
+                                                                       ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                                       : QNetworkRequest::ManualRedirectPolicy);
+    request.setMaximumRedirectsAllowed(t.request.maxRedirects + 1);
+    request.setTransferTimeout(transferTimeoutMs());
+
+    QNetworkReply *reply = manager().get(request);
+    t.reply = reply;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, finished);
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&t](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            t.tlsErrors << error.errorString();
+    });
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&t](const QUrl &to) {
+        if (!isWebScheme(to))
+            stop(t, QStringLiteral("переадресация на адрес не http(s) отклонена"));
+        else if (++t.redirects > t.request.maxRedirects)
+            stop(t, QStringLiteral("слишком много переадресаций"));
+        else
+            Q_EMIT t.reply->redirectAllowed();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&t](qint64 received, qint64 total) {
+        if (received > t.request.maxBytes || total > t.request.maxBytes)
+            stop(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+    });
+    if (t.request.connectTimeoutMs > 0) {
+        t.connectTimer.setSingleShot(true);
+        QObject::connect(&t.connectTimer, &QTimer::timeout, &loop,
+                         [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
+        QObject::connect(reply, &QNetworkReply::requestSent, &t.connectTimer, &QTimer::stop);
+        t.connectTimer.start(t.request.connectTimeoutMs);
+    }
+    if (t.request.totalTimeoutMs > 0) {
+        t.totalTimer.setSingleShot(true);
+        QObject::connect(&t.totalTimer, &QTimer::timeout, &loop, [&t] { stop(t, QStringLiteral("время ожидания истекло")); });
+        t.totalTimer.start(t.request.totalTimeoutMs);
+    }
+}
 
 } // namespace
 
@@ -94,62 +182,71 @@ QString HttpAnswer::text() const
     return QString::fromUtf8(body);
 }
 
+std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, int parallel,
+                                   const std::function<void(int finished)> &progress)
+{
+    std::vector<std::unique_ptr<Transfer>> transfers;
+    for (const HttpRequest &request : requests) {
+        transfers.push_back(std::make_unique<Transfer>());
+        transfers.back()->request = request;
+    }
+    QEventLoop loop;
+    size_t next = 0;
+    int finished = 0;
+    int running = 0;
+    std::function<void()> startMore;
+    const auto finish = [&](Transfer &t) {
+        t.connectTimer.stop();
+        t.totalTimer.stop();
+        t.result = outcome(t);
+        t.reply->deleteLater();
+        t.reply = nullptr;
+        --running;
+        ++finished;
+        if (progress)
+            progress(finished);
+        startMore();
+    };
+    startMore = [&] {
+        while (running < parallel && next < transfers.size()) {
+            Transfer &t = *transfers[next++];
+            try {
+                t.url = checkedUrl(t.request.url);
+                begin(t, loop, [&finish, &t] { finish(t); });
+                ++running;
+            } catch (const Error &error) {
+                t.result.error = error.message();
+                ++finished;
+                if (progress)
+                    progress(finished);
+            }
+        }
+        if (size_t(finished) == transfers.size())
+            loop.quit();
+    };
+    startMore();
+    if (size_t(finished) < transfers.size())
+        loop.exec();
+    // Requests still out when the loop was ended from outside (the program is closing).
+    for (auto &t : transfers) {
+        if (t->reply) {
+            QObject::disconnect(t->reply, nullptr, &loop, nullptr);
+            t->result = outcome(*t);
+            t->reply->deleteLater();
+        } else if (!t->result.answer && t->result.error.isEmpty()) {
+            t->result.error = QStringLiteral("Запрос прерван");
+        }
+    }
+    std::vector<HttpResult> results;
+    for (auto &t : transfers)
+        results.push_back(std::move(t->result));
+    return results;
+}
+
 HttpAnswer httpGet(const HttpRequest &request)
 {
-    const QUrl url = checkedUrl(request.url);
-    QNetworkRequest netRequest(url);
-    netRequest.setSslConfiguration(tlsConfiguration());
-    netRequest.setRawHeader("Accept", request.accept);
-    netRequest.setRawHeader("User-Agent", request.userAgent);
-    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                            request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                    : QNetworkRequest::ManualRedirectPolicy);
-    netRequest.setTransferTimeout(transferTimeoutMs());
-
-    Exchange exchange;
-    exchange.reply = manager().get(netRequest);
-    QEventLoop loop;
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    const auto stop = [&exchange](const QString &why) {
-        exchange.failure = why;
-        exchange.reply->abort();
-    };
-    QObject::connect(exchange.reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(exchange.reply, &QNetworkReply::sslErrors, &loop, [&exchange](const QList<QSslError> &errors) {
-        for (const QSslError &error : errors)
-            exchange.tlsErrors << error.errorString();
-    });
-    QObject::connect(exchange.reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > maxAnswerBytes || total > maxAnswerBytes)
-            stop(QStringLiteral("ответ больше 64 МиБ"));
-    });
-    if (request.connectTimeoutMs > 0) {
-        QObject::connect(&connectTimer, &QTimer::timeout, &loop,
-                         [&] { stop(QStringLiteral("время ожидания соединения истекло")); });
-        QObject::connect(exchange.reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-        connectTimer.start(request.connectTimeoutMs);
-    }
-    if (!exchange.reply->isFinished())
-        loop.exec();
-
-    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(exchange.reply);
-    if (!reply->isFinished()) { // the program is ending: its event loops were told to quit
-        reply->abort();
-        throw Error(QStringLiteral("Запрос к %1 прерван").arg(url.host()));
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && (status < 200 || status > 299)) {
-        throw Error(QStringLiteral("HTTP/1.1 %1 %2")
-                        .arg(status)
-                        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        QString reason = exchange.failure;
-        if (reason.isEmpty())
-            reason = exchange.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), url) : exchange.tlsErrors.join(u"; ");
-        throw Error(QStringLiteral("Ошибка соединения с %1: %2").arg(url.host(), reason));
-    }
-    return {reply->readAll(), reply->rawHeader("Content-Type")};
+    HttpResult result = std::move(httpGetAll({request}, 1).front());
+    if (!result.answer)
+        throw Error(result.error);
+    return std::move(*result.answer);
 }

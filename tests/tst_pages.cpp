@@ -1,0 +1,137 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "dialogs.h"
+#include "downloadfixture.h"
+#include "forms.h"
+#include "memolines.h"
+#include "pageheadings.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray cp1251(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x410 + 0xC0); // А..я only
+    return bytes;
+}
+
+// A search answer whose results are the given paths on the local server.
+QByteArray searchAnswer(const QString &base, const QStringList &paths)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response><results><grouping>";
+    for (const QString &path : paths)
+        xml += "<group><doc><url>" + (base + path).toUtf8() + "</url></doc></group>";
+    return xml + "</grouping></results></response></yandexsearch>";
+}
+
+} // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void headings_data();
+    void headings();
+    void documentHoldsWhatThePagesHold();
+    void builtInHarvest();
+};
+
+void PagesTest::headings_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QStringList>("headings");
+    QTest::newRow("utf-8 by header, nested markup")
+        << u"<h2><a href='/x'>Цена</a> <span>окон</span></h2><h3>  Монтаж\n\t окон </h3>"_qs.toUtf8()
+        << QByteArray("text/html; charset=utf-8") << QStringList{u"Цена окон"_qs, u"Монтаж окон"_qs};
+    QTest::newRow("windows-1251 by header") << cp1251(u"<h2>Окна</h2>"_qs) << QByteArray("text/html; charset=windows-1251")
+                                            << QStringList{u"Окна"_qs};
+    QTest::newRow("windows-1251 by meta charset")
+        << cp1251(u"<html><head><meta charset=\"windows-1251\"></head><body><h2>Двери</h2></body></html>"_qs)
+        << QByteArray("text/html") << QStringList{u"Двери"_qs};
+    QTest::newRow("windows-1251 by http-equiv")
+        << cp1251(u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"><h3>Рамы</h3>"_qs)
+        << QByteArray("text/html") << QStringList{u"Рамы"_qs};
+    QTest::newRow("undeclared windows-1251") << cp1251(u"<h2>Стекло</h2>"_qs) << QByteArray("text/html")
+                                             << QStringList{u"Стекло"_qs};
+    QTest::newRow("h1 and h4 ignored") << QByteArray("<h1>a</h1><h2>b</h2><h4>c</h4><H3>d</H3>") << QByteArray("text/html")
+                                       << QStringList{u"b"_qs, u"d"_qs};
+    QTest::newRow("script, style, template, noscript ignored")
+        << QByteArray("<script>document.write('<h2>s</h2>')</script><noscript><h2>n</h2></noscript>"
+                      "<template><h2>t</h2></template><style>h2{}</style><h2>real</h2>")
+        << QByteArray("text/html") << QStringList{u"real"_qs};
+    QTest::newRow("broken html recovered") << QByteArray("<div><h2>one<p>two</h2><h3>three") << QByteArray("text/html")
+                                           << QStringList{u"one"_qs, u"three"_qs};
+    QTest::newRow("empty heading") << QByteArray("<h2> </h2>") << QByteArray("text/html") << QStringList{QString()};
+    QTest::newRow("deep nesting") << QByteArray("<h2>x</h2>") + QByteArray(100000, '<').replace("<", "<div>")
+                                  << QByteArray("text/html") << QStringList{u"x"_qs};
+}
+
+void PagesTest::headings()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QStringList, headings);
+    QCOMPARE(htmlHeadings(body, contentType), headings);
+}
+
+void PagesTest::documentHoldsWhatThePagesHold()
+{
+    const QByteArray xml = headingsDocument({{u"a & b"_qs, QString(), u"<c>\u0001"_qs}, {}});
+    QCOMPARE(xml, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><sites><site><h>a &amp; b</h><h></h>"
+                             "<h>&lt;c&gt;</h></site><site/></sites>\n"));
+}
+
+void PagesTest::builtInHarvest()
+{
+    DownloadFixture f;
+    const QString base = f.server.base();
+    const QByteArray page = u"<html><body><h2>Как выбрать <b>окна</b></h2><h3>Отзывы</h3><h2>Цены</h2></body></html>"_qs.toUtf8();
+    f.server.answer("/p/ok", {page, "text/html; charset=utf-8"});
+    f.server.answer("/p/1251", {cp1251(u"<h2>Монтаж окон</h2>"_qs), "text/html; charset=windows-1251"});
+    f.server.answer("/p/moved", {"", "text/html", 301, "Moved", (base + u"/p/ok"_qs).toUtf8()});
+    f.server.answer("/p/tofile", {"", "text/html", 302, "Found", "file:///etc/hostname"});
+    f.server.answer("/p/pdf", {"%PDF-1.4", "application/pdf"});
+    f.server.answer("/p/huge", {QByteArray(6 * 1024 * 1024, 'x'), "text/html"});
+    const QStringList paths{u"/p/ok"_qs, u"/p/1251"_qs, u"/p/moved"_qs, u"/p/tofile"_qs, u"/p/pdf"_qs, u"/p/huge"_qs,
+                            u"/p/missing"_qs};
+    f.server.answer("/search/xml", {searchAnswer(base, paths)});
+    // No parser service: the program reads the pages itself.
+    f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + base.toUtf8()
+                                                 + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
+                                                   "[headings]\r\nparser_base=\r\n");
+    QTest::mouseClick(forms().form2->ui.Button1, Qt::LeftButton);
+
+    const QStringList builtIn = memoLines(forms().form2->ui.Memo1);
+    QCOMPARE(builtIn, (QStringList{base + u"/p/ok"_qs, u"Как выбрать окна"_qs, QString(), u"Цены"_qs,
+                                   base + u"/p/1251"_qs, u"Монтаж окон"_qs, base + u"/p/moved"_qs,
+                                   u"Как выбрать окна"_qs, QString(), u"Цены"_qs, base + u"/p/tofile"_qs,
+                                   base + u"/p/pdf"_qs, base + u"/p/huge"_qs, base + u"/p/missing"_qs}));
+    QCOMPARE(forms().form2->statusText(), u"Выполнено"_qs);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    const QString report = Dialogs::shown().first();
+    QVERIFY2(report.startsWith(u"message: Не удалось загрузить страницы:\n127.0.0.1: "_qs), qPrintable(report));
+    QCOMPARE(report.count(u'\n'), 4); // tofile, pdf, huge, missing
+    QVERIFY(report.contains(u"HTTP/1.1 404 Not Found"_qs));
+    QVERIFY(report.contains(u"не HTML-страница (application/pdf)"_qs));
+    QVERIFY(!report.contains(u"/p/"_qs));
+    QCOMPARE(f.server.requests.count(), 1 + 7 + 1); // the search, the pages, one redirect hop
+
+    // The same headings through the parser service give the same headings list.
+    QList<QStringList> sites{{u"Как выбрать окна"_qs, u"Отзывы"_qs, u"Цены"_qs}, {u"Монтаж окон"_qs},
+                             {u"Как выбрать окна"_qs, u"Отзывы"_qs, u"Цены"_qs}, {}, {}, {}, {}};
+    f.server.answer("/parser/parser.php", {headingsDocument(sites)});
+    f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + base.toUtf8()
+                                                 + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
+                                                   "[headings]\r\nparser_base="
+                                                 + base.toUtf8() + "\r\n");
+    Dialogs::clearShown();
+    QTest::mouseClick(forms().form2->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QCOMPARE(memoLines(forms().form2->ui.Memo1), builtIn);
+}
+
+QTEST_MAIN(PagesTest)
+#include "tst_pages.moc"
