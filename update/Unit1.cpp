@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "versionfile.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -20,12 +22,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A failure with the message the user sees.
-struct Failure : std::runtime_error {
-    explicit Failure(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
-    QString text;
-};
 
 const QByteArray userAgent = "Mozilla/3.0 (compatible; Indy Library)";
 const QByteArray accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
@@ -57,50 +53,11 @@ QString iniValue(const QString &path, const QString &section, const QString &key
     return QString();
 }
 
-double versionNumber(const QString &text)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = locale.toDouble(text.trimmed(), &ok);
-    if (!ok)
-        throw Failure(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return value;
-}
-
-// Byte ranges of the lines of a text in an 8-bit or UTF-8 encoding; a final
-// break makes no further line.
-QList<QByteArray> byteLines(const QByteArray &bytes)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines << bytes.mid(start, i - start);
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines << bytes.mid(start);
-    return lines;
-}
-
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-}
-
-// A listed name must stay inside the updater's folder.
-bool isSafeName(const QString &name)
-{
-    if (name.startsWith(u'/') || name.startsWith(u'\\') || (name.size() > 1 && name[1] == u':'))
-        return false;
-    const QStringList steps = QString(name).replace(u'\\', u'/').split(u'/');
-    return !steps.contains(QStringLiteral(".."));
+        throw UpdateFailure(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
 QString httpFailure(QNetworkReply *reply)
@@ -141,7 +98,7 @@ QString TForm1::serverBase() const
 {
     const QString server = iniValue(m_ownDir + QStringLiteral("/services.ini"), QStringLiteral("update"), QStringLiteral("server"));
     if (server.isEmpty())
-        throw Failure(QStringLiteral("Не задан адрес сервера обновлений: ключ server в разделе [update] файла services.ini"));
+        throw UpdateFailure(QStringLiteral("Не задан адрес сервера обновлений: ключ server в разделе [update] файла services.ini"));
     return server;
 }
 
@@ -154,7 +111,7 @@ void TForm1::guarded(const std::function<void()> &body)
 {
     try {
         body();
-    } catch (const Failure &failure) {
+    } catch (const UpdateFailure &failure) {
         showError(failure.text);
     }
 }
@@ -164,7 +121,7 @@ static QNetworkRequest updateRequest(const QString &address, const QString &ownD
 {
     const QUrl url(address);
     if (!url.isValid() || url.host().isEmpty())
-        throw Failure(QStringLiteral("Неверный адрес сервера обновлений"));
+        throw UpdateFailure(QStringLiteral("Неверный адрес сервера обновлений"));
     QNetworkRequest request(url);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
@@ -184,7 +141,7 @@ bool TForm1::DownloadToFile(const QString &address, const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) // the file is created (emptied) first; this failure reaches the caller
-        throw Failure(QStringLiteral("Не удалось создать файл %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw UpdateFailure(QStringLiteral("Не удалось создать файл %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     file.close();
     try {
         QNetworkAccessManager client; // its own client, without progress events
@@ -199,7 +156,7 @@ bool TForm1::DownloadToFile(const QString &address, const QString &fileName)
             return false;
         writeWhole(fileName, body);
         return true;
-    } catch (const Failure &) {
+    } catch (const UpdateFailure &) {
         return false;
     }
 }
@@ -215,41 +172,18 @@ void TForm1::FormCreate()
 
         QFile file(versionFile);
         if (!file.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(versionFile), file.errorString()));
+            throw UpdateFailure(QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(versionFile), file.errorString()));
         const QByteArray bytes = file.readAll();
         file.close();
 
         // Line 1 is the version; the rest, the release notes, is written back unchanged.
-        QByteArray rest;
-        QString firstLine;
-        const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-        if (utf16) {
-            const bool le = bytes.startsWith("\xFF\xFE");
-            const QString text = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE).decode(bytes.mid(2));
-            QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-            if (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
-            if (lines.isEmpty())
-                throw Failure(QStringLiteral("Файл versiya.txt пуст: сервер обновлений не прислал версию"));
-            firstLine = lines.takeFirst();
-            QString notes;
-            for (const QString &line : lines)
-                notes += line + QStringLiteral("\r\n");
-            rest = bytes.left(2) + QByteArray(QStringEncoder(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE).encode(notes));
-        } else {
-            const bool bom = bytes.startsWith(utf8Bom);
-            QList<QByteArray> lines = byteLines(bom ? bytes.mid(3) : bytes);
-            if (lines.isEmpty())
-                throw Failure(QStringLiteral("Файл versiya.txt пуст: сервер обновлений не прислал версию"));
-            firstLine = QString::fromUtf8(lines.takeFirst());
-            rest = bom ? utf8Bom : QByteArray();
-            for (const QByteArray &line : lines)
-                rest += line + "\r\n";
-        }
-        RemoteVersion = versionNumber(firstLine);
-        writeWhole(versionFile, rest);
+        const std::optional<VersionFile> version = splitVersionFile(bytes);
+        if (!version)
+            throw UpdateFailure(QStringLiteral("Файл versiya.txt пуст: сервер обновлений не прислал версию"));
+        RemoteVersion = versionNumber(version->version);
+        writeWhole(versionFile, version->notes);
 
-        QByteArray notes = rest;
+        QByteArray notes = version->notes;
         if (notes.startsWith(utf8Bom))
             notes.remove(0, 3);
         ui.Memo1->setPlainText(QStringLiteral("Версия ") + QLocale().toString(RemoteVersion, 'g', QLocale::FloatingPointShortest)
@@ -317,11 +251,11 @@ QByteArray TForm1::fetch(const QString &address)
     IdHTTP1WorkEnd();
     if (!reply->isFinished()) {
         reply->abort();
-        throw Failure(QStringLiteral("Загрузка прервана"));
+        throw UpdateFailure(QStringLiteral("Загрузка прервана"));
     }
     const QString failure = httpFailure(reply.get());
     if (!failure.isEmpty())
-        throw Failure(failure);
+        throw UpdateFailure(failure);
     return reply->readAll();
 }
 
@@ -333,12 +267,10 @@ void TForm1::Check(const QString &Server, const QString &FList)
         if (m_quitAfterRun)
             QApplication::quit();
     });
-    const QByteArray list = fetch(Server + FList);
-    for (const QByteArray &line : byteLines(list)) {
-        const QString name = QString::fromUtf8(line);
+    for (const QString &name : fileListNames(fetch(Server + FList))) {
         ui.Label1->setText(QStringLiteral("Скачиваем файл ") + name);
         if (!isSafeName(name))
-            throw Failure(QStringLiteral("Имя файла в списке ведёт за пределы папки программы: ") + name);
+            throw UpdateFailure(QStringLiteral("Имя файла в списке ведёт за пределы папки программы: ") + name);
         const QByteArray body = fetch(Server + name);
         ui.Memo1->appendPlainText(name + QStringLiteral(" скачан"));
         const QString target = m_ownDir + u'/' + name;

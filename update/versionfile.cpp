@@ -1,0 +1,85 @@
+#include "versionfile.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+const QByteArray utf8Bom = "\xEF\xBB\xBF";
+
+// Lines of a text in an 8-bit encoding or UTF-8, as bytes; a final break makes no further line.
+QList<QByteArray> byteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines << bytes.mid(start);
+    return lines;
+}
+
+} // namespace
+
+std::optional<VersionFile> splitVersionFile(const QByteArray &bytes)
+{
+    const bool le = bytes.startsWith("\xFF\xFE");
+    if (le || bytes.startsWith("\xFE\xFF")) {
+        // UTF-16 is decoded and written back; its lines are the text's lines.
+        const QString text = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE).decode(bytes.mid(2));
+        QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        if (lines.isEmpty())
+            return std::nullopt;
+        VersionFile file{lines.takeFirst(), bytes.left(2)};
+        QString notes;
+        for (const QString &line : lines)
+            notes += line + QStringLiteral("\r\n");
+        file.notes += QByteArray(QStringEncoder(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE).encode(notes));
+        return file;
+    }
+    // UTF-8 or the 8-bit code page: the notes stay byte for byte, only line ends change.
+    const bool bom = bytes.startsWith(utf8Bom);
+    QList<QByteArray> lines = byteLines(bom ? bytes.mid(3) : bytes);
+    if (lines.isEmpty())
+        return std::nullopt;
+    VersionFile file{QString::fromUtf8(lines.takeFirst()), bom ? utf8Bom : QByteArray()};
+    for (const QByteArray &line : lines)
+        file.notes += line + "\r\n";
+    return file;
+}
+
+double versionNumber(const QString &text)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    if (!ok)
+        throw UpdateFailure(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return value;
+}
+
+QStringList fileListNames(const QByteArray &list)
+{
+    QStringList names;
+    for (const QByteArray &line : byteLines(list))
+        names << QString::fromUtf8(line);
+    return names;
+}
+
+bool isSafeName(const QString &name)
+{
+    if (name.startsWith(u'/') || name.startsWith(u'\\') || (name.size() > 1 && name[1] == u':'))
+        return false;
+    return !QString(name).replace(u'\\', u'/').split(u'/').contains(QStringLiteral(".."));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+// What the updater reads from the update server, apart from the window.
+
+// A failure with the message the user sees.
+struct UpdateFailure : std::runtime_error {
+    explicit UpdateFailure(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+// The version file: line 1 the published version, the rest release notes.
+struct VersionFile {
+    QString version;   // line 1
+    QByteArray notes;  // the file without line 1: its byte-order mark, then each further line with CR LF
+};
+
+// Splits a version file read as bytes; a UTF-8 or UTF-16 byte-order mark
+// decides the encoding, lines end at CR LF, LF or CR. Nothing when the file
+// has no line at all.
+std::optional<VersionFile> splitVersionFile(const QByteArray &bytes);
+
+// A decimal number with the locale's decimal separator; fails otherwise.
+double versionNumber(const QString &text);
+
+// The names of the file list, one a line, taken as written.
+QStringList fileListNames(const QByteArray &list);
+
+// Whether a listed name stays inside the updater's folder: not absolute, no ".." step.
+bool isSafeName(const QString &name);
