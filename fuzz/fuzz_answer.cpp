@@ -1,0 +1,16 @@
+// The search answer: url extraction through the XML document and the hlword texts.
+#include "error.h"
+#include "fuzzinput.h"
+#include "harvest.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray answer = fuzzBytes(data, size);
+    try {
+        (void)extractUrls(answer);
+    } catch (const Error &) {
+        // not well-formed: the command ends with the parser's message
+    }
+    (void)elementTexts(answer, QStringLiteral("hlword"));
+    return 0;
+}
