@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -24,7 +26,7 @@ QByteArray HttpsServer::Request::header(const QByteArray &name) const
     return QByteArray();
 }
 
-HttpsServer::HttpsServer()
+HttpsServer::HttpsServer(const QHostAddress &address)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(QSslCertificate(fixture("server.pem"), QSsl::Pem));
@@ -37,13 +39,13 @@ HttpsServer::HttpsServer()
                 serve(socket);
         }
     });
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!m_server.listen(address, 0))
         qFatal("test server cannot listen");
 }
 
 QString HttpsServer::base() const
 {
-    return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("https://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
 }
 
 void HttpsServer::answer(const QByteArray &pathPrefix, const Answer &answer)
@@ -93,7 +95,19 @@ void HttpsServer::serve(QSslSocket *socket)
         if (!reply.location.isEmpty())
             response += "Location: " + reply.location + "\r\n";
         response += reply.extraHeaders;
-        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
+        response += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+        if (reply.trickleMs > 0) {
+            socket->write(response);
+            auto *timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, socket, [socket, body = reply.body, sent] {
+                if (*sent < body.size())
+                    socket->write(body.mid((*sent)++, 1));
+            });
+            timer->start(reply.trickleMs);
+            return;
+        }
         socket->write(response + reply.body);
         socket->disconnectFromHost();
     });

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QHostAddress>
 #include <QSslServer>
 #include <functional>
 
@@ -32,10 +33,12 @@ public:
         QByteArray reason;
         QByteArray location;     // for redirects
         QByteArray extraHeaders; // whole header lines, each ending in CR LF
+        int trickleMs = 0;         // > 0: the body goes out one byte per interval
+        qint64 declaredLength = -1; // Content-Length to announce instead of the body's
     };
 
-    HttpsServer();
-    QString base() const; // "https://127.0.0.1:PORT"
+    explicit HttpsServer(const QHostAddress &address = QHostAddress::LocalHost);
+    QString base() const; // "https://ADDRESS:PORT"
     void answer(const QByteArray &pathPrefix, const Answer &answer);
     // Writes services.ini in the program folder: the tests' authority plus the given lines.
     void writeServices(const QString &programDir, const QByteArray &lines) const;

@@ -130,7 +130,6 @@ void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
                                                                        ? QNetworkRequest::UserVerifiedRedirectPolicy
                                                                        : QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(t.request.maxRedirects + 1);
-    request.setTransferTimeout(transferTimeoutMs());
 
     QNetworkReply *reply = manager().get(request);
     t.reply = reply;
@@ -158,11 +157,14 @@ void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
         QObject::connect(reply, &QNetworkReply::requestSent, &t.connectTimer, &QTimer::stop);
         t.connectTimer.start(t.request.connectTimeoutMs);
     }
-    if (t.request.totalTimeoutMs > 0) {
-        t.totalTimer.setSingleShot(true);
-        QObject::connect(&t.totalTimer, &QTimer::timeout, &loop, [&t] { stop(t, QStringLiteral("время ожидания истекло")); });
-        t.totalTimer.start(t.request.totalTimeoutMs);
-    }
+    // The whole exchange is bounded, so an answer that trickles in cannot hold the command forever.
+    const int limitMs = t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, transferTimeoutMs())
+                                                     : transferTimeoutMs();
+    t.totalTimer.setSingleShot(true);
+    QObject::connect(&t.totalTimer, &QTimer::timeout, &loop, [&t, limitMs] {
+        stop(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0));
+    });
+    t.totalTimer.start(limitMs);
 }
 
 } // namespace

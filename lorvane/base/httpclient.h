@@ -18,7 +18,7 @@ struct HttpRequest {
     int connectTimeoutMs = 0;            // 0: no connect time-out of its own
     int maxRedirects = 50;               // redirects go to http and https only
     qint64 maxBytes = maxAnswerBytes;    // a larger answer fails
-    int totalTimeoutMs = 0;              // 0: no limit on the whole exchange
+    int totalTimeoutMs = 0;              // limit on the whole exchange; 0: the transfer time-out
 };
 
 struct HttpAnswer {
@@ -36,8 +36,8 @@ struct HttpResult {
 // The program's HTTP client: HTTP/1.1 over Qt Network, TLS 1.2 or later with
 // the certificate chain and host name verified (extra authorities from
 // services.ini [network] ca_file), a transfer time-out of [network] timeout_s
-// (60 s when empty). Calls wait in a local event loop, so the windows stay
-// responsive.
+// (60 s when empty) on the whole exchange, and a cap on the answer's size.
+// Calls wait in a local event loop, so the windows stay responsive.
 //
 // Failures: an answer with an error status gives its status line
 // ("HTTP/1.1 404 Not Found"); a network failure names the host and the
