@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringList>
 #include <hunspell/hunspell.hxx>
 #include <cstdio>
@@ -158,9 +157,12 @@ bool writeOutput(const QString &path, const QByteArray &bytes, QString *error)
         *error = QStringLiteral("cannot write to standard output");
         return false;
     }
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-        return true;
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()) {
+        out.close();
+        if (out.error() == QFile::NoError)
+            return true;
+    }
     *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
     return false;
 }

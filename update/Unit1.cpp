@@ -11,7 +11,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSslCertificate>
@@ -19,7 +18,10 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <stdexcept>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,11 +55,38 @@ QString iniValue(const QString &path, const QString &section, const QString &key
     return QString();
 }
 
-void writeWhole(const QString &path, const QByteArray &bytes)
+// Writes a file beside its target and renames it over the target only when
+// every byte is on disk, so a failed write (a full disk too) never leaves a
+// broken program file. A replaced file keeps its permission bits; a new one
+// gets `newMode`.
+void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode = 0666)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw UpdateFailure(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        struct stat existing = {};
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newMode & ~mask;
+        qsizetype done = ::fchmod(fd, mode) == 0 ? 0 : -1;
+        while (done >= 0 && done < bytes.size()) {
+            const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            done = written < 0 ? (errno == EINTR ? done : -1) : done + written;
+        }
+        if (done < 0 || ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temporary.constData());
+    }
+    if (error != 0)
+        throw UpdateFailure(QStringLiteral("Не удалось записать файл %1: %2")
+                                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 QString httpFailure(QNetworkReply *reply)
@@ -273,12 +302,11 @@ void TForm1::Check(const QString &Server, const QString &FList)
             throw UpdateFailure(QStringLiteral("Имя файла в списке ведёт за пределы папки программы: ") + name);
         const QByteArray body = fetch(Server + name);
         ui.Memo1->appendPlainText(name + QStringLiteral(" скачан"));
-        const QString target = m_ownDir + u'/' + name;
-        const bool isNew = !QFileInfo::exists(target);
-        writeWhole(target, body);
         // Our programs are named *.exe on every platform: a new one runs like the updater itself.
-        if (isNew && name.endsWith(QStringLiteral(".exe")))
-            QFile::setPermissions(target, QFileInfo(QCoreApplication::applicationFilePath()).permissions());
+        struct stat self = {};
+        const bool program = name.endsWith(QStringLiteral(".exe"))
+            && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &self) == 0;
+        writeWhole(m_ownDir + u'/' + name, body, program ? self.st_mode & 07777 : 0666);
     }
     ui.Memo1->appendPlainText(QStringLiteral("Программа обновлена"));
     ui.Label1->clear();

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,11 +220,48 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     if (hasNoWritePermission(path))
         throw Error(cannotCreate(path, systemErrorText(EACCES)));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(cannotCreate(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(cannotCreate(path, file.errorString()));
+    // Written beside the target and renamed over it only when every byte is on
+    // disk, so a failure (a full disk among them) leaves the old file whole.
+    const QByteArray target = QFile::encodeName(fullPath(path));
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw Error(cannotCreate(path, systemErrorText(errno)));
+    const auto fail = [&](int error, bool open) {
+        if (open)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        throw Error(cannotCreate(path, systemErrorText(error)));
+    };
+    struct stat existing = {};
+    mode_t mode;
+    if (::stat(target.constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777; // a replaced file keeps its permission bits
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        fail(errno, true);
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, true);
+        }
+        data += written;
+        left -= size_t(written);
+    }
+    if (::fsync(fd) != 0)
+        fail(errno, true);
+    if (::close(fd) != 0)
+        fail(errno, false);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        fail(errno, false);
 }
 
 void writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding)

@@ -1,0 +1,183 @@
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "dialogs.h"
+#include "forms.h"
+#include "httpsserver.h"
+#include "memolines.h"
+#include "programvalues.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QByteArray bom("\xEF\xBB\xBF");
+
+// Small file systems of their own over the test's two folders, which can be
+// filled up or turned read-only. Needs the right to mount (root).
+class SmallDisks {
+public:
+    explicit SmallDisks(const QStringList &folders) : m_folders(folders)
+    {
+        for (const QString &folder : folders) {
+            if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=512k"_qs, u"tmpfs"_qs, folder}) != 0)
+                return;
+            m_mounted << folder;
+        }
+        ok = true;
+    }
+    ~SmallDisks()
+    {
+        for (const QString &folder : m_mounted)
+            QProcess::execute(u"umount"_qs, {u"-l"_qs, folder});
+    }
+    void fill()
+    {
+        for (const QString &folder : m_folders) {
+            QFile filler(folder + u"/filler"_qs);
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+    }
+    void makeReadOnly()
+    {
+        for (const QString &folder : m_folders)
+            QProcess::execute(u"mount"_qs, {u"-o"_qs, u"remount,ro"_qs, folder});
+    }
+
+    bool ok = false;
+
+private:
+    QStringList m_folders;
+    QStringList m_mounted;
+};
+
+enum class Command { StopPhrase, SaveSettings, Brief, BukvarixImport, UniqueWords, Download };
+enum class Failure { DiskFull, ReadOnly };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Failure)
+
+class DiskTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void failingDiskKeepsFilesAndWindows_data();
+    void failingDiskKeepsFilesAndWindows();
+};
+
+void DiskTest::failingDiskKeepsFilesAndWindows_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("file");    // the file the command would rewrite
+    QTest::addColumn<QString>("message"); // how the failure is reported
+    const struct {
+        const char *name;
+        Command command;
+        const char *file;
+        const char *message;
+    } commands[] = {
+        {"stop phrase", Command::StopPhrase, "W/deletestop.txt", "error: Cannot create file"},
+        {"settings", Command::SaveSettings, "P/Setting.ini", "error: Unable to write to"},
+        {"brief", Command::Brief, "P/tz/статья.txt", "error: Cannot create file"},
+        {"bukvarix", Command::BukvarixImport, "W/buk.csv", "message: Ошибка: Cannot create file"},
+        {"unique words", Command::UniqueWords, "W/in.txt", "error: Cannot create file"},
+        {"download", Command::Download, "W/yandex2.xml", "message: Ошибка: Cannot create file"},
+    };
+    for (const auto &c : commands) {
+        for (const auto &[failure, label] : {std::pair{Failure::DiskFull, "full"}, std::pair{Failure::ReadOnly, "read-only"}}) {
+            QTest::addRow("%s, %s", c.name, label) << c.command << failure << QString::fromUtf8(c.file)
+                                                   << QString::fromUtf8(c.message);
+        }
+    }
+}
+
+void DiskTest::failingDiskKeepsFilesAndWindows()
+{
+    QFETCH(Command, command);
+    QFETCH(Failure, failure);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    TempFolders dirs;
+    HttpsServer server;
+    SmallDisks disks({dirs.program(), dirs.work()});
+    if (!disks.ok)
+        QSKIP("no right to mount a small file system here");
+
+    // Every file a command rewrites holds an old version first.
+    const QByteArray old = bom + "old\r\n";
+    QDir(dirs.program()).mkdir(u"tz"_qs);
+    for (const QString &name : {u"W/deletestop.txt"_qs, u"P/Setting.ini"_qs, u"P/tz/статья.txt"_qs, u"W/buk.csv"_qs,
+                                u"W/in.txt"_qs, u"W/yandex2.xml"_qs, u"W/stop.txt"_qs, u"W/tz.txt"_qs})
+        writeBytes((name[0] == u'W' ? dirs.work() : dirs.program()) + name.mid(1), old);
+    QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), dirs.program(u"mystem.exe"_qs));
+    server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
+                                             + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
+                                               "[keywords]\r\nbukvarix_base=" + server.base().toUtf8()
+                                             + "\r\nbukvarix_key=abcd\r\n");
+    server.answer("/search/xml", {"<r><url>https://a.example/</url></r>"});
+    server.answer("/v1/keywords/", {"k;a;b;c;d\r\nновый;1;2;3;4\r\n", "text/csv"});
+
+    Dialogs::setScripted(true);
+    createForms();
+    const auto destroy = qScopeGuard(&destroyForms);
+    TForm1 *main = forms().form1;
+    TForm2 *head = forms().form2;
+    TForm3 *import = forms().form3;
+    main->ui.Memo1->setPlainText(u"купить окна"_qs);
+    main->ui.Memo2->setPlainText(u"слово\n"_qs);
+    head->ui.Memo1->setPlainText(u"Отзывы"_qs);
+    head->ui.Memo1->selectAll();
+    head->ui.Edit1->setText(u"статья"_qs);
+    import->grid().setCell(0, 1, u"мой ключ"_qs);
+
+    if (failure == Failure::DiskFull)
+        disks.fill();
+    else
+        disks.makeReadOnly();
+
+    switch (command) {
+    case Command::StopPhrase:
+        QTest::mouseClick(head->ui.Button7, Qt::LeftButton);
+        break;
+    case Command::SaveSettings:
+        showWindow(forms().form5);
+        forms().form5->ui.Edit1->setText(u"new"_qs);
+        QTest::mouseClick(forms().form5->ui.Button1, Qt::LeftButton);
+        QVERIFY(forms().form5->isVisible());
+        break;
+    case Command::Brief:
+        QTest::mouseClick(head->ui.Button4, Qt::LeftButton);
+        break;
+    case Command::BukvarixImport:
+        QTest::mouseClick(import->ui.Button1, Qt::LeftButton);
+        break;
+    case Command::UniqueWords:
+        QTest::mouseClick(main->ui.Button3, Qt::LeftButton);
+        break;
+    case Command::Download:
+        QTest::mouseClick(head->ui.Button1, Qt::LeftButton);
+        break;
+    }
+
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY2(Dialogs::shown().first().startsWith(message), qPrintable(Dialogs::shown().first()));
+    QCOMPARE(readBytes((file[0] == u'W' ? dirs.work() : dirs.program()) + file.mid(1)), old);
+    QCOMPARE(main->ui.Memo1->toPlainText(), u"купить окна"_qs);
+    QCOMPARE(main->ui.Memo2->toPlainText(), u"слово\n"_qs);
+    QCOMPARE(head->ui.Memo1->toPlainText(), u"Отзывы"_qs);
+    QCOMPARE(import->grid().cell(0, 1), u"мой ключ"_qs);
+}
+
+QTEST_MAIN(DiskTest)
+#include "tst_disk.moc"
