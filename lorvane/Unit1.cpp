@@ -35,12 +35,12 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     const QString site = hostOf(serviceSetting(QStringLiteral("about"), QStringLiteral("publisher_site")));
     setWindowTitle(site.isEmpty() ? QStringLiteral("Lorvane") : QStringLiteral("Lorvane — программа с сайта ") + site);
 
-    connect(ui.Button3, &QPushButton::clicked, this, [this] { runCommand([this] { Button3Click(); }); });
-    connect(ui.Button4, &QPushButton::clicked, this, [this] { runCommand([this] { Button4Click(); }); });
-    connect(ui.Button7, &QPushButton::clicked, this, [this] { runCommand([this] { Button7Click(); }); });
-    connect(ui.Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
-    connect(ui.Button5, &QPushButton::clicked, this, [this] { runCommand([this] { Button5Click(); }); });
-    connect(ui.Button6, &QPushButton::clicked, this, [this] { runCommand([this] { Button6Click(); }); });
+    connectCommand(ui.Button3, this, &TForm1::Button3Click);
+    connectCommand(ui.Button4, this, &TForm1::Button4Click);
+    connectCommand(ui.Button7, this, &TForm1::Button7Click);
+    connectCommand(ui.Button1, this, &TForm1::Button1Click);
+    connectCommand(ui.Button5, this, &TForm1::Button5Click);
+    connectCommand(ui.Button6, this, &TForm1::Button6Click);
     connect(ui.N2, &QAction::triggered, this, [this] { runCommand([this] { N2Click(); }); });
     connect(ui.N4, &QAction::triggered, this, [this] { runCommand([this] { N4Click(); }); });
 

@@ -54,18 +54,15 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window)
     ui.StatusBar1->addWidget(m_statusPanel, 1);
     move(110, 185);
 
-    const auto command = [this](QAbstractButton *button, void (TForm2::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
-    };
-    command(ui.button2, &TForm2::button2Click);
-    command(ui.Button3, &TForm2::Button3Click);
-    command(ui.RandButton, &TForm2::RandButtonClick);
-    command(ui.Button1, &TForm2::Button1Click);
-    command(ui.Button4, &TForm2::Button4Click);
-    command(ui.Button5, &TForm2::Button5Click);
-    command(ui.Button6, &TForm2::Button6Click);
-    command(ui.Button7, &TForm2::Button7Click);
-    command(ui.add_url, &TForm2::add_urlClick);
+    connectCommand(ui.button2, this, &TForm2::button2Click);
+    connectCommand(ui.Button3, this, &TForm2::Button3Click);
+    connectCommand(ui.RandButton, this, &TForm2::RandButtonClick);
+    connectCommand(ui.Button1, this, &TForm2::Button1Click);
+    connectCommand(ui.Button4, this, &TForm2::Button4Click);
+    connectCommand(ui.Button5, this, &TForm2::Button5Click);
+    connectCommand(ui.Button6, this, &TForm2::Button6Click);
+    connectCommand(ui.Button7, this, &TForm2::Button7Click);
+    connectCommand(ui.add_url, this, &TForm2::add_urlClick);
     ui.ListBox2->installEventFilter(this);
     ui.ListBox2->viewport()->installEventFilter(this);
 

@@ -75,13 +75,10 @@ TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window)
     setWindowTitle(QStringLiteral("Импорт из Буквариса или ") + domain);
     ui.Button3->setText(QStringLiteral("Импорт csv(") + domain + u')');
 
-    const auto command = [this](QAbstractButton *button, void (TForm3::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
-    };
-    command(ui.Button1, &TForm3::Button1Click);
-    command(ui.Button2, &TForm3::Button2Click);
-    command(ui.Button3, &TForm3::Button3Click);
-    command(ui.Button4, &TForm3::Button4Click);
+    connectCommand(ui.Button1, this, &TForm3::Button1Click);
+    connectCommand(ui.Button2, this, &TForm3::Button2Click);
+    connectCommand(ui.Button3, this, &TForm3::Button3Click);
+    connectCommand(ui.Button4, this, &TForm3::Button4Click);
     connect(ui.StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())

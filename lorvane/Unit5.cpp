@@ -49,7 +49,7 @@ TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window)
     ui.Label2->setText(QStringLiteral("Использовать ") + domain + QStringLiteral(" . Скопируйте из ") + queries
                        + QStringLiteral(" ваш url для совершения запроса:"));
 
-    connect(ui.Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
+    connectCommand(ui.Button1, this, &TForm5::Button1Click);
 }
 
 void TForm5::Button1Click()

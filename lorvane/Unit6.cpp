@@ -20,7 +20,7 @@ TForm6::TForm6(QWidget *owner) : QWidget(owner, Qt::Window)
     ui.Label3->setStyleSheet(QStringLiteral("color: blue;"));
     ui.Label3->setCursor(Qt::PointingHandCursor);
     ui.Label3->installEventFilter(this);
-    connect(ui.Button1, &QPushButton::clicked, this, [this] { runCommand([this] { Button1Click(); }); });
+    connectCommand(ui.Button1, this, &TForm6::Button1Click);
 }
 
 bool TForm6::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "command.h"
+
+#include <QAbstractButton>
+
 class TForm1;
 class TForm2;
 class TForm3;
@@ -26,6 +30,14 @@ void destroyForms();
 
 // Makes a window visible and brings it to the front.
 void showWindow(QWidget *window);
+
+// Connects a button to a window's command, run through the general error handler.
+template <typename Window>
+void connectCommand(QAbstractButton *button, Window *window, void (Window::*handler)())
+{
+    QObject::connect(button, &QAbstractButton::clicked, window,
+                     [window, handler] { runCommand([window, handler] { (window->*handler)(); }); });
+}
 
 // Sets a widget's font to a pixel height, keeping its family.
 void setPixelFont(QWidget *widget, int pixels);
