@@ -5,6 +5,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "command.h"
+#include "dialogs.h"
 #include "folders.h"
 #include "forms.h"
 #include "handover.h"
@@ -61,6 +62,8 @@ void TForm1::FormCreate()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // A command still waiting (for the network, the lemmatiser) is cut short; it reports nothing.
+    Dialogs::setProgramEnding();
     event->accept();
     QApplication::quit();
 }

@@ -10,6 +10,12 @@
 
 namespace {
 
+bool &programEnding()
+{
+    static bool ending = false;
+    return ending;
+}
+
 struct Script {
     bool active = false;
     // A null string stands for a cancelled dialog.
@@ -58,14 +64,23 @@ QWidget *dialogParent()
 
 } // namespace
 
+void Dialogs::setProgramEnding()
+{
+    programEnding() = true;
+}
+
 void Dialogs::showError(const QString &text)
 {
+    if (programEnding())
+        return;
     if (!recordScripted(QStringLiteral("error: ") + text))
         QMessageBox::critical(dialogParent(), QApplication::applicationName(), text);
 }
 
 void Dialogs::showMessage(const QString &text)
 {
+    if (programEnding())
+        return;
     if (!recordScripted(QStringLiteral("message: ") + text))
         QMessageBox::information(dialogParent(), QApplication::applicationName(), text);
 }
@@ -89,6 +104,7 @@ std::optional<QString> Dialogs::openFileName(const QString &filter, const QStrin
 
 void Dialogs::setScripted(bool scripted)
 {
+    programEnding() = false;
     script() = Script();
     script().active = scripted;
 }

@@ -18,6 +18,9 @@ public:
     // "description|pattern" pairs ("файл импорта|*.csv"); the file must exist.
     static std::optional<QString> openFileName(const QString &filter, const QString &directory);
 
+    // The program is ending: a command cut short by that shows nothing more.
+    static void setProgramEnding();
+
     // Scripted mode, for tests.
     static void setScripted(bool scripted);
     static void setNextInput(const std::optional<QString> &answer);
