@@ -86,7 +86,7 @@ void TForm2::SendMesageYandex(const QString &userkeys, const QString &query1)
 
 void TForm2::parseXML(const QString &sd, const QString &namefile)
 {
-    HlWords = TextList::sortedUnique(HlWords.entries());
+    // HlWords is sorted and ignores duplicates from its creation on.
     QByteArray xml;
     try {
         xml = readFileBytes(folders().workFile(namefile));
