@@ -17,7 +17,6 @@
 #include "words.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QScopeGuard>
 #include <QTimer>
@@ -102,9 +101,7 @@ void TForm1::Button4Click()
 
 void TForm1::Button7Click()
 {
-    QClipboard *clipboard = QApplication::clipboard();
-    clipboard->setText(memoSelectedText(ui.Memo1));
-    QString text = clipboard->text();
+    QString text = throughClipboard(memoSelectedText(ui.Memo1));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     appendMemoLines(ui.Memo4, text.split(u'\n'));
 }

@@ -16,7 +16,6 @@
 #include "textfile.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,15 +26,6 @@
 namespace {
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
-
-// Puts the text on the clipboard and reads it back, as the commands that
-// move a selection do; the clipboard keeps it afterwards.
-QString throughClipboard(const QString &text)
-{
-    QClipboard *clipboard = QApplication::clipboard();
-    clipboard->setText(text);
-    return clipboard->text();
-}
 
 } // namespace
 

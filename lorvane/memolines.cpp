@@ -2,6 +2,8 @@
 
 #include "textfile.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -28,6 +30,13 @@ void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines)
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
+}
+
+QString throughClipboard(const QString &text)
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(text);
+    return clipboard->text();
 }
 
 QString memoSelectedText(const QPlainTextEdit *memo)

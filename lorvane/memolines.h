@@ -11,5 +11,8 @@ QStringList memoLines(const QPlainTextEdit *memo);
 void setMemoLines(QPlainTextEdit *memo, const QStringList &lines);
 // Appends lines after the last line, each on a line of its own.
 void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines);
+// Puts a text on the clipboard and reads it back, as the commands that move a
+// selection do; the clipboard keeps it afterwards.
+QString throughClipboard(const QString &text);
 // The selected text with the box's paragraph separators turned into line breaks.
 QString memoSelectedText(const QPlainTextEdit *memo);

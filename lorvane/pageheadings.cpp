@@ -4,7 +4,6 @@
 #include "textfile.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 #include <QXmlStreamWriter>
 #include <libxml/HTMLparser.h>
@@ -17,14 +16,6 @@ const QByteArray pageAccept = "text/html,application/xhtml+xml,application/xml;q
 const QByteArray pageUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
                                  "Chrome/102.0.0.0 Safari/537.36";
 
-QByteArray declaredCharset(const QByteArray &contentType)
-{
-    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType));
-    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
-}
-
 // A <meta charset="..."> or <meta http-equiv="Content-Type" content="...; charset=..."> near the start.
 QByteArray metaCharset(const QByteArray &body)
 {
@@ -36,18 +27,6 @@ QByteArray metaCharset(const QByteArray &body)
             return charset;
     }
     return QByteArray();
-}
-
-QString decodeAs(const QByteArray &body, const QByteArray &charset, bool *known)
-{
-    *known = true;
-    if (charset == "windows-1251" || charset == "cp1251")
-        return decodeAnsi(body);
-    QStringDecoder decoder(charset.constData());
-    if (decoder.isValid())
-        return decoder.decode(body);
-    *known = false;
-    return QString();
 }
 
 bool isSkipped(const xmlNode *node)
@@ -126,13 +105,9 @@ bool looksLikeHtml(const QByteArray &contentType, const QByteArray &body)
 
 QString decodePage(const QByteArray &body, const QByteArray &contentType)
 {
-    bool known = false;
     for (const QByteArray &charset : {declaredCharset(contentType), metaCharset(body)}) {
-        if (charset.isEmpty())
-            continue;
-        const QString text = decodeAs(body, charset, &known);
-        if (known)
-            return text;
+        if (const std::optional<QString> text = decodeCharset(body, charset))
+            return *text;
     }
     return isValidUtf8(body) ? QString::fromUtf8(body) : decodeAnsi(body);
 }

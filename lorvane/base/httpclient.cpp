@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslError>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -171,17 +170,7 @@ void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
 
 QString HttpAnswer::text() const
 {
-    const QByteArray type = contentType.toLower();
-    const qsizetype at = type.indexOf("charset=");
-    if (at >= 0) {
-        const QByteArray charset = type.mid(at + 8).split(';').first().trimmed().replace('"', "");
-        if (charset == "windows-1251" || charset == "cp1251")
-            return decodeAnsi(body);
-        QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return decoder.decode(body);
-    }
-    return QString::fromUtf8(body);
+    return decodeCharset(body, declaredCharset(contentType)).value_or(QString::fromUtf8(body));
 }
 
 std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, int parallel,

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -170,6 +171,24 @@ QString decodeAnsi(QByteArrayView bytes)
         *out++ = QChar(b < 0x80 ? char16_t(b) : ansiHighHalf[b - 0x80]);
     }
     return text;
+}
+
+QByteArray declaredCharset(const QByteArray &text)
+{
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = charset.match(QString::fromLatin1(text));
+    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
+}
+
+std::optional<QString> decodeCharset(const QByteArray &bytes, const QByteArray &charset)
+{
+    if (charset == "windows-1251" || charset == "cp1251")
+        return decodeAnsi(bytes); // our table, which keeps every byte
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return std::nullopt;
+    return QString(decoder.decode(bytes));
 }
 
 QByteArray encodeAnsi(QStringView text)

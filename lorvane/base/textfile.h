@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // How a text file is stored. Without a byte-order mark a file is read and
 // written in the 8-bit code page Windows-1251.
@@ -25,6 +26,11 @@ QByteArray encodeText(const QString &text, TextEncoding encoding);
 // it lacks are written as "?".
 QString decodeAnsi(QByteArrayView bytes);
 QByteArray encodeAnsi(QStringView text);
+// The character set named by "charset=..." in a Content-Type value or a
+// <meta> tag, in lower case; empty when none is named.
+QByteArray declaredCharset(const QByteArray &text);
+// Bytes decoded by a named character set; nothing when the name is unknown.
+std::optional<QString> decodeCharset(const QByteArray &bytes, const QByteArray &charset);
 // Strict UTF-8 check, for callers that fall back to another code page.
 bool isValidUtf8(const QByteArray &bytes);
 
