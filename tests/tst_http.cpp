@@ -55,11 +55,25 @@ void HttpTest::redirects()
     TempFolders dirs;
     HttpsServer server;
     server.writeServices(dirs.program(), "");
-    server.answer("/old", {"", "text/plain", 302, "Found", (server.base() + u"/new"_qs).toUtf8()});
+    // A chain of every redirect status, absolute and relative, on a server that
+    // closes each connection after its answer.
+    server.answer("/old", {"", "text/plain", 301, "Moved Permanently", (server.base() + u"/a"_qs).toUtf8()});
+    server.answer("/a", {"", "text/plain", 302, "Found", "/b?x=1"});
+    server.answer("/b", {"", "text/plain", 303, "See Other", "c"});
+    server.answer("/c", {"", "text/plain", 307, "Temporary Redirect", (server.base() + u"/d"_qs).toUtf8()});
+    server.answer("/d", {"", "text/plain", 308, "Permanent Redirect", "/new"});
     server.answer("/new", {"moved here"});
-    QCOMPARE(httpGet({server.base() + u"/old"_qs, "*/*", "A", true, 0}).body, QByteArray("moved here"));
+    QCOMPARE(httpGet({server.base() + u"/old"_qs, "text/x", "Agent/2", true, 0}).body, QByteArray("moved here"));
+    QStringList lines;
+    for (const HttpsServer::Request &request : std::as_const(server.requests)) {
+        lines << QString::fromLatin1(request.line);
+        QCOMPARE(request.header("Accept"), QByteArray("text/x"));
+        QCOMPARE(request.header("User-Agent"), QByteArray("Agent/2"));
+    }
+    QCOMPARE(lines, QStringList({u"GET /old HTTP/1.1"_qs, u"GET /a HTTP/1.1"_qs, u"GET /b?x=1 HTTP/1.1"_qs,
+                                 u"GET /c HTTP/1.1"_qs, u"GET /d HTTP/1.1"_qs, u"GET /new HTTP/1.1"_qs}));
     try {
-        httpGet({server.base() + u"/old"_qs, "*/*", "A", false, 0});
+        httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0});
         QFAIL("no error");
     } catch (const Error &error) {
         QCOMPARE(error.message(), u"HTTP/1.1 302 Found"_qs);
@@ -134,7 +148,9 @@ void HttpTest::batchLimitsAndOrder()
     server.answer("/ok", {"fine", "text/html"});
     server.answer("/hang", {"", "text/html", 0});
     server.answer("/big", {QByteArray(2000, 'x'), "text/html"});
-    server.answer("/hop", {"", "text/html", 302, "Found", (server.base() + u"/hop"_qs).toUtf8()});
+    for (int hop = 1; hop <= 8; ++hop) // each hop sends on to the next one
+        server.answer("/hop/" + QByteArray::number(hop),
+                      {"", "text/html", 302, "Found", (server.base() + u"/hop/%1"_qs.arg(hop + 1)).toUtf8()});
     server.answer("/file", {"", "text/html", 302, "Found", "file:///etc/passwd"});
     const auto request = [&](const char *path) {
         HttpRequest r{server.base() + QString::fromLatin1(path), "*/*", "A", true, 0, 5, 1000, 1000};
@@ -142,24 +158,27 @@ void HttpTest::batchLimitsAndOrder()
     };
     QList<int> progress;
     const std::vector<HttpResult> results = httpGetAll(
-        {request("/ok"), request("/hang"), request("/big"), request("/hop"), request("/file"), request("/missing"),
+        {request("/ok"), request("/hang"), request("/big"), request("/hop/1"), request("/file"), request("/missing"),
          HttpRequest{u"ftp://x.example/"_qs, "*/*", "A"}},
         4, [&](int finished) { progress << finished; });
     QCOMPARE(results.size(), size_t(7));
     QCOMPARE(results[0].answer->body, QByteArray("fine"));
     QVERIFY2(results[1].error.contains(u"время ожидания истекло"_qs), qPrintable(results[1].error));
     QVERIFY2(results[2].error.contains(u"ответ больше"_qs), qPrintable(results[2].error));
-    QVERIFY2(!results[3].answer && !results[3].error.isEmpty(), qPrintable(results[3].error));
+    QVERIFY2(results[3].error.contains(u"слишком много переадресаций"_qs), qPrintable(results[3].error));
     QVERIFY2(!results[4].answer && !results[4].error.isEmpty(), qPrintable(results[4].error)); // file: not followed
     QCOMPARE(results[5].error, u"HTTP/1.1 404 Not Found"_qs);
     QVERIFY(results[6].error.startsWith(u"Неверный адрес запроса"_qs));
     QCOMPARE(progress.size(), 7);
     QCOMPARE(progress.last(), 7);
-    // The redirect loop stopped within its 5 hops (Qt sends a request again when the
-    // server closed the connection it meant to reuse, so a hop may arrive twice).
-    const auto hops = std::count_if(server.requests.cbegin(), server.requests.cend(),
-                                    [](const HttpsServer::Request &r) { return r.target() == "/hop"; });
-    QVERIFY2(hops <= 2 * 6, qPrintable(QString::number(hops)));
+    // The redirect chain went its 5 hops and no further. Paths are counted, not requests:
+    // Qt may send a request again on a fresh connection after the server closed one.
+    const auto reached = [&](const char *path) {
+        return std::any_of(server.requests.cbegin(), server.requests.cend(),
+                           [path](const HttpsServer::Request &r) { return r.target() == path; });
+    };
+    QVERIFY(reached("/hop/6"));
+    QVERIFY(!reached("/hop/7"));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

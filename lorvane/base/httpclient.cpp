@@ -76,11 +76,11 @@ QString withoutAddress(QString reason, const QUrl &url)
 // One request in flight.
 struct Transfer {
     HttpRequest request;
-    QUrl url;
+    QUrl url; // the address of the current hop
     QNetworkReply *reply = nullptr;
     QString failure; // set when the transfer itself stopped the reply
     QStringList tlsErrors;
-    int redirects = 0; // counted here: Qt's own limit ends a redirect loop without an error
+    int redirects = 0;
     QTimer connectTimer;
     QTimer totalTimer;
     HttpResult result;
@@ -93,6 +93,11 @@ void stop(Transfer &t, const QString &why)
     t.reply->abort();
 }
 
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
 HttpResult outcome(Transfer &t)
 {
     QNetworkReply *reply = t.reply;
@@ -100,7 +105,7 @@ HttpResult outcome(Transfer &t)
         reply->abort();
         return {std::nullopt, QStringLiteral("Запрос к %1 прерван").arg(t.url.host())};
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = statusOf(reply);
     const auto networkFailure = [&](QString reason) {
         return HttpResult{std::nullopt, QStringLiteral("Ошибка соединения с %1: %2").arg(t.url.host(), reason)};
     };
@@ -118,17 +123,15 @@ HttpResult outcome(Transfer &t)
     return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type")}, QString()};
 }
 
-void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+// Sends the current hop's GET.
+void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
 {
     QNetworkRequest request(t.url);
     request.setSslConfiguration(tlsConfiguration());
     request.setRawHeader("Accept", t.request.accept);
     request.setRawHeader("User-Agent", t.request.userAgent);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, t.request.followRedirects
-                                                                       ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                                       : QNetworkRequest::ManualRedirectPolicy);
-    request.setMaximumRedirectsAllowed(t.request.maxRedirects + 1);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = manager().get(request);
     t.reply = reply;
@@ -137,26 +140,23 @@ void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
         for (const QSslError &error : errors)
             t.tlsErrors << error.errorString();
     });
-    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&t](const QUrl &to) {
-        if (!isWebScheme(to))
-            stop(t, QStringLiteral("переадресация на адрес не http(s) отклонена"));
-        else if (++t.redirects > t.request.maxRedirects)
-            stop(t, QStringLiteral("слишком много переадресаций"));
-        else
-            Q_EMIT t.reply->redirectAllowed();
-    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&t](qint64 received, qint64 total) {
         if (received > t.request.maxBytes || total > t.request.maxBytes)
             stop(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
     });
     if (t.request.connectTimeoutMs > 0) {
-        t.connectTimer.setSingleShot(true);
-        QObject::connect(&t.connectTimer, &QTimer::timeout, &loop,
-                         [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
         QObject::connect(reply, &QNetworkReply::requestSent, &t.connectTimer, &QTimer::stop);
         t.connectTimer.start(t.request.connectTimeoutMs);
     }
-    // The whole exchange is bounded, so an answer that trickles in cannot hold the command forever.
+}
+
+void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+{
+    t.connectTimer.setSingleShot(true);
+    QObject::connect(&t.connectTimer, &QTimer::timeout, &loop,
+                     [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
+    // The whole exchange, every hop included, is bounded, so an answer that
+    // trickles in cannot hold the command forever.
     const int limitMs = t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, transferTimeoutMs())
                                                      : transferTimeoutMs();
     t.totalTimer.setSingleShot(true);
@@ -164,6 +164,37 @@ void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
         stop(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0));
     });
     t.totalTimer.start(limitMs);
+    send(t, loop, finished);
+}
+
+// Redirects are followed here rather than by Qt: Qt 6.4's user-verified
+// redirects lose the answer after the second hop when the server closes each
+// connection. Returns true when the next hop was sent.
+bool followRedirect(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+{
+    static const QList<int> redirectStatuses{301, 302, 303, 307, 308};
+    QNetworkReply *reply = t.reply;
+    if (!t.request.followRedirects || !t.failure.isEmpty() || !redirectStatuses.contains(statusOf(reply))
+        || !reply->hasRawHeader("Location"))
+        return false;
+    const QUrl target = t.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
+    if (!isWebScheme(target) || target.host().isEmpty()) {
+        t.failure = QStringLiteral("переадресация на адрес не http(s) отклонена");
+        return false;
+    }
+    if (++t.redirects > t.request.maxRedirects) {
+        t.failure = QStringLiteral("слишком много переадресаций");
+        return false;
+    }
+    t.url = target;
+    try {
+        send(t, loop, finished);
+    } catch (const Error &error) { // ca_file became unreadable since the first hop
+        t.failure = error.message();
+        return false;
+    }
+    reply->deleteLater();
+    return true;
 }
 
 } // namespace
@@ -186,7 +217,10 @@ std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, int
     int finished = 0;
     int running = 0;
     std::function<void()> startMore;
-    const auto finish = [&](Transfer &t) {
+    std::function<void(Transfer &)> finish;
+    finish = [&](Transfer &t) {
+        if (followRedirect(t, loop, [&finish, &t] { finish(t); }))
+            return;
         t.connectTimer.stop();
         t.totalTimer.stop();
         t.result = outcome(t);
