@@ -19,12 +19,16 @@
 
 namespace {
 
-// One manager for the program, ended with the application (not after it).
+// One manager for the program. It is deleted first thing when the application
+// object goes, while Qt can still end its network thread cleanly; deleted later,
+// as a child of the application, it leaves that thread's connections behind.
 QNetworkAccessManager &manager()
 {
     static QPointer<QNetworkAccessManager> instance;
-    if (!instance)
-        instance = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!instance) {
+        instance = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete instance; });
+    }
     return *instance;
 }
 
