@@ -81,6 +81,7 @@ QString withoutAddress(QString reason, const QUrl &url)
 struct Transfer {
     HttpRequest request;
     QUrl url; // the address of the current hop
+    QSslConfiguration tls; // read once, for every hop
     QNetworkReply *reply = nullptr;
     QString failure; // set when the transfer itself stopped the reply
     QStringList tlsErrors;
@@ -131,7 +132,7 @@ HttpResult outcome(Transfer &t)
 void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
 {
     QNetworkRequest request(t.url);
-    request.setSslConfiguration(tlsConfiguration());
+    request.setSslConfiguration(t.tls);
     request.setRawHeader("Accept", t.request.accept);
     request.setRawHeader("User-Agent", t.request.userAgent);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -156,6 +157,7 @@ void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
 
 void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
 {
+    t.tls = tlsConfiguration();
     t.connectTimer.setSingleShot(true);
     QObject::connect(&t.connectTimer, &QTimer::timeout, &loop,
                      [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
@@ -190,14 +192,9 @@ bool followRedirect(Transfer &t, QEventLoop &loop, const std::function<void()> &
         t.failure = QStringLiteral("слишком много переадресаций");
         return false;
     }
-    t.url = target;
-    try {
-        send(t, loop, finished);
-    } catch (const Error &error) { // ca_file became unreadable since the first hop
-        t.failure = error.message();
-        return false;
-    }
     reply->deleteLater();
+    t.url = target;
+    send(t, loop, finished);
     return true;
 }
 
