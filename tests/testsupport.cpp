@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "error.h"
 #include "folders.h"
 
 #include <QTest>
@@ -18,4 +19,14 @@ QString TempFolders::program(const QString &name) const
 QString TempFolders::work(const QString &name) const
 {
     return name.isEmpty() ? m_work.path() : m_work.filePath(name);
+}
+
+QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Error &error) {
+        return error.message();
+    }
+    return QStringLiteral("(no error)");
 }

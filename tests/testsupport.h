@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 // Fresh program and working folders for one test case, put into folders().
 class TempFolders {
@@ -37,3 +38,6 @@ public:
 
     QStringList calls;
 };
+
+// The message of the Error that `call` throws, or "(no error)" when it throws none.
+QString errorOf(const std::function<void()> &call);

@@ -1,5 +1,4 @@
 #include "Unit3.h"
-#include "error.h"
 #include "forms.h"
 #include "funcProgram.h"
 #include "stringgrid.h"
@@ -218,13 +217,9 @@ void GridTest::missingFileFails()
 {
     TempFolders dirs;
     GridModel grid;
-    try {
-        LoadCsvToGrid(grid, dirs.work(u"none.csv"_qs), u';', u"\""_qs);
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(),
-                 QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(dirs.work(u"none.csv"_qs)));
-    }
+    const QString error = errorOf([&] { LoadCsvToGrid(grid, dirs.work(u"none.csv"_qs), u';', u"\""_qs); });
+    QCOMPARE(error,
+             QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(dirs.work(u"none.csv"_qs)));
 }
 
 void GridTest::fitColumnWidth()

@@ -2,6 +2,7 @@
 #include "harvest.h"
 #include "kodirovka.h"
 #include "parser.h"
+#include "testsupport.h"
 
 #include <QTest>
 
@@ -83,12 +84,8 @@ void HarvestTest::extractUrlsDecodesReferences()
 
 void HarvestTest::extractUrlsNeedsWellFormedXml()
 {
-    try {
-        extractUrls("<html><body><p>Error</body></html>");
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QVERIFY(error.message().startsWith(u"Ошибка XML"_qs));
-    }
+    const QString error = errorOf([&] { extractUrls("<html><body><p>Error</body></html>"); });
+    QVERIFY(error.startsWith(u"Ошибка XML"_qs));
 }
 
 void HarvestTest::hlwordTexts()

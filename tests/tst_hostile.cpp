@@ -3,7 +3,6 @@
 #include "Unit3.h"
 #include "dialogs.h"
 #include "downloadfixture.h"
-#include "error.h"
 #include "forms.h"
 #include "harvest.h"
 #include "httpclient.h"
@@ -136,13 +135,9 @@ void HostileTest::certificateForAnotherHost()
     HttpsServer other(QHostAddress(u"127.0.0.2"_qs)); // the certificate names 127.0.0.1 and localhost only
     other.writeServices(dirs.program(), "");
     other.answer("/", {"answer"});
-    try {
-        httpGet({other.base() + u"/search?key=secret"_qs, "*/*", "A"});
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QVERIFY2(error.message().startsWith(u"Ошибка соединения с 127.0.0.2: "_qs), qPrintable(error.message()));
-        QVERIFY(!error.message().contains(u"secret"_qs));
-    }
+    const QString error = errorOf([&] { httpGet({other.base() + u"/search?key=secret"_qs, "*/*", "A"}); });
+    QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.2: "_qs), qPrintable(error));
+    QVERIFY(!error.contains(u"secret"_qs));
     QVERIFY(other.requests.isEmpty());
 }
 

@@ -41,12 +41,8 @@ void HttpTest::errorStatusGivesStatusLine()
     HttpsServer server;
     server.writeServices(dirs.program(), "");
     server.answer("/gone", {"", "text/plain", 410, "Gone"});
-    try {
-        httpGet({server.base() + u"/missing?key=secret"_qs, "*/*", "A", true, 0});
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(), u"HTTP/1.1 404 Not Found"_qs);
-    }
+    const QString error = errorOf([&] { httpGet({server.base() + u"/missing?key=secret"_qs, "*/*", "A", true, 0}); });
+    QCOMPARE(error, u"HTTP/1.1 404 Not Found"_qs);
     QVERIFY_THROWS_EXCEPTION(Error, httpGet({server.base() + u"/gone"_qs, "*/*", "A", true, 0}));
 }
 
@@ -72,12 +68,8 @@ void HttpTest::redirects()
     }
     QCOMPARE(lines, QStringList({u"GET /old HTTP/1.1"_qs, u"GET /a HTTP/1.1"_qs, u"GET /b?x=1 HTTP/1.1"_qs,
                                  u"GET /c HTTP/1.1"_qs, u"GET /d HTTP/1.1"_qs, u"GET /new HTTP/1.1"_qs}));
-    try {
-        httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0});
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(), u"HTTP/1.1 302 Found"_qs);
-    }
+    const QString error = errorOf([&] { httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0}); });
+    QCOMPARE(error, u"HTTP/1.1 302 Found"_qs);
 }
 
 void HttpTest::unknownAuthorityFails()
@@ -85,13 +77,9 @@ void HttpTest::unknownAuthorityFails()
     TempFolders dirs; // no ca_file: the tests' authority is unknown
     HttpsServer server;
     server.answer("/", {"secret answer"});
-    try {
-        httpGet({server.base() + u"/search?key=topsecret"_qs, "*/*", "A", true, 0});
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QVERIFY2(error.message().startsWith(u"Ошибка соединения с 127.0.0.1: "_qs), qPrintable(error.message()));
-        QVERIFY(!error.message().contains(u"topsecret"_qs));
-    }
+    const QString error = errorOf([&] { httpGet({server.base() + u"/search?key=topsecret"_qs, "*/*", "A", true, 0}); });
+    QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.1: "_qs), qPrintable(error));
+    QVERIFY(!error.contains(u"topsecret"_qs));
     QVERIFY(server.requests.isEmpty());
 }
 
@@ -102,14 +90,11 @@ void HttpTest::refusedConnectionNamesHostOnly()
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
     closed.close();
-    try {
-        httpGet({u"https://127.0.0.1:%1/search?user=me%40x&key=topsecret"_qs.arg(port), "*/*", "A", true, 0});
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QVERIFY2(error.message().startsWith(u"Ошибка соединения с 127.0.0.1: "_qs), qPrintable(error.message()));
-        QVERIFY(!error.message().contains(u"topsecret"_qs));
-        QVERIFY(!error.message().contains(u"search"_qs));
-    }
+    const QString address = u"https://127.0.0.1:%1/search?user=me%40x&key=topsecret"_qs.arg(port);
+    const QString error = errorOf([&] { httpGet({address, "*/*", "A", true, 0}); });
+    QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.1: "_qs), qPrintable(error));
+    QVERIFY(!error.contains(u"topsecret"_qs));
+    QVERIFY(!error.contains(u"search"_qs));
 }
 
 void HttpTest::badAddresses_data()
@@ -125,12 +110,8 @@ void HttpTest::badAddresses()
 {
     QFETCH(QString, address);
     TempFolders dirs;
-    try {
-        httpGet({address, "*/*", "A", true, 0});
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QVERIFY(error.message().startsWith(u"Неверный адрес запроса"_qs));
-    }
+    const QString error = errorOf([&] { httpGet({address, "*/*", "A", true, 0}); });
+    QVERIFY(error.startsWith(u"Неверный адрес запроса"_qs));
 }
 
 void HttpTest::declaredCharsetDecodesText()

@@ -3,7 +3,6 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "dialogs.h"
-#include "error.h"
 #include "forms.h"
 #include "httpsserver.h"
 #include "memolines.h"

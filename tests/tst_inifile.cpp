@@ -1,4 +1,3 @@
-#include "error.h"
 #include "inifile.h"
 #include "testsupport.h"
 
@@ -112,12 +111,8 @@ void IniFileTest::refusedWriteMessage()
     const QString path = dirs.program(u"Setting.ini"_qs);
     writeBytes(path, "[Url]\r\nxml=a\r\n");
     QFile::setPermissions(path, QFile::ReadOwner);
-    try {
-        IniFile(path).writeString(u"Url"_qs, u"xml"_qs, u"b"_qs);
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(), u"Unable to write to "_qs + path);
-    }
+    const QString error = errorOf([&] { IniFile(path).writeString(u"Url"_qs, u"xml"_qs, u"b"_qs); });
+    QCOMPARE(error, u"Unable to write to "_qs + path);
     QCOMPARE(readBytes(path), QByteArray("[Url]\r\nxml=a\r\n"));
 }
 

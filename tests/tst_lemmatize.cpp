@@ -127,13 +127,9 @@ void LemmatizeTest::analyserFailures()
     QFETCH(QString, reason);
     if (!script.isEmpty())
         installAnalyser(*m_dirs, script);
-    try {
-        Lemmatize({u"окна"_qs}, timeoutMs);
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QVERIFY2(error.message().startsWith(u"Ошибка лемматизации: "_qs), qPrintable(error.message()));
-        QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
-    }
+    const QString error = errorOf([&] { Lemmatize({u"окна"_qs}, timeoutMs); });
+    QVERIFY2(error.startsWith(u"Ошибка лемматизации: "_qs), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
 void LemmatizeTest::unwritableInputFile()

@@ -1,4 +1,3 @@
-#include "error.h"
 #include "testsupport.h"
 #include "textfile.h"
 
@@ -99,12 +98,8 @@ void TextFileTest::missingFileMessage()
 {
     TempFolders dirs;
     const QString path = dirs.work(u"stop.txt"_qs);
-    try {
-        readTextFile(path);
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
-    }
+    const QString error = errorOf([&] { readTextFile(path); });
+    QCOMPARE(error, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(path));
 }
 
 void TextFileTest::readOnlyTargetIsRefusedAndKept()
@@ -113,12 +108,8 @@ void TextFileTest::readOnlyTargetIsRefusedAndKept()
     const QString path = dirs.work(u"tz.txt"_qs);
     writeBytes(path, "old");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup);
-    try {
-        writeTextFile(path, {u"new"_qs}, TextEncoding::Ansi);
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
-    }
+    const QString error = errorOf([&] { writeTextFile(path, {u"new"_qs}, TextEncoding::Ansi); });
+    QCOMPARE(error, QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
     QCOMPARE(readBytes(path), QByteArray("old"));
 }
 
@@ -140,13 +131,9 @@ void TextFileTest::unwritableFolderMessage()
 {
     TempFolders dirs;
     const QString path = dirs.work(u"missing-folder/f.txt"_qs);
-    try {
-        writeFileBytes(path, "x");
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
-                 qPrintable(error.message()));
-    }
+    const QString error = errorOf([&] { writeFileBytes(path, "x"); });
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+             qPrintable(error));
 }
 
 void TextFileTest::codePageMatchesWindows1251AndRoundTrips()

@@ -1,4 +1,5 @@
 #include "error.h"
+#include "testsupport.h"
 #include "wholenumber.h"
 
 #include <QTest>
@@ -57,12 +58,8 @@ void WholeNumberTest::parse()
 
 void WholeNumberTest::strictFailureMessage()
 {
-    try {
-        strToInt(u"12a"_qs);
-        QFAIL("no error");
-    } catch (const Error &error) {
-        QCOMPARE(error.message(), u"'12a' is not a valid integer value"_qs);
-    }
+    const QString error = errorOf([&] { strToInt(u"12a"_qs); });
+    QCOMPARE(error, u"'12a' is not a valid integer value"_qs);
 }
 
 QTEST_GUILESS_MAIN(WholeNumberTest)
