@@ -14,6 +14,7 @@
 #include "memolines.h"
 #include "services.h"
 #include "textfile.h"
+#include "windowfont.h"
 #include "words.h"
 
 #include <QApplication>
@@ -24,9 +25,7 @@
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     ui.setupUi(this);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(14);
-    setFont(font);
+    setWindowFont(this, 14);
     for (QWidget *label : {ui.Label1, ui.Label2, ui.Label3, ui.Label4})
         setPixelFont(label, 20);
     ui.Memo3->hide();
@@ -34,6 +33,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
     const QString site = hostOf(serviceSetting(QStringLiteral("about"), QStringLiteral("publisher_site")));
     setWindowTitle(site.isEmpty() ? QStringLiteral("Lorvane") : QStringLiteral("Lorvane — программа с сайта ") + site);
+    fitCaptions(this);
 
     connectCommand(ui.Button3, this, &TForm1::Button3Click);
     connectCommand(ui.Button4, this, &TForm1::Button4Click);

@@ -9,6 +9,7 @@
 #include "error.h"
 #include "folders.h"
 #include "forms.h"
+#include "windowfont.h"
 #include "funcProgram.h"
 #include "memolines.h"
 #include "programvalues.h"
@@ -32,7 +33,7 @@ const QByteArray utf8Bom("\xEF\xBB\xBF");
 TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     ui.setupUi(this);
-    setPixelFont(this, 14);
+    setWindowFont(this, 14);
     setPixelFont(ui.Memo1, 15);
     for (QWidget *w : {static_cast<QWidget *>(ui.Memo2), static_cast<QWidget *>(ui.Label3),
                        static_cast<QWidget *>(ui.Label1), static_cast<QWidget *>(ui.ListBox2),
@@ -43,6 +44,7 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window)
     m_statusPanel->setMinimumWidth(50);
     ui.StatusBar1->addWidget(m_statusPanel, 1);
     move(110, 185);
+    fitCaptions(this);
 
     connectCommand(ui.button2, this, &TForm2::button2Click);
     connectCommand(ui.Button3, this, &TForm2::Button3Click);

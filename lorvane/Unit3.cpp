@@ -9,6 +9,7 @@
 #include "error.h"
 #include "folders.h"
 #include "forms.h"
+#include "windowfont.h"
 #include "funcProgram.h"
 #include "httpclient.h"
 #include "kodirovka.h"
@@ -60,7 +61,7 @@ QString keywordsSetting(const char *key)
 TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     ui.setupUi(this);
-    setPixelFont(this, 11);
+    setWindowFont(this, 11);
     for (QWidget *label : {ui.Label1, ui.Label2}) {
         setPixelFont(label, 16);
         label->adjustSize();
@@ -74,6 +75,7 @@ TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window)
         domain = QStringLiteral("CSV");
     setWindowTitle(QStringLiteral("Импорт из Буквариса или ") + domain);
     ui.Button3->setText(QStringLiteral("Импорт csv(") + domain + u')');
+    fitCaptions(this);
 
     connectCommand(ui.Button1, this, &TForm3::Button1Click);
     connectCommand(ui.Button2, this, &TForm3::Button2Click);

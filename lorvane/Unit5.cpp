@@ -3,6 +3,7 @@
 #include "command.h"
 #include "folders.h"
 #include "forms.h"
+#include "windowfont.h"
 #include "inifile.h"
 #include "services.h"
 
@@ -34,7 +35,7 @@ bool isTrue(const QString &value)
 TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     ui.setupUi(this);
-    setPixelFont(this, 14);
+    setWindowFont(this, 14);
     setPixelFont(ui.Label1, 19);
     for (QWidget *w : {static_cast<QWidget *>(ui.Edit1), static_cast<QWidget *>(ui.CheckBox1),
                        static_cast<QWidget *>(ui.CheckBox2), static_cast<QWidget *>(ui.Checkxmlproxy)})
@@ -48,6 +49,7 @@ TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window)
                   .toString() + QStringLiteral("/queries");
     ui.Label2->setText(QStringLiteral("Использовать ") + domain + QStringLiteral(" . Скопируйте из ") + queries
                        + QStringLiteral(" ваш url для совершения запроса:"));
+    fitCaptions(this);
 
     connectCommand(ui.Button1, this, &TForm5::Button1Click);
 }

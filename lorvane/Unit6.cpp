@@ -3,6 +3,7 @@
 #include "command.h"
 #include "desktop.h"
 #include "forms.h"
+#include "windowfont.h"
 #include "services.h"
 
 #include <QMouseEvent>
@@ -10,7 +11,7 @@
 TForm6::TForm6(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     ui.setupUi(this);
-    setPixelFont(this, 11);
+    setWindowFont(this, 11);
     setPixelFont(ui.Label1, 19);
     setPixelFont(ui.Label2, 19);
     setPixelFont(ui.Label3, 16);
@@ -20,6 +21,7 @@ TForm6::TForm6(QWidget *owner) : QWidget(owner, Qt::Window)
     ui.Label3->setStyleSheet(QStringLiteral("color: blue;"));
     ui.Label3->setCursor(Qt::PointingHandCursor);
     ui.Label3->installEventFilter(this);
+    fitCaptions(this);
     connectCommand(ui.Button1, this, &TForm6::Button1Click);
 }
 

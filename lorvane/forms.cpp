@@ -6,6 +6,7 @@
 #include "Unit5.h"
 #include "Unit6.h"
 #include "programvalues.h"
+#include "windowfont.h"
 
 Forms &forms()
 {
@@ -15,9 +16,7 @@ Forms &forms()
 
 void createForms()
 {
-    // The windows are laid out for Tahoma; where it is missing, a font of the
-    // same narrow metrics keeps the captions inside their controls.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    substituteTahoma();
     resetProgramValues();
     Forms &f = forms();
     f.form1 = new TForm1();
@@ -38,11 +37,4 @@ void showWindow(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-void setPixelFont(QWidget *widget, int pixels)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    widget->setFont(font);
 }

@@ -38,6 +38,3 @@ void connectCommand(QAbstractButton *button, Window *window, void (Window::*hand
     QObject::connect(button, &QAbstractButton::clicked, window,
                      [window, handler] { runCommand([window, handler] { (window->*handler)(); }); });
 }
-
-// Sets a widget's font to a pixel height, keeping its family.
-void setPixelFont(QWidget *widget, int pixels);

@@ -7,6 +7,7 @@
 #include "forms.h"
 #include "memolines.h"
 #include "testsupport.h"
+#include "windowcheck.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void aboutLinkOpensProjectPage();
     void aboutLinkWithoutSiteNamesTheMissingKey();
     void closingMainWindowEndsProgram();
+    void captionsFitTheirControls();
 
 private:
     std::unique_ptr<TempFolders> m_dirs;
@@ -128,7 +130,10 @@ void MainWindowTest::controls()
     QFETCH(int, fontPixels);
     auto *widget = forms().form1->findChild<QWidget *>(name);
     QVERIFY(widget);
-    QCOMPARE(widget->geometry(), geometry);
+    if (text.isEmpty())
+        QCOMPARE(widget->geometry(), geometry);
+    else
+        QVERIFY(placedAsDesigned(widget, geometry));
     QCOMPARE(widget->toolTip(), hint);
     QCOMPARE(widget->font().pixelSize(), fontPixels);
     if (!text.isEmpty())
@@ -271,8 +276,8 @@ void MainWindowTest::aboutLinkOpensProjectPage()
     TForm6 *about = forms().form6;
     QVERIFY(about->ui.Label3->font().underline());
     QCOMPARE(about->ui.Label3->text(), u"Обсуждение, обновление программы, сообщить о багах"_qs);
-    QCOMPARE(about->ui.Label3->geometry(), QRect(40, 112, 416, 19));
-    QCOMPARE(about->ui.Button1->geometry(), QRect(168, 168, 153, 41));
+    QVERIFY(placedAsDesigned(about->ui.Label3, QRect(40, 112, 416, 19)));
+    QVERIFY(placedAsDesigned(about->ui.Button1, QRect(168, 168, 153, 41)));
     showWindow(about);
     QTest::mouseClick(about->ui.Label3, Qt::LeftButton);
     QCOMPARE(m_desktop->calls, QStringList{u"open https://publisher.example/seo/lorvane/"_qs});
@@ -296,6 +301,28 @@ void MainWindowTest::closingMainWindowEndsProgram()
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // only if closing did not end it
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void MainWindowTest::captionsFitTheirControls()
+{
+    // The settings window's XMLProxy line and the CSV captions hold service names.
+    writeBytes(m_dirs->program(u"services.ini"_qs),
+               "[search]\r\nxmlproxy_endpoint=https://xmlproxy.example/search/xml\r\n"
+               "[keywords]\r\ncsv_service_domain=keys.so\r\n");
+    destroyForms();
+    createForms();
+    const QList<std::pair<QWidget *, QString>> windows{{forms().form1, u"main"_qs},
+                                                       {forms().form2, u"headings"_qs},
+                                                       {forms().form3, u"import"_qs},
+                                                       {forms().form5, u"settings"_qs},
+                                                       {forms().form6, u"about"_qs}};
+    for (const auto &[window, name] : windows) {
+        showWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        saveScreenshot(window, name);
+        const QStringList clipped = clippedCaptions(window);
+        QVERIFY2(clipped.isEmpty(), qPrintable(name + u": "_qs + clipped.join(u"; "_qs)));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

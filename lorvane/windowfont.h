@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+// The windows are laid out for Tahoma at given pixel heights. Where Tahoma is
+// missing, Qt draws a substitute of similar metrics (installed at start).
+void substituteTahoma();
+
+// Gives a window the Tahoma family at a pixel height; its controls inherit both.
+void setWindowFont(QWidget *window, int pixels);
+
+// Sets a control's font to a pixel height, keeping the family it inherits.
+void setPixelFont(QWidget *widget, int pixels);
+
+// Widens every label, check box, radio button and push button of the window
+// whose caption does not fit in the drawn font, to the right, as a label that
+// sizes itself would. Run once the window's texts and fonts are set.
+void fitCaptions(QWidget *window);

@@ -1,0 +1,75 @@
+#include "windowcheck.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace {
+
+// The width the style leaves for the text of a control, and the width its text needs.
+std::pair<int, int> roomAndNeed(const QWidget *widget, const QString &text)
+{
+    const int need = widget->fontMetrics().horizontalAdvance(text);
+    if (auto *label = qobject_cast<const QLabel *>(widget))
+        return {label->contentsRect().width() - 2 * label->margin(), need};
+    if (auto *button = qobject_cast<const QPushButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        return {button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width(), need};
+    }
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    option.text = text;
+    const auto element = qobject_cast<const QRadioButton *>(widget) ? QStyle::SE_RadioButtonContents
+                                                                     : QStyle::SE_CheckBoxContents;
+    return {widget->style()->subElementRect(element, &option, widget).width(), need};
+}
+
+} // namespace
+
+QStringList clippedCaptions(const QWidget *window)
+{
+    QStringList clipped;
+    for (const QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget->window() != window)
+            continue; // another window it owns
+        QString text;
+        if (auto *label = qobject_cast<const QLabel *>(widget))
+            text = label->text();
+        else if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+            text = button->text();
+        else
+            continue;
+        if (text.isEmpty() || widget->objectName().isEmpty())
+            continue; // parts of other controls (a combo box's own button) have no name
+        const auto [room, need] = roomAndNeed(widget, text);
+        if (need > room)
+            clipped << QStringLiteral("%1: %2 (%3 > %4)").arg(widget->objectName(), text).arg(need).arg(room);
+    }
+    return clipped;
+}
+
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LORVANE_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+bool placedAsDesigned(const QWidget *widget, const QRect &designed)
+{
+    const QRect actual = widget->geometry();
+    if (actual.topLeft() == designed.topLeft() && actual.height() == designed.height()
+        && actual.width() >= designed.width())
+        return true;
+    qWarning("%s at %d,%d %dx%d, designed %d,%d %dx%d", qPrintable(widget->objectName()), actual.x(), actual.y(),
+             actual.width(), actual.height(), designed.x(), designed.y(), designed.width(), designed.height());
+    return false;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The captions of a window that do not fit their controls: every label,
+// check box, radio button and push button whose text is wider than the
+// space the style gives it. One entry each: "<name>: <text> (<needed> > <room>)".
+QStringList clippedCaptions(const QWidget *window);
+
+// Saves a picture of the window as <name>.png in the folder named by
+// LORVANE_SCREENSHOTS, when that variable is set (for looking at the windows).
+void saveScreenshot(QWidget *window, const QString &name);
+
+// Whether a captioned control stands where it was designed: the same left,
+// top and height, and at least the designed width (a caption that does not
+// fit the drawn font widens its control to the right).
+bool placedAsDesigned(const QWidget *widget, const QRect &designed);
