@@ -48,6 +48,16 @@ QString HttpsServer::base() const
     return QStringLiteral("https://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
 }
 
+QList<QByteArray> HttpsServer::distinctLines() const
+{
+    QList<QByteArray> lines;
+    for (const Request &request : requests) {
+        if (!lines.contains(request.line))
+            lines << request.line;
+    }
+    return lines;
+}
+
 void HttpsServer::answer(const QByteArray &pathPrefix, const Answer &answer)
 {
     m_answers.insert(pathPrefix, answer);
@@ -96,19 +106,32 @@ void HttpsServer::serve(QSslSocket *socket)
             response += "Location: " + reply.location + "\r\n";
         response += reply.extraHeaders;
         const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
-        response += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+        if (reply.chunked)
+            response += "Transfer-Encoding: chunked\r\n";
+        else
+            response += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        response += "Connection: close\r\n\r\n";
+        // A piece of the body as it goes out: a chunk of its own when chunked.
+        const auto piece = [chunked = reply.chunked](const QByteArray &bytes) {
+            return chunked ? QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n" : bytes;
+        };
+        const QByteArray ending = reply.chunked ? QByteArray("0\r\n\r\n") : QByteArray();
         if (reply.trickleMs > 0) {
             socket->write(response);
             auto *timer = new QTimer(socket);
             auto sent = std::make_shared<qsizetype>(0);
-            connect(timer, &QTimer::timeout, socket, [socket, body = reply.body, sent] {
-                if (*sent < body.size())
-                    socket->write(body.mid((*sent)++, 1));
+            connect(timer, &QTimer::timeout, socket, [socket, body = reply.body, sent, piece, ending] {
+                if (*sent < body.size()) {
+                    socket->write(piece(body.mid((*sent)++, 1)));
+                } else {
+                    socket->write(ending);
+                    socket->disconnectFromHost();
+                }
             });
             timer->start(reply.trickleMs);
             return;
         }
-        socket->write(response + reply.body);
+        socket->write(response + (reply.body.isEmpty() ? QByteArray() : piece(reply.body)) + ending);
         socket->disconnectFromHost();
     });
 }

@@ -35,6 +35,7 @@ public:
         QByteArray extraHeaders; // whole header lines, each ending in CR LF
         int trickleMs = 0;         // > 0: the body goes out one byte per interval
         qint64 declaredLength = -1; // Content-Length to announce instead of the body's
+        bool chunked = false;       // no size announced: the body goes out in chunks
     };
 
     explicit HttpsServer(const QHostAddress &address = QHostAddress::LocalHost);
@@ -42,6 +43,10 @@ public:
     void answer(const QByteArray &pathPrefix, const Answer &answer);
     // Writes services.ini in the program folder: the tests' authority plus the given lines.
     void writeServices(const QString &programDir, const QByteArray &lines) const;
+
+    // The request lines that arrived, in order, each once: Qt may send a
+    // request again when a connection closes under it.
+    QList<QByteArray> distinctLines() const;
 
     QList<Request> requests;
 

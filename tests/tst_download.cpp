@@ -91,15 +91,15 @@ void DownloadTest::requestsOfBothModes()
 {
     DownloadFixture f;
     QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
-    QCOMPARE(f.server.requests.size(), 2);
-    const HttpsServer::Request &search = f.server.requests[0];
+    QCOMPARE(f.server.distinctLines().size(), 2);
+    const HttpsServer::Request &search = f.server.requests.first();
     QCOMPARE(search.line, "GET /search/xml?query=%D0%BF%D0%BB%D0%B0%D1%81%D1%82%D0%B8%D0%BA%D0%BE%D0%B2%D1%8B%D0%B5+"
                           "%D0%BE%D0%BA%D0%BD%D0%B0&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22.mode%3Dflat."
                           "groups-on-page%3D10.docs-in-group%3D1&page=1&user=me%40example.com&key="
                           "0123456789abcdef0123456789abcdef HTTP/1.1");
     QCOMPARE(search.header("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     QCOMPARE(search.header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
-    const HttpsServer::Request &headings = f.server.requests[1];
+    const HttpsServer::Request &headings = f.server.requests.last();
     QCOMPARE(headings.line, "GET /parser/parser.php?const=2&site1=https%3A%2F%2Fokna.example%2F"
                             "&site2=https%3A%2F%2Fshop.example%2Fcatalog%3Fa%3D1%26b%3D2&site3=https%3A%2F%2Fwiki.example%2Fokna"
                             "&site4=https%3A%2F%2Fblog.example%2Fpost&site5=https%3A%2F%2Fnews.example%2Fokna"
@@ -114,7 +114,8 @@ void DownloadTest::requestsOfBothModes()
     forms().form5->ui.Edit1->setText(f.server.base() + u"/search/xml?user=own&key=ownkey"_qs);
     form()->ui.Edit1->setText(u"   "_qs);
     QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
-    QCOMPARE(f.server.requests[2].line,
+    QCOMPARE(f.server.distinctLines().size(), 3);
+    QCOMPARE(f.server.distinctLines().last(),
              "GET /search/xml?user=own&key=ownkey&query=+++&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22."
              "mode%3Dflat.groups-on-page%3D10.docs-in-group%3D1&page=1 HTTP/1.1");
 }
@@ -167,7 +168,7 @@ void DownloadTest::missingStopUrlList()
     QVERIFY(!memoLines(forms().form1->ui.Memo2).isEmpty()); // merged
     QVERIFY(form()->ui.Memo1->toPlainText().isEmpty());
     QCOMPARE(form()->ui.ListBox2->count(), 0);
-    QCOMPARE(f.server.requests.size(), 1);
+    QCOMPARE(f.server.distinctLines().size(), 1); // the search only
 }
 
 void DownloadTest::missingHeadingStopPhrases()

@@ -95,10 +95,9 @@ void ImportTest::bukvarixImport()
     form()->ui.Edit1->setText(u"купить дом"_qs);
     QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
-    QCOMPARE(m_server->requests.size(), 1);
-    QCOMPARE(m_server->requests[0].line,
-             "GET /v1/keywords/?q=%D0%BA%D1%83%D0%BF%D0%B8%D1%82%D1%8C+%D0%B4%D0%BE%D0%BC&api_key=abcd&num=250&format=csv "
-             "HTTP/1.1");
+    QCOMPARE(m_server->distinctLines(),
+             QList<QByteArray>{"GET /v1/keywords/?q=%D0%BA%D1%83%D0%BF%D0%B8%D1%82%D1%8C+%D0%B4%D0%BE%D0%BC&api_key=abcd"
+                               "&num=250&format=csv HTTP/1.1"});
     QCOMPARE(m_server->requests[0].header("User-Agent"),
              "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36");
     QCOMPARE(readBytes(m_dirs->work(u"buk.csv"_qs)), bukTable);

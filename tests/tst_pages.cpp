@@ -117,7 +117,13 @@ void PagesTest::builtInHarvest()
     QVERIFY(report.contains(u"HTTP/1.1 404 Not Found"_qs));
     QVERIFY(report.contains(u"не HTML-страница (application/pdf)"_qs));
     QVERIFY(!report.contains(u"/p/"_qs));
-    QCOMPARE(f.server.requests.count(), 1 + 7 + 1); // the search, the pages, one redirect hop
+    // The search, then each page (in parallel, so in any order); the redirect's hop asks for /p/ok again.
+    QList<QByteArray> lines = f.server.distinctLines();
+    QVERIFY(lines.takeFirst().startsWith("GET /search/xml?query="));
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines, (QList<QByteArray>{"GET /p/1251 HTTP/1.1", "GET /p/huge HTTP/1.1", "GET /p/missing HTTP/1.1",
+                                       "GET /p/moved HTTP/1.1", "GET /p/ok HTTP/1.1", "GET /p/pdf HTTP/1.1",
+                                       "GET /p/tofile HTTP/1.1"}));
 
     // The same headings through the parser service give the same headings list.
     QList<QStringList> sites{{u"Как выбрать окна"_qs, u"Отзывы"_qs, u"Цены"_qs}, {u"Монтаж окон"_qs},

@@ -1,11 +1,15 @@
 #include "Unit1.h"
 #include "httpsserver.h"
 #include "testfiles.h"
+#include "windowcheck.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -45,6 +49,12 @@ private Q_SLOTS:
     void parentStepEndsTheRun();
     void redirectNotFollowed();
     void cookiesSentBack();
+    void captionsFitAndTabLeavesTheLog();
+    void logFollowsNotesWithoutEmptyLine();
+    void progressBarIdleAfterTransferOfUnknownSize();
+    void silentServerTimesOut();
+    void windowRespondsWhileStartWaits();
+    void readOnlyTargetFails();
 
 private:
     std::unique_ptr<Updater> start(const QByteArray &versionFile, const QByteArray &settings = "[Url]\r\nversiya=1\r\n");
@@ -102,7 +112,7 @@ void UpdateTest::startShowsVersionAndNotes()
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(w->LocalVersion, 1.0);
     QCOMPARE(w->RemoteVersion, 1.3);
-    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 1,3\nНовое: быстрее\r\nИсправлено\r\n"_qs.replace(u"\r\n"_qs, u"\n"_qs));
+    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 1,3\nНовое: быстрее\nИсправлено"_qs);
     QCOMPARE(readBytes(m_work->filePath(u"versiya.txt"_qs)), bom + u"Новое: быстрее\r\nИсправлено\r\n"_qs.toUtf8());
     QCOMPARE(m_server->requests.first().line, QByteArray("GET /soft/versiya.txt HTTP/1.1"));
     QCOMPARE(m_server->requests.first().header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
@@ -119,7 +129,7 @@ void UpdateTest::noSettingsDownloadsEverything()
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("A"));
     QCOMPARE(readBytes(own(u"b.txt"_qs)), QByteArray("B"));
-    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 0,5\n\na.txt скачан\nb.txt скачан\nПрограмма обновлена"_qs);
+    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 0,5\na.txt скачан\nb.txt скачан\nПрограмма обновлена"_qs);
     QVERIFY(w->ui.Label1->text().isEmpty());
     QVERIFY(!(QFile::permissions(own(u"a.txt"_qs)) & QFile::ExeOwner));
 }
@@ -130,7 +140,7 @@ void UpdateTest::equalVersionsDoNothing()
     QCOMPARE(w->RemoteVersion, 1.0);
     const QString memo = w->ui.Memo1->toPlainText();
     QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
-    QCOMPARE(m_server->requests.size(), 1);
+    QCOMPARE(m_server->distinctLines(), QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1"});
     QCOMPARE(w->ui.Memo1->toPlainText(), memo);
     QVERIFY(w->errors.isEmpty());
 }
@@ -168,7 +178,7 @@ void UpdateTest::versionFileWithOnlyLineOne()
 {
     auto w = start(bom + "3");
     QVERIFY(w->errors.isEmpty());
-    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 3\n"_qs);
+    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 3"_qs);
     QCOMPARE(readBytes(m_work->filePath(u"versiya.txt"_qs)), bom);
 }
 
@@ -179,7 +189,8 @@ void UpdateTest::emptyFileList()
     QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
     QVERIFY(w->errors.isEmpty());
     QVERIFY(w->ui.Memo1->toPlainText().endsWith(u"\nПрограмма обновлена"_qs));
-    QCOMPARE(m_server->requests.size(), 2);
+    QCOMPARE(m_server->distinctLines(),
+             (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/filelist.txt HTTP/1.1"}));
 }
 
 void UpdateTest::secondOfThreeFails()
@@ -232,7 +243,9 @@ void UpdateTest::parentStepEndsTheRun()
     QVERIFY(!QFile::exists(m_own->filePath(u"../escaped.txt"_qs)));
     QVERIFY(!QFile::exists(u"/tmp/escaped.txt"_qs));
     QVERIFY(!QFile::exists(own(u"after.txt"_qs)));
-    QCOMPARE(m_server->requests.size(), 2); // the version and the list, no file
+    // The version and the list, no file.
+    QCOMPARE(m_server->distinctLines(),
+             (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/filelist.txt HTTP/1.1"}));
 }
 
 void UpdateTest::redirectNotFollowed()
@@ -241,7 +254,8 @@ void UpdateTest::redirectNotFollowed()
     m_server->answer("/soft/filelist.txt", {"", "text/plain", 301, "Moved Permanently", (m_server->base() + u"/other"_qs).toUtf8()});
     QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
     QCOMPARE(w->errors, QStringList{u"HTTP/1.1 301 Moved Permanently"_qs});
-    QCOMPARE(m_server->requests.size(), 2);
+    QCOMPARE(m_server->distinctLines(),
+             (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/filelist.txt HTTP/1.1"}));
 }
 
 void UpdateTest::cookiesSentBack()
@@ -251,6 +265,123 @@ void UpdateTest::cookiesSentBack()
     m_server->answer("/soft/a.txt", {"A", "text/plain"});
     QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
     QCOMPARE(m_server->requests.last().header("Cookie"), QByteArray("session=s42"));
+}
+
+void UpdateTest::captionsFitAndTabLeavesTheLog()
+{
+    auto w = start("2\r\n");
+    const QString longName = u"очень-длинное-имя-файла-программы-lorvane-с-подпапкой.dat"_qs;
+    m_server->answer("/soft/filelist.txt", {longName.toUtf8() + "\r\n", "text/plain"});
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    saveScreenshot(w.get(), u"updater"_qs);
+    QCOMPARE(clippedCaptions(w.get()), QStringList());
+    QCOMPARE(w->font().family(), u"Tahoma"_qs);
+    QCOMPARE(QFontInfo(w->font()).family(), QFontInfo(QFont(u"Liberation Sans"_qs)).family());
+
+    // Tab in the log moves on to the next control instead of typing a tab.
+    w->activateWindow();
+    w->ui.Memo1->setFocus();
+    const QString log = w->ui.Memo1->toPlainText();
+    QTest::keyClick(w->ui.Memo1, Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), w->ui.Button1);
+    QCOMPARE(w->ui.Memo1->toPlainText(), log);
+
+    // The label naming a long file grows with it.
+    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QCOMPARE(w->ui.Label1->text(), u"Скачиваем файл "_qs + longName);
+    saveScreenshot(w.get(), u"updater-failed-run"_qs);
+    QCOMPARE(clippedCaptions(w.get()), QStringList());
+}
+
+void UpdateTest::logFollowsNotesWithoutEmptyLine()
+{
+    auto w = start(bom + u"2\r\nНовое\r\n\r\nИсправлено\r\n"_qs.toUtf8());
+    m_server->answer("/soft/filelist.txt", {"a.txt\r\n", "text/plain"});
+    m_server->answer("/soft/a.txt", {"A", "text/plain"});
+    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList());
+    // The empty line inside the notes is theirs; none stands before the log.
+    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 2\nНовое\n\nИсправлено\na.txt скачан\nПрограмма обновлена"_qs);
+}
+
+void UpdateTest::progressBarIdleAfterTransferOfUnknownSize()
+{
+    auto w = start("2\r\n");
+    const QByteArray body(30, 'A');
+    HttpsServer::Answer unsized(body, "application/octet-stream");
+    unsized.chunked = true;
+    unsized.trickleMs = 20; // long enough for Qt to report progress with the size unknown
+    m_server->answer("/soft/filelist.txt", {"a.dat\r\n", "text/plain"});
+    m_server->answer("/soft/a.dat", unsized);
+    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(readBytes(own(u"a.dat"_qs)), body);
+    // Qt draws a bar whose minimum and maximum are both 0 as busy.
+    QVERIFY(w->ui.ProgressBar1->maximum() > w->ui.ProgressBar1->minimum());
+    QCOMPARE(w->ui.ProgressBar1->value(), 0);
+}
+
+void UpdateTest::silentServerTimesOut()
+{
+    m_server->writeServices(m_own->path(),
+                            "[update]\r\nserver=" + m_server->base().toUtf8() + "\r\n[network]\r\ntimeout_s=1\r\n");
+    // At start: the version file stays empty, which the start reports.
+    auto w = start(QByteArray());
+    m_server->answer("/soft/versiya.txt", {QByteArray(), "text/plain", 0});
+    w = std::make_unique<Updater>(m_own->path(), m_work->path());
+    w->FormCreate();
+    QCOMPARE(w->errors.size(), 1);
+    QVERIFY(w->errors.first().contains(u"versiya.txt"_qs));
+    QCOMPARE(w->RemoteVersion, 0.0);
+
+    // During a run: the list request fails with the time-out, named by host.
+    m_server->answer("/soft/versiya.txt", {"2\r\n", "text/plain"});
+    w = std::make_unique<Updater>(m_own->path(), m_work->path());
+    w->FormCreate();
+    m_server->answer("/soft/filelist.txt", {QByteArray(), "text/plain", 0});
+    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList{u"Ошибка соединения с 127.0.0.1: время ожидания истекло (1 с)"_qs});
+    QVERIFY(!w->ui.Memo1->toPlainText().contains(u"Программа обновлена"_qs));
+}
+
+void UpdateTest::windowRespondsWhileStartWaits()
+{
+    m_server->writeServices(m_own->path(),
+                            "[update]\r\nserver=" + m_server->base().toUtf8() + "\r\n[network]\r\ntimeout_s=5\r\n");
+    m_server->answer("/soft/versiya.txt", {QByteArray(), "text/plain", 0});
+    Updater w(m_own->path(), m_work->path());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool closedDuringWait = false;
+    QTimer::singleShot(200, &w, [&] {
+        QVERIFY(!m_server->requests.isEmpty()); // the start is waiting for the server
+        QTest::mouseClick(w.ui.Button2, Qt::LeftButton);
+        closedDuringWait = !w.isVisible();
+        QTimer::singleShot(0, &w, [] {}); // keeps the loop turning
+    });
+    QElapsedTimer clock;
+    clock.start();
+    w.FormCreate();
+    QVERIFY(closedDuringWait);
+    QVERIFY(clock.elapsed() >= 4000); // the run went on to its time-out...
+    QVERIFY(w.errors.isEmpty());      // ...and, the window being closed, showed nothing
+}
+
+void UpdateTest::readOnlyTargetFails()
+{
+    auto w = start("2\r\n");
+    writeBytes(own(u"a.txt"_qs), "old");
+    QFile::setPermissions(own(u"a.txt"_qs), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    m_server->answer("/soft/filelist.txt", {"a.txt\r\nb.txt\r\n", "text/plain"});
+    m_server->answer("/soft/a.txt", {"new", "text/plain"});
+    m_server->answer("/soft/b.txt", {"B", "text/plain"});
+    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList{u"Не удалось записать файл "_qs + QDir::toNativeSeparators(own(u"a.txt"_qs))
+                                    + u": Permission denied"_qs});
+    QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("old"));
+    QVERIFY(!QFile::exists(own(u"b.txt"_qs)));
+    QVERIFY(!w->ui.Memo1->toPlainText().contains(u"Программа обновлена"_qs));
 }
 
 QTEST_MAIN(UpdateTest)

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "versionfile.h"
+#include "windowfont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +19,8 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTextCursor>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -59,8 +62,24 @@ QString iniValue(const QString &path, const QString &section, const QString &key
 // every byte is on disk, so a failed write (a full disk too) never leaves a
 // broken program file. A replaced file keeps its permission bits; a new one
 // gets `newMode`.
+QString writeFailure(const QString &path, int error)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A file that has no write permission is not replaced: the mode bits are
+// looked at, not access(), because root may write anything.
+void requireWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
+        throw UpdateFailure(writeFailure(path, EACCES));
+}
+
 void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode = 0666)
 {
+    requireWritable(path);
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -85,8 +104,16 @@ void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode = 0
             ::unlink(temporary.constData());
     }
     if (error != 0)
-        throw UpdateFailure(QStringLiteral("Не удалось записать файл %1: %2")
-                                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+        throw UpdateFailure(writeFailure(path, error));
+}
+
+// The transfer time-out of every request: [network] timeout_s of services.ini, 60 s when unset.
+int timeoutMs(const QString &ownDir)
+{
+    bool ok = false;
+    const int seconds = iniValue(ownDir + QStringLiteral("/services.ini"), QStringLiteral("network"),
+                                 QStringLiteral("timeout_s")).toInt(&ok);
+    return ok && seconds > 0 ? seconds * 1000 : 60 * 1000;
 }
 
 QString httpFailure(QNetworkReply *reply)
@@ -109,6 +136,8 @@ QString httpFailure(QNetworkReply *reply)
 TForm1::TForm1(const QString &ownDir, const QString &workDir) : m_ownDir(ownDir), m_workDir(workDir)
 {
     ui.setupUi(this);
+    // Laid out for Tahoma; where it is missing, a font of similar metrics stands in.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
@@ -118,9 +147,22 @@ TForm1::TForm1(const QString &ownDir, const QString &workDir) : m_ownDir(ownDir)
         big.setPixelSize(16);
         w->setFont(big);
     }
+    ui.Memo1->setTabChangesFocus(true);
+    IdHTTP1 = std::make_unique<QNetworkAccessManager>();
     move(329, 185);
+    fitCaptions(this);
     connect(ui.Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui.Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::FormDestroy()
+{
+    IdHTTP1.reset();
 }
 
 QString TForm1::serverBase() const
@@ -136,13 +178,52 @@ void TForm1::showError(const QString &message)
     QMessageBox::critical(this, QStringLiteral("Ошибка"), message);
 }
 
-void TForm1::guarded(const std::function<void()> &body)
+void TForm1::running(const std::function<void()> &body)
 {
+    m_running = true;
+    const auto done = qScopeGuard([this] {
+        m_running = false;
+        if (m_quitAfterRun)
+            QApplication::quit();
+    });
     try {
         body();
     } catch (const UpdateFailure &failure) {
-        showError(failure.text);
+        if (!m_quitAfterRun)
+            showError(failure.text);
     }
+}
+
+QString TForm1::awaitReply(QNetworkReply *reply)
+{
+    const int limitMs = timeoutMs(m_ownDir);
+    bool timedOut = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) {
+        timer.start(limitMs);
+        loop.exec();
+    }
+    if (!reply->isFinished()) {
+        reply->abort();
+        const QString host = reply->url().host();
+        return timedOut ? QStringLiteral("Ошибка соединения с %1: время ожидания истекло (%2 с)").arg(host).arg(limitMs / 1000)
+                        : QStringLiteral("Загрузка прервана");
+    }
+    return httpFailure(reply);
+}
+
+void TForm1::appendLogLine(const QString &line)
+{
+    QTextCursor cursor(ui.Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ui.Memo1->document()->isEmpty() ? line : u'\n' + line);
 }
 
 // Requests that both clients make: no redirects, TLS 1.2 or later verified.
@@ -169,16 +250,14 @@ static QNetworkRequest updateRequest(const QString &address, const QString &ownD
 bool TForm1::DownloadToFile(const QString &address, const QString &fileName)
 {
     QFile file(fileName);
+    requireWritable(fileName);
     if (!file.open(QIODevice::WriteOnly)) // the file is created (emptied) first; this failure reaches the caller
         throw UpdateFailure(QStringLiteral("Не удалось создать файл %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
     file.close();
     try {
         QNetworkAccessManager client; // its own client, without progress events
         QScopedPointer<QNetworkReply> reply(client.get(updateRequest(address, m_ownDir)));
-        QEventLoop loop;
-        connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!reply->isFinished() || !httpFailure(reply.get()).isEmpty())
+        if (!awaitReply(reply.get()).isEmpty())
             return false;
         const QByteArray body = reply->readAll();
         if (body.isEmpty())
@@ -192,7 +271,7 @@ bool TForm1::DownloadToFile(const QString &address, const QString &fileName)
 
 void TForm1::FormCreate()
 {
-    guarded([this] {
+    running([this] {
         const QString settings = m_ownDir + QStringLiteral("/Setting.ini");
         if (QFileInfo(settings).isFile())
             LocalVersion = versionNumber(iniValue(settings, QStringLiteral("Url"), QStringLiteral("versiya")));
@@ -215,8 +294,11 @@ void TForm1::FormCreate()
         QByteArray notes = version->notes;
         if (notes.startsWith(utf8Bom))
             notes.remove(0, 3);
-        ui.Memo1->setPlainText(QStringLiteral("Версия ") + QLocale().toString(RemoteVersion, 'g', QLocale::FloatingPointShortest)
-                               + u'\n' + QString::fromUtf8(notes));
+        // The version line, then the notes' lines: no line break after the last one,
+        // so the log's first line follows the notes directly.
+        ui.Memo1->setPlainText(QStringLiteral("Версия ") + QLocale().toString(RemoteVersion, 'g', QLocale::FloatingPointShortest));
+        for (const QString &line : utf8Lines(notes))
+            appendLogLine(line);
     });
 }
 
@@ -224,7 +306,7 @@ void TForm1::Button1Click()
 {
     if (m_running || !(RemoteVersion > LocalVersion))
         return; // one run at a time on the window's client
-    guarded([this] { Check(serverBase() + QStringLiteral("/soft/"), QStringLiteral("filelist.txt")); });
+    running([this] { Check(serverBase() + QStringLiteral("/soft/"), QStringLiteral("filelist.txt")); });
 }
 
 void TForm1::Button2Click()
@@ -259,12 +341,16 @@ void TForm1::IdHTTP1Work(qint64 workCount)
 
 void TForm1::IdHTTP1WorkEnd()
 {
+    // A transfer of unknown size left the bar without a range, which Qt draws
+    // as busy; an idle bar has one.
+    if (ui.ProgressBar1->maximum() == 0)
+        ui.ProgressBar1->setMaximum(1);
     ui.ProgressBar1->setValue(0);
 }
 
 QByteArray TForm1::fetch(const QString &address)
 {
-    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(IdHTTP1.get(updateRequest(address, m_ownDir)));
+    QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(IdHTTP1->get(updateRequest(address, m_ownDir)));
     bool begun = false;
     connect(reply.get(), &QNetworkReply::downloadProgress, this, [&](qint64 received, qint64 total) {
         if (!begun) {
@@ -273,16 +359,8 @@ QByteArray TForm1::fetch(const QString &address)
         }
         IdHTTP1Work(received);
     });
-    QEventLoop loop;
-    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
+    const QString failure = awaitReply(reply.get());
     IdHTTP1WorkEnd();
-    if (!reply->isFinished()) {
-        reply->abort();
-        throw UpdateFailure(QStringLiteral("Загрузка прервана"));
-    }
-    const QString failure = httpFailure(reply.get());
     if (!failure.isEmpty())
         throw UpdateFailure(failure);
     return reply->readAll();
@@ -290,24 +368,19 @@ QByteArray TForm1::fetch(const QString &address)
 
 void TForm1::Check(const QString &Server, const QString &FList)
 {
-    m_running = true;
-    const auto done = qScopeGuard([this] {
-        m_running = false;
-        if (m_quitAfterRun)
-            QApplication::quit();
-    });
     for (const QString &name : fileListNames(fetch(Server + FList))) {
         ui.Label1->setText(QStringLiteral("Скачиваем файл ") + name);
+        ui.Label1->adjustSize(); // the label sizes itself to its text
         if (!isSafeName(name))
             throw UpdateFailure(QStringLiteral("Имя файла в списке ведёт за пределы папки программы: ") + name);
         const QByteArray body = fetch(Server + name);
-        ui.Memo1->appendPlainText(name + QStringLiteral(" скачан"));
+        appendLogLine(name + QStringLiteral(" скачан"));
         // Our programs are named *.exe on every platform: a new one runs like the updater itself.
         struct stat self = {};
         const bool program = name.endsWith(QStringLiteral(".exe"))
             && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &self) == 0;
         writeWhole(m_ownDir + u'/' + name, body, program ? self.st_mode & 07777 : 0666);
     }
-    ui.Memo1->appendPlainText(QStringLiteral("Программа обновлена"));
+    appendLogLine(QStringLiteral("Программа обновлена"));
     ui.Label1->clear();
 }

@@ -4,6 +4,8 @@
 
 #include <QNetworkAccessManager>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 // The updater's window: shows the published version and its release notes,
 // and downloads the listed program files into the updater's own folder.
@@ -12,13 +14,17 @@ class TForm1 : public QWidget {
 public:
     // ownDir: the folder of the updater's program file; workDir: the current folder.
     TForm1(const QString &ownDir, const QString &workDir);
+    ~TForm1() override;
 
     Ui::TForm1 ui;
     double LocalVersion = 0;
     double RemoteVersion = 0;
 
-    // The start sequence, run once before the window is first shown.
+    // The start sequence, run once as the window opens; the window stays
+    // responsive while it waits for the server.
     void FormCreate();
+    // Releases the window's HTTP client.
+    void FormDestroy();
     void Button1Click();
     void Button2Click();
     // The download run: fetches Server + FList, then every listed file.
@@ -40,12 +46,18 @@ private:
     QString serverBase() const;
     // GET with the window's client (cookies kept, progress shown), into memory.
     QByteArray fetch(const QString &address);
-    // A run command: failures end it and are shown.
-    void guarded(const std::function<void()> &body);
+    // Runs a step that waits for the server: failures end it and are shown;
+    // a close asked for meanwhile ends the program once it is done.
+    void running(const std::function<void()> &body);
+    // Waits for a reply, at most the transfer time-out of services.ini;
+    // returns the failure's message, empty when the reply succeeded.
+    QString awaitReply(QNetworkReply *reply);
+    // Appends a line to the log after its last line.
+    void appendLogLine(const QString &line);
 
     QString m_ownDir;
     QString m_workDir;
-    QNetworkAccessManager IdHTTP1;
+    std::unique_ptr<QNetworkAccessManager> IdHTTP1;
     bool m_running = false;
     bool m_quitAfterRun = false;
 };

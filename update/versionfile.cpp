@@ -69,12 +69,17 @@ double versionNumber(const QString &text)
     return value;
 }
 
+QStringList utf8Lines(const QByteArray &text)
+{
+    QStringList lines;
+    for (const QByteArray &line : byteLines(text))
+        lines << QString::fromUtf8(line);
+    return lines;
+}
+
 QStringList fileListNames(const QByteArray &list)
 {
-    QStringList names;
-    for (const QByteArray &line : byteLines(list))
-        names << QString::fromUtf8(line);
-    return names;
+    return utf8Lines(list);
 }
 
 bool isSafeName(const QString &name)

@@ -28,6 +28,9 @@ std::optional<VersionFile> splitVersionFile(const QByteArray &bytes);
 // A decimal number with the locale's decimal separator; fails otherwise.
 double versionNumber(const QString &text);
 
+// The lines of UTF-8 text (CR LF, LF or CR; a final break makes no further line).
+QStringList utf8Lines(const QByteArray &text);
+
 // The names of the file list, one a line, taken as written.
 QStringList fileListNames(const QByteArray &list);
 
