@@ -29,6 +29,8 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     for (QWidget *label : {ui.Label1, ui.Label2, ui.Label3, ui.Label4})
         setPixelFont(label, 20);
     ui.Memo3->hide();
+    for (QPlainTextEdit *memo : {ui.Memo1, ui.Memo2, ui.Memo4})
+        memo->setTabChangesFocus(true); // Tab goes on in the tab order
     resize(1532, 817 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
     const QString site = hostOf(serviceSetting(QStringLiteral("about"), QStringLiteral("publisher_site")));

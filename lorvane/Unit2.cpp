@@ -39,6 +39,8 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window)
                        static_cast<QWidget *>(ui.Label1), static_cast<QWidget *>(ui.ListBox2),
                        static_cast<QWidget *>(ui.Label2), static_cast<QWidget *>(ui.Label4)})
         setPixelFont(w, 16);
+    for (QPlainTextEdit *memo : {ui.Memo1, ui.Memo2, ui.Memo3})
+        memo->setTabChangesFocus(true); // Tab goes on in the tab order
     ui.ListBox2->setStyleSheet(QStringLiteral("QListView::item { height: 19px; }"));
     m_statusPanel = new QLabel(ui.StatusBar1);
     m_statusPanel->setMinimumWidth(50);

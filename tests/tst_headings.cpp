@@ -29,6 +29,8 @@ const QByteArray bom("\xEF\xBB\xBF");
 class HeadingsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void tabLeavesTheTextBoxes_data();
+    void tabLeavesTheTextBoxes();
     void init();
     void cleanup();
     void controls();
@@ -345,6 +347,28 @@ void HeadingsTest::sourceListDeleteAndDoubleClick()
     QCOMPARE(m_desktop->calls, QStringList{u"open https://b.example/"_qs});
     QTest::keyClick(list, Qt::Key_Delete);
     QCOMPARE(form()->sources(), QStringList{u"https://a.example/"_qs});
+}
+
+void HeadingsTest::tabLeavesTheTextBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("headings") << u"Memo1"_qs << u"Button1"_qs;
+    QTest::newRow("plan") << u"Memo2"_qs << u"button2"_qs;
+    QTest::newRow("requirements") << u"Memo3"_qs << u"RandButton"_qs;
+}
+
+void HeadingsTest::tabLeavesTheTextBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, next);
+    QVERIFY(QTest::qWaitForWindowActive(form()));
+    auto *memo = form()->findChild<QPlainTextEdit *>(box);
+    memo->setPlainText(u"строка"_qs);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(memo->toPlainText(), u"строка"_qs);
+    QCOMPARE(QApplication::focusWidget(), form()->findChild<QWidget *>(next));
 }
 
 QTEST_MAIN(HeadingsTest)

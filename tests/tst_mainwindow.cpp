@@ -45,6 +45,8 @@ private Q_SLOTS:
     void aboutLinkWithoutSiteNamesTheMissingKey();
     void closingMainWindowEndsProgram();
     void captionsFitTheirControls();
+    void tabLeavesTheTextBoxes_data();
+    void tabLeavesTheTextBoxes();
 
 private:
     std::unique_ptr<TempFolders> m_dirs;
@@ -323,6 +325,30 @@ void MainWindowTest::captionsFitTheirControls()
         const QStringList clipped = clippedCaptions(window);
         QVERIFY2(clipped.isEmpty(), qPrintable(name + u": "_qs + clipped.join(u"; "_qs)));
     }
+}
+
+void MainWindowTest::tabLeavesTheTextBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("keys") << u"Memo1"_qs << u"Memo2"_qs;
+    QTest::newRow("word list") << u"Memo2"_qs << u"Button3"_qs;
+    QTest::newRow("key phrases") << u"Memo4"_qs << u"Button7"_qs;
+}
+
+void MainWindowTest::tabLeavesTheTextBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, next);
+    TForm1 *f = forms().form1;
+    showWindow(f);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    auto *memo = f->findChild<QPlainTextEdit *>(box);
+    memo->setPlainText(u"строка"_qs);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(memo->toPlainText(), u"строка"_qs);
+    QCOMPARE(QApplication::focusWidget(), f->findChild<QWidget *>(next));
 }
 
 QTEST_MAIN(MainWindowTest)
