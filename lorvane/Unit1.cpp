@@ -89,7 +89,7 @@ void TForm1::Button3Click()
         return; // the lemmatiser's exchange files serve one run at a time
     LongCommand busy;
     TextList words = TextList::sortedUnique();
-    SplitWords(ui.Memo1->toPlainText(), words);
+    SplitWords(memoText(ui.Memo1), words);
     const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());
     const TextList lemmas = Lemmatize(keyWords);
     appendMemoLines(ui.Memo2, lemmas.entries());

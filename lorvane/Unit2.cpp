@@ -136,7 +136,7 @@ void TForm2::RandButtonClick()
 {
     QStringList lines = splitLines(throughClipboard(memoSelectedText(ui.Memo1)));
     shuffleLines(lines, quint32(QDateTime::currentMSecsSinceEpoch()));
-    QString plan = ui.Memo2->toPlainText();
+    QString plan = memoText(ui.Memo2);
     // The block goes on a line of its own; after an empty plan or a final
     // line break an empty line follows it.
     const bool emptyLineAfter = plan.isEmpty() || plan.endsWith(u'\n');

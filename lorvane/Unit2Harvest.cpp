@@ -131,7 +131,7 @@ void TForm2::SendMesageH2(const QStringList &b)
 void TForm2::mergeWordList()
 {
     QPlainTextEdit *words = forms().form1->ui.Memo2;
-    const QString before = words->toPlainText();
+    const QString before = memoText(words);
     // A failed lemmatisation puts the word list back as it was before the command.
     const auto lemmatize = [&](const QStringList &list) {
         try {

@@ -9,9 +9,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+QString memoText(const QPlainTextEdit *memo)
+{
+    // Lines are the document's blocks; a block holds no line break of its own.
+    return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
 QStringList memoLines(const QPlainTextEdit *memo)
 {
-    return splitLines(memo->toPlainText());
+    return splitLines(memoText(memo));
 }
 
 void setMemoLines(QPlainTextEdit *memo, const QStringList &lines)

@@ -4,8 +4,12 @@
 
 class QPlainTextEdit;
 
-// A multi-line text box read and written as a list of lines: split at its
-// line breaks, a break at the very end starting no further line.
+// A multi-line text box's text as it holds it, its lines joined by line
+// feeds. No-break spaces and line separators stay what they are, which
+// QPlainTextEdit::toPlainText() would turn into spaces and line breaks.
+QString memoText(const QPlainTextEdit *memo);
+// The box read as a list of lines: split at its line breaks only, a break at
+// the very end starting no further line.
 QStringList memoLines(const QPlainTextEdit *memo);
 // Replaces the contents, each line ended by a line break.
 void setMemoLines(QPlainTextEdit *memo, const QStringList &lines);

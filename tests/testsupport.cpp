@@ -3,6 +3,7 @@
 #include "error.h"
 #include "folders.h"
 
+#include <QPlainTextEdit>
 #include <QTest>
 
 TempFolders::TempFolders()
@@ -19,6 +20,11 @@ QString TempFolders::program(const QString &name) const
 QString TempFolders::work(const QString &name) const
 {
     return name.isEmpty() ? m_work.path() : m_work.filePath(name);
+}
+
+QString rawText(const QPlainTextEdit *memo)
+{
+    return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
 QString errorOf(const std::function<void()> &call)

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
+class QPlainTextEdit;
+
 // Fresh program and working folders for one test case, put into folders().
 class TempFolders {
 public:
@@ -38,6 +40,10 @@ public:
 
     QStringList calls;
 };
+
+// A text box's text exactly as it holds it, lines joined by line feeds:
+// no-break spaces and line separators stay (toPlainText() changes them).
+QString rawText(const QPlainTextEdit *memo);
 
 // The message of the Error that `call` throws, or "(no error)" when it throws none.
 QString errorOf(const std::function<void()> &call);

@@ -150,6 +150,10 @@ void BriefTest::encodingsKeptByteForByte_data()
     QTest::newRow("utf-16 le") << "\xFF\xFE" + utf16(text, true) << "\xFF\xFE" + utf16(filled, true);
     QTest::newRow("utf-16 be") << "\xFE\xFF" + utf16(text, false) << "\xFE\xFF" + utf16(filled, false);
     QTest::newRow("windows-1251") << QByteArray("\xD2\xC7: [koliz]") << QByteArray("\xD2\xC7: 2000\r\n\r\n");
+    QTest::newRow("windows-1251 no-break spaces") << QByteArray("\xD2\xC7:\xA0[koliz]\xA0\xA0")
+                                                  << QByteArray("\xD2\xC7:\xA0" "2000\r\n\xA0\xA0\r\n");
+    QTest::newRow("utf-8 line separator") << bom + u"a\u2028b [koliz]"_qs.toUtf8()
+                                          << bom + u"a\u2028b 2000\r\n\r\n"_qs.toUtf8();
 }
 
 void BriefTest::encodingsKeptByteForByte()

@@ -176,6 +176,8 @@ void HeadingsTest::randKeepsOrderForTwoAndAppends_data()
     QTest::newRow("one line") << u"один"_qs << u"план"_qs << u"план\nодин\n"_qs;
     QTest::newRow("nothing selected") << QString() << QString() << u"\n"_qs;
     QTest::newRow("plan ending with a break") << u"a\nb"_qs << u"план\n"_qs << u"план\na\nb\n\n"_qs;
+    QTest::newRow("no-break spaces and line separators kept")
+        << u"a\u00A0b\nc\u2028d"_qs << u"план\u00A0x"_qs << u"план\u00A0x\na\u00A0b\nc\u2028d\n"_qs;
 }
 
 void HeadingsTest::randKeepsOrderForTwoAndAppends()
@@ -187,7 +189,7 @@ void HeadingsTest::randKeepsOrderForTwoAndAppends()
     form()->ui.Memo1->selectAll();
     form()->ui.Memo2->setPlainText(plan);
     QTest::mouseClick(form()->ui.RandButton, Qt::LeftButton);
-    QCOMPARE(form()->ui.Memo2->toPlainText(), planAfter);
+    QCOMPARE(rawText(form()->ui.Memo2), planAfter);
 }
 
 void HeadingsTest::shuffleUsesEveryLineOnceAndMovesOddCounts()

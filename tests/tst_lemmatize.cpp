@@ -50,6 +50,7 @@ private Q_SLOTS:
     void uniqueWordsKeepWordListOnFailure_data();
     void uniqueWordsKeepWordListOnFailure();
     void stopWordsCommand();
+    void noBreakSpacesStayInsideWordsAndLines();
     void emptyKeysStillCleanWordList();
 
 private:
@@ -206,6 +207,22 @@ void LemmatizeTest::emptyKeysStillCleanWordList()
     QVERIFY(QFile::exists(m_dirs->program(u"ran"_qs)));
     QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom);
     QCOMPARE(memoLines(f->ui.Memo2), QStringList{u"цена"_qs});
+}
+
+void LemmatizeTest::noBreakSpacesStayInsideWordsAndLines()
+{
+    installAnalyser(*m_dirs, "true");
+    writeStopList(*m_dirs, u"и\r\n"_qs);
+    createForms();
+    TForm1 *f = forms().form1;
+    // A no-break space is no delimiter: "купить окна" written with one is one word.
+    f->ui.Memo1->setPlainText(u"купить\u00A0окна\nдом"_qs);
+    f->ui.Memo2->setPlainText(u"цена\u00A0окон\nи\nа\u2028б"_qs);
+    QTest::mouseClick(f->ui.Button3, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom + u"дом\r\nкупить\u00A0окна\r\n"_qs.toUtf8());
+    // The word list, rewritten without its stop word, keeps the other lines as they were.
+    QCOMPARE(rawText(f->ui.Memo2), u"цена\u00A0окон\nа\u2028б\n"_qs);
 }
 
 QTEST_MAIN(LemmatizeTest)
