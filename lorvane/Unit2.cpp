@@ -24,12 +24,6 @@
 #include <QTextBlock>
 #include <cerrno>
 
-namespace {
-
-const QByteArray utf8Bom("\xEF\xBB\xBF");
-
-} // namespace
-
 TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     ui.setupUi(this);
@@ -195,10 +189,17 @@ void TForm2::WriteLog(const QString &text)
     if (text.isEmpty())
         return;
     const QString path = folders().workFile(QStringLiteral("deletestop.txt"));
-    QByteArray bytes = readFileBytes(path);
-    if (bytes.startsWith(utf8Bom))
-        bytes.remove(0, utf8Bom.size());
-    writeFileBytes(path, utf8Bom + appendPhrase(QString::fromUtf8(bytes), text).toUtf8());
+    const QByteArray bytes = readFileBytes(path);
+    // Read as the harvest reads it (byte-order mark, else Windows-1251) and
+    // written back in the same encoding, so no phrase is lost; a UTF-8 file
+    // without a mark is taken as UTF-8 and gets one.
+    TextEncoding encoding = TextEncoding::Ansi;
+    QString content = decodeText(bytes, &encoding);
+    if (encoding == TextEncoding::Ansi && isValidUtf8(bytes)) {
+        content = QString::fromUtf8(bytes);
+        encoding = TextEncoding::Utf8Bom;
+    }
+    writeFileBytes(path, encodeText(appendPhrase(content, text), encoding));
 }
 
 void TForm2::add_urlClick()

@@ -6,3 +6,5 @@
 // Whole-file helpers for tests.
 void writeBytes(const QString &path, const QByteArray &bytes);
 QByteArray readBytes(const QString &path); // "<missing>" when the file cannot be read
+// UTF-16 bytes of a text, without a byte-order mark.
+QByteArray utf16(const QString &text, bool littleEndian);

@@ -278,6 +278,15 @@ void HeadingsTest::stopPhraseAppend_data()
     QTest::newRow("without a final break, lf kept as crlf") << QByteArray("a\nb") << u"c"_qs << bom + "a\r\nb\r\nc";
     QTest::newRow("several lines") << bom + "a\r\n" << u"x\ny"_qs << bom + "a\r\nx\r\ny\r\n";
     QTest::newRow("empty file") << bom << u"x"_qs << bom + "x\r\n";
+    // A file in another encoding keeps it, as the harvest reads it.
+    QTest::newRow("windows-1251 kept") << QByteArray("\xCE\xF2\xE7\xFB\xE2\xFB\r\n") << u"Цена"_qs
+                                       << QByteArray("\xCE\xF2\xE7\xFB\xE2\xFB\r\n\xD6\xE5\xED\xE0\r\n");
+    QTest::newRow("utf-16 le kept") << "\xFF\xFE" + utf16(u"Отзывы\r\n"_qs, true) << u"Цена"_qs
+                                    << "\xFF\xFE" + utf16(u"Отзывы\r\nЦена\r\n"_qs, true);
+    QTest::newRow("utf-16 be kept") << "\xFE\xFF" + utf16(u"Отзывы"_qs, false) << u"Цена"_qs
+                                    << "\xFE\xFF" + utf16(u"Отзывы\r\nЦена"_qs, false);
+    QTest::newRow("utf-8 without bom gets one") << u"Отзывы\n"_qs.toUtf8() << u"Цена"_qs
+                                                << bom + u"Отзывы\r\nЦена\r\n"_qs.toUtf8();
 }
 
 void HeadingsTest::stopPhraseAppend()
