@@ -88,6 +88,7 @@ void TForm1::Button3Click()
     if (LongCommand::running())
         return; // the lemmatiser's exchange files serve one run at a time
     LongCommand busy;
+    const ReadOnlyWhileWaiting waiting{ui.Memo2};
     TextList words = TextList::sortedUnique();
     SplitWords(memoText(ui.Memo1), words);
     const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());

@@ -178,6 +178,7 @@ void TForm2::Button1Click()
     if (LongCommand::running())
         return; // one harvest at a time; it shares its working files with the lemmatiser
     LongCommand busy;
+    const ReadOnlyWhileWaiting waiting{forms().form1->ui.Memo2, ui.Memo1};
     if (!LoadXML())
         return;
     setStatusText(QStringLiteral("Парсим url"));

@@ -27,6 +27,8 @@ void setMemoLines(QPlainTextEdit *memo, const QStringList &lines)
 
 void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines)
 {
+    if (lines.isEmpty())
+        return;
     // Inserted at the end, so the lines already there are not laid out again.
     QTextDocument *document = memo->document();
     const bool needsBreak = !document->isEmpty() && !document->lastBlock().text().isEmpty();
@@ -48,4 +50,25 @@ QString throughClipboard(const QString &text)
 QString memoSelectedText(const QPlainTextEdit *memo)
 {
     return memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+ReadOnlyWhileWaiting::ReadOnlyWhileWaiting(std::initializer_list<QPlainTextEdit *> memos)
+{
+    for (QPlainTextEdit *memo : memos) {
+        if (memo->isReadOnly())
+            continue; // someone else's wait has it already
+        memo->setReadOnly(true);
+        memo->viewport()->setBackgroundRole(QPalette::Window); // greyed, as a box that takes no typing
+        m_memos << memo;
+    }
+}
+
+ReadOnlyWhileWaiting::~ReadOnlyWhileWaiting()
+{
+    for (const QPointer<QPlainTextEdit> &memo : std::as_const(m_memos)) {
+        if (!memo)
+            continue; // the program ended during the wait
+        memo->setReadOnly(false);
+        memo->viewport()->setBackgroundRole(QPalette::Base);
+    }
 }

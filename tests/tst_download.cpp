@@ -8,6 +8,8 @@
 #include "programvalues.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void missingStopUrlList();
     void missingHeadingStopPhrases();
     void failedLemmatisationRestoresWordList();
+    void boxesTakeNoTypingDuringTheWait_data();
+    void boxesTakeNoTypingDuringTheWait();
 };
 
 void DownloadTest::wholeHarvest()
@@ -192,6 +196,44 @@ void DownloadTest::failedLemmatisationRestoresWordList()
     QVERIFY(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs));
     QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"Окна\nключ\n"_qs);
     QCOMPARE(form()->statusText(), u"Лематизация..."_qs);
+}
+
+void DownloadTest::boxesTakeNoTypingDuringTheWait_data()
+{
+    QTest::addColumn<QByteArray>("analyserEnd");
+    QTest::newRow("analyser answers") << QByteArray("exec " LORVANE_PROGRAM_DIR "/mystem.exe \"$@\"");
+    QTest::newRow("analyser fails") << QByteArray("exit 3");
+}
+
+void DownloadTest::boxesTakeNoTypingDuringTheWait()
+{
+    QFETCH(QByteArray, analyserEnd);
+    DownloadFixture f;
+    const QString analyser = f.dirs.program(u"mystem.exe"_qs);
+    QFile::remove(analyser);
+    writeBytes(analyser, "#!/bin/sh\nsleep 1\n" + analyserEnd + "\n");
+    QFile::setPermissions(analyser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QPlainTextEdit *words = forms().form1->ui.Memo2;
+    QPlainTextEdit *headings = form()->ui.Memo1;
+    words->setPlainText(u"ключ"_qs);
+    bool lockedDuringWait = false;
+    QTimer::singleShot(300, form(), [&] {
+        for (QPlainTextEdit *memo : {words, headings}) {
+            const QString before = memo->toPlainText();
+            QTest::keyClicks(memo, "typed");
+            lockedDuringWait = memo->isReadOnly() && memo->toPlainText() == before
+                && memo->viewport()->backgroundRole() == QPalette::Window;
+            if (!lockedDuringWait)
+                return;
+        }
+    });
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QVERIFY(lockedDuringWait);
+    for (QPlainTextEdit *memo : {words, headings}) {
+        QVERIFY(!memo->isReadOnly());
+        QCOMPARE(memo->viewport()->backgroundRole(), QPalette::Base);
+    }
+    QVERIFY(!memoText(words).contains(u"typed"_qs));
 }
 
 QTEST_MAIN(DownloadTest)

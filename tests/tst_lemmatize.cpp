@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void uniqueWordsKeepWordListOnFailure();
     void stopWordsCommand();
     void noBreakSpacesStayInsideWordsAndLines();
+    void wordListTakesNoTypingDuringTheWait();
     void emptyKeysStillCleanWordList();
 
 private:
@@ -223,6 +225,26 @@ void LemmatizeTest::noBreakSpacesStayInsideWordsAndLines()
     QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom + u"дом\r\nкупить\u00A0окна\r\n"_qs.toUtf8());
     // The word list, rewritten without its stop word, keeps the other lines as they were.
     QCOMPARE(rawText(f->ui.Memo2), u"цена\u00A0окон\nа\u2028б\n"_qs);
+}
+
+void LemmatizeTest::wordListTakesNoTypingDuringTheWait()
+{
+    installAnalyser(*m_dirs, "sleep 1");
+    writeStopList(*m_dirs, u"и\r\n"_qs);
+    createForms();
+    TForm1 *f = forms().form1;
+    f->ui.Memo1->setPlainText(u"купить окна"_qs);
+    f->ui.Memo2->setPlainText(u"цена"_qs);
+    bool lockedDuringWait = false;
+    QTimer::singleShot(300, f, [&] {
+        QTest::keyClicks(f->ui.Memo2, "typed");
+        lockedDuringWait = f->ui.Memo2->isReadOnly() && f->ui.Memo2->toPlainText() == u"цена"_qs;
+    });
+    QTest::mouseClick(f->ui.Button3, Qt::LeftButton);
+    QVERIFY(lockedDuringWait);
+    QVERIFY(!f->ui.Memo2->isReadOnly());
+    QCOMPARE(f->ui.Memo2->toPlainText(), u"цена"_qs);
+    QVERIFY(!f->ui.Memo1->isReadOnly()); // the keys are only read
 }
 
 QTEST_MAIN(LemmatizeTest)
