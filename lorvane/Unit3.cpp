@@ -81,11 +81,7 @@ TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window)
     connectCommand(ui.Button2, this, &TForm3::Button2Click);
     connectCommand(ui.Button3, this, &TForm3::Button3Click);
     connectCommand(ui.Button4, this, &TForm3::Button4Click);
-    connect(ui.StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid())
-                    StringGrid1SelectCell(current.column(), grid().gridRow(current.row()));
-            });
+    connect(ui.StringGrid1, &StringGrid::cellSelected, this, &TForm3::StringGrid1SelectCell);
     ui.StringGrid1->viewport()->installEventFilter(this);
     ui.StringGrid1->horizontalHeader()->viewport()->installEventFilter(this);
     m_soundStop.setSingleShot(true);
@@ -147,6 +143,9 @@ void TForm3::Button4Click()
 
 void TForm3::Button3Click()
 {
+    if (LongCommand::running())
+        return; // a web import's late answer would land on the CSV table
+    LongCommand busy;
     ClearShownCells(grid());
     const std::optional<QString> file =
         Dialogs::openFileName(QStringLiteral("файл импорта|*.csv"), folders().workDir);

@@ -1,6 +1,8 @@
 #include "stringgrid.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 
 GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -174,6 +176,38 @@ StringGrid::StringGrid(QWidget *parent) : QTableView(parent)
     setWordWrap(false);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &StringGrid::syncHeading);
     syncHeading();
+}
+
+void StringGrid::announce(const QModelIndex &index)
+{
+    if (index.isValid())
+        Q_EMIT cellSelected(index.column(), m_model.gridRow(index.row()));
+}
+
+void StringGrid::mousePressEvent(QMouseEvent *event)
+{
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        announce(indexAt(event->position().toPoint()));
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    const QScopedValueRollback userMoves(m_userMoves, true);
+    QTableView::mouseMoveEvent(event);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *event)
+{
+    const QScopedValueRollback userMoves(m_userMoves, true);
+    QTableView::keyPressEvent(event);
+}
+
+void StringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_userMoves)
+        announce(current);
 }
 
 void StringGrid::syncHeading()

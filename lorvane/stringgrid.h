@@ -75,8 +75,22 @@ public:
     // The grid's line width in pixels.
     static constexpr int lineWidth = 1;
 
+Q_SIGNALS:
+    // The user selected a cell, by mouse or keyboard (a click on the selected
+    // cell selects it again). Loads, focus and programmatic moves do not count.
+    void cellSelected(int column, int row);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
 private:
     void syncHeading();
+    void announce(const QModelIndex &index);
+
+    bool m_userMoves = false; // a key press or drag is moving the current cell
 
     GridModel m_model;
 };

@@ -10,7 +10,9 @@
 #include "testsupport.h"
 
 #include <QHeaderView>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void pickStopsAtBadNumber();
     void pickFollowsSourceAndCheckBox();
     void doubleClickAppendsPlanLineAndPlaysSound();
+    void selectedCellFollowsOnlyTheUser();
+    void csvImportWaitsForWebImport();
 
 private:
     void setTable(const QList<QStringList> &rows);
@@ -287,12 +291,58 @@ void ImportTest::doubleClickAppendsPlanLineAndPlaysSound()
     QCOMPARE(m_desktop->calls.last(), u"stop"_qs);
 
     setTable({{u"h"_qs, u"h"_qs}, {u"\"купить дом\""_qs, u"5"_qs}});
-    view->setCurrentIndex(view->model()->index(0, 1));
-    QCOMPARE(SelectedCell, u"5"_qs);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    QCOMPARE(SelectedCell, u"\"купить дом\""_qs);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(SelectedCell, u"5"_qs);
+    QTest::keyClick(view, Qt::Key_Left);
     QCOMPARE(SelectedCell, u"\"купить дом\""_qs);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     QCOMPARE(memoLines(forms().form2->ui.Memo2), (QStringList{QString(), u"Купить дом"_qs}));
+}
+
+void ImportTest::selectedCellFollowsOnlyTheUser()
+{
+    showWindow(form());
+    QVERIFY(QTest::qWaitForWindowActive(form()));
+    StringGrid *view = form()->ui.StringGrid1;
+    setTable({{u"h"_qs}, {u"первый"_qs}, {u"второй"_qs}, {u"третий"_qs}});
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+    QCOMPARE(SelectedCell, u"третий"_qs);
+
+    // A load that shrinks the grid moves Qt's current cell; the user picked none.
+    setTable({{u"h"_qs}, {u"один"_qs}});
+    QCOMPARE(SelectedCell, u"третий"_qs);
+    // Nor does focus entering the grid pick one.
+    form()->ui.Edit2->setFocus();
+    view->setCurrentIndex(QModelIndex());
+    QTest::keyClick(form()->ui.Edit2, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(SelectedCell, u"третий"_qs);
+    // A double click on empty space appends the cell the user picked.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    QCOMPARE(memoLines(forms().form2->ui.Memo2), QStringList{u"Третий"_qs});
+}
+
+void ImportTest::csvImportWaitsForWebImport()
+{
+    HttpsServer::Answer slow(bukTable, "text/csv");
+    slow.trickleMs = 5;
+    m_server->answer("/v1/keywords/", slow);
+    const QString file = m_dirs->work(u"keys.csv"_qs);
+    writeBytes(file, "a;b;c\r\n1;csv;9\r\n");
+    form()->ui.Edit1->setText(u"дом"_qs);
+    bool csvPressed = false;
+    QTimer::singleShot(100, form(), [&] {
+        Dialogs::setNextFileName(file);
+        QTest::mouseClick(form()->ui.Button3, Qt::LeftButton);
+        csvPressed = true;
+    });
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QVERIFY(csvPressed);
+    QCOMPARE(Dialogs::shown(), QStringList()); // no file dialog, no message
+    QCOMPARE(column(form()->grid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));
+    QCOMPARE(ImportSource, 1);
 }
 
 QTEST_MAIN(ImportTest)
