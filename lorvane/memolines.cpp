@@ -1,5 +1,6 @@
 #include "memolines.h"
 
+#include "error.h"
 #include "textfile.h"
 
 #include <QApplication>
@@ -44,7 +45,12 @@ QString throughClipboard(const QString &text)
 {
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->setText(text);
-    return clipboard->text();
+    // Another text coming back means the clipboard is another program's:
+    // nothing of that text may land in the boxes.
+    const QString back = clipboard->text();
+    if (back != text)
+        throw Error(QStringLiteral("Cannot open clipboard"));
+    return back;
 }
 
 QString memoSelectedText(const QPlainTextEdit *memo)

@@ -33,7 +33,8 @@ private:
 };
 
 // Puts a text on the clipboard and reads it back, as the commands that move a
-// selection do; the clipboard keeps it afterwards.
+// selection do; the clipboard keeps it afterwards. Fails with "Cannot open
+// clipboard" when what comes back is not that text (another program has it).
 QString throughClipboard(const QString &text);
 // The selected text with the box's paragraph separators turned into line breaks.
 QString memoSelectedText(const QPlainTextEdit *memo);

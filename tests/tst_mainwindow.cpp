@@ -36,6 +36,7 @@ private Q_SLOTS:
     void tabOrder();
     void addSelectedKeysThroughClipboard_data();
     void addSelectedKeysThroughClipboard();
+    void addFailsWhenTheClipboardIsTaken();
     void clearEmptiesOnlyTheKeys();
     void commandsShowWindowsAndBringThemToFront();
     void hiddenWindowsKeepTheirContents();
@@ -198,6 +199,25 @@ void MainWindowTest::addSelectedKeysThroughClipboard()
     QCOMPARE(QApplication::clipboard()->text(), clipboard);
     QCOMPARE(f->ui.Memo1->toPlainText(), keys);
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void MainWindowTest::addFailsWhenTheClipboardIsTaken()
+{
+    TForm1 *f = forms().form1;
+    f->ui.Memo1->setPlainText(u"купить окна"_qs);
+    f->ui.Memo1->selectAll();
+    f->ui.Memo4->setPlainText(u"фраза"_qs);
+    // Another program takes the clipboard as soon as the text is put there.
+    bool taken = false;
+    const auto connection = connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [&taken] {
+        if (!std::exchange(taken, true))
+            QApplication::clipboard()->setText(u"чужой текст"_qs);
+    });
+    QTest::mouseClick(f->ui.Button7, Qt::LeftButton);
+    disconnect(connection);
+    QVERIFY(taken);
+    QCOMPARE(Dialogs::shown(), QStringList{u"error: Cannot open clipboard."_qs});
+    QCOMPARE(f->ui.Memo4->toPlainText(), u"фраза"_qs);
 }
 
 void MainWindowTest::clearEmptiesOnlyTheKeys()
