@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray answer = fuzzBytes(data, size);
     try {
-        (void)extractUrls(answer);
+        (void)extractUrls(serialisedAnswer(answer));
     } catch (const Error &) {
         // not well-formed: the command ends with the parser's message
     }

@@ -63,9 +63,14 @@ void TForm1::FormCreate()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    event->accept();
+    FormClose();
+}
+
+void TForm1::FormClose()
+{
     // A command still waiting (for the network, the lemmatiser) is cut short; it reports nothing.
     Dialogs::setProgramEnding();
-    event->accept();
     QApplication::quit();
 }
 

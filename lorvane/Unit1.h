@@ -31,6 +31,8 @@ protected:
 
 private:
     void FormCreate();
+    // Ends the program: nothing is saved, nothing asked.
+    void FormClose();
     // Reads stop.txt into the hidden Memo3 and returns its lines.
     QStringList loadStopWords();
 };

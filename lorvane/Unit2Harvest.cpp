@@ -178,11 +178,16 @@ void TForm2::Button1Click()
     if (LongCommand::running())
         return; // one harvest at a time; it shares its working files with the lemmatiser
     LongCommand busy;
+    // The parser service needs its script's path for the warning removal:
+    // without it the harvest would only fail later, on a broken answer.
+    if (!serviceSetting(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty())
+        requireServiceSetting(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
     const ReadOnlyWhileWaiting waiting{forms().form1->ui.Memo2, ui.Memo1};
     if (!LoadXML())
         return;
+    const QString answer = serialisedAnswer(readFileBytes(workFile("yandex2.xml")));
     setStatusText(QStringLiteral("Парсим url"));
-    const QStringList urls = extractUrls(readFileBytes(workFile("yandex2.xml")));
+    const QStringList urls = extractUrls(answer);
     parseXML(QStringLiteral("hlword"), QStringLiteral("yandex2.xml"));
     setStatusText(QStringLiteral("Лематизация..."));
     mergeWordList();

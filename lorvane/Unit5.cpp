@@ -42,13 +42,15 @@ TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window)
         setPixelFont(w, 16);
 
     const QUrl endpoint(serviceSetting(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint")));
-    const QString domain = endpoint.host().isEmpty() ? QStringLiteral("XMLProxy") : endpoint.host();
-    const QString queries = endpoint.host().isEmpty()
-        ? QStringLiteral("/queries")
-        : endpoint.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                  .toString() + QStringLiteral("/queries");
-    ui.Label2->setText(QStringLiteral("Использовать ") + domain + QStringLiteral(" . Скопируйте из ") + queries
-                       + QStringLiteral(" ваш url для совершения запроса:"));
+    if (endpoint.host().isEmpty()) {
+        ui.Label2->setText(QStringLiteral("Служба XMLProxy не задана: её адрес ставится в services.ini, "
+                                          "раздел [search], ключ xmlproxy_endpoint"));
+    } else {
+        const QString site =
+            endpoint.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+        ui.Label2->setText(QStringLiteral("Использовать ") + endpoint.host() + QStringLiteral(" . Скопируйте из ") + site
+                           + QStringLiteral("/queries ваш url для совершения запроса:"));
+    }
     fitCaptions(this);
 
     connectCommand(ui.Button1, this, &TForm5::Button1Click);

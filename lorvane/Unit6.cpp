@@ -15,14 +15,19 @@ TForm6::TForm6(QWidget *owner) : QWidget(owner, Qt::Window)
     setPixelFont(ui.Label1, 19);
     setPixelFont(ui.Label2, 19);
     setPixelFont(ui.Label3, 16);
-    QFont link = ui.Label3->font();
-    link.setUnderline(true);
-    ui.Label3->setFont(link);
     ui.Label3->setStyleSheet(QStringLiteral("color: blue;"));
     ui.Label3->setCursor(Qt::PointingHandCursor);
     ui.Label3->installEventFilter(this);
-    fitCaptions(this);
     connectCommand(ui.Button1, this, &TForm6::Button1Click);
+    runCommand([this] { FormCreate(); });
+    fitCaptions(this);
+}
+
+void TForm6::FormCreate()
+{
+    QFont link = ui.Label3->font();
+    link.setUnderline(true);
+    ui.Label3->setFont(link);
 }
 
 bool TForm6::eventFilter(QObject *watched, QEvent *event)

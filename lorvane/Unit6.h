@@ -17,4 +17,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The link line gets its underline, added to its plain style.
+    void FormCreate();
 };

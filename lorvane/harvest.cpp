@@ -15,9 +15,13 @@ QDomDocument loadXmlDocument(const QByteArray &xml)
     return document;
 }
 
-QStringList extractUrls(const QByteArray &answer)
+QString serialisedAnswer(const QByteArray &answer)
 {
-    const QString serialised = loadXmlDocument(answer).toString(-1);
+    return loadXmlDocument(answer).toString(-1);
+}
+
+QStringList extractUrls(const QString &serialised)
+{
     QStringList urls = TParserXML::ParsXMLArr(serialised, QStringLiteral("url"));
     for (QString &url : urls)
         url = decodeXmlReferences(url);

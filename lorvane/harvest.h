@@ -15,9 +15,13 @@ inline const QString searchQueryTail = QStringLiteral(
 // Parses XML; fails with the parser's message.
 QDomDocument loadXmlDocument(const QByteArray &xml);
 
-// The texts of the answer's url elements, in order: found by plain string
-// search in the re-serialised document, then their references decoded.
-QStringList extractUrls(const QByteArray &answer);
+// The search answer parsed and written out again as the XML serialiser
+// writes it; fails with the parser's message when it is not XML.
+QString serialisedAnswer(const QByteArray &answer);
+
+// The texts of the serialised answer's url elements, in order: found by
+// plain string search, then their references decoded.
+QStringList extractUrls(const QString &serialised);
 
 // The texts of all elements of that name, at any depth (the DOM text: all
 // descendant text joined). A document that does not parse gives none.

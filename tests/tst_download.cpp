@@ -55,6 +55,8 @@ private Q_SLOTS:
     void missingStopUrlList();
     void missingHeadingStopPhrases();
     void failedLemmatisationRestoresWordList();
+    void answerThatIsNotXmlKeepsRequestStatus();
+    void parserWithoutScriptPathFailsAtOnce();
     void boxesTakeNoTypingDuringTheWait_data();
     void boxesTakeNoTypingDuringTheWait();
 };
@@ -196,6 +198,34 @@ void DownloadTest::failedLemmatisationRestoresWordList()
     QVERIFY(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs));
     QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"Окна\nключ\n"_qs);
     QCOMPARE(form()->statusText(), u"Лематизация..."_qs);
+}
+
+void DownloadTest::answerThatIsNotXmlKeepsRequestStatus()
+{
+    DownloadFixture f;
+    f.server.answer("/search/xml", {"<html><body>Сервис недоступен", "text/html; charset=utf-8"});
+    forms().form1->ui.Memo2->setPlainText(u"слово"_qs);
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка XML"_qs), qPrintable(Dialogs::shown().first()));
+    QCOMPARE(form()->statusText(), u"Запрос к 127.0.0.1..."_qs);
+    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"слово"_qs);
+}
+
+void DownloadTest::parserWithoutScriptPathFailsAtOnce()
+{
+    DownloadFixture f;
+    f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + f.server.base().toUtf8()
+                                                 + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
+                                                   "[headings]\r\nparser_base="
+                                                 + f.server.base().toUtf8() + "\r\nparser_script_path=\r\n");
+    forms().form1->ui.Memo2->setPlainText(u"слово"_qs);
+    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(),
+             QStringList{u"error: Не задана настройка службы: [headings] parser_script_path в файле services.ini."_qs});
+    QVERIFY(f.server.requests.isEmpty());
+    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"слово"_qs);
+    QVERIFY(form()->statusText().isEmpty());
 }
 
 void DownloadTest::boxesTakeNoTypingDuringTheWait_data()

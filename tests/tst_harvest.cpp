@@ -78,13 +78,13 @@ void HarvestTest::extractUrlsDecodesReferences()
                               "<group><doc><url>https://b.example/&#1086;</url></doc></group>"
                               "<group><doc><url id=\"x\">skipped</url></doc></group>"
                               "</grouping></results></response></yandexsearch>";
-    QCOMPARE(extractUrls(answer), (QStringList{u"https://a.example/p?b=1&c=2"_qs, u"https://b.example/о"_qs}));
+    QCOMPARE(extractUrls(serialisedAnswer(answer)), (QStringList{u"https://a.example/p?b=1&c=2"_qs, u"https://b.example/о"_qs}));
     QCOMPARE(decodeXmlReferences(u"&lt;&gt;&quot;&apos;&#x41;&unknown; & x"_qs), u"<>\"'A&unknown; & x"_qs);
 }
 
 void HarvestTest::extractUrlsNeedsWellFormedXml()
 {
-    const QString error = errorOf([&] { extractUrls("<html><body><p>Error</body></html>"); });
+    const QString error = errorOf([&] { serialisedAnswer("<html><body><p>Error</body></html>"); });
     QVERIFY(error.startsWith(u"Ошибка XML"_qs));
 }
 

@@ -132,7 +132,7 @@ void PagesTest::builtInHarvest()
     f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + base.toUtf8()
                                                  + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
                                                    "[headings]\r\nparser_base="
-                                                 + base.toUtf8() + "\r\n");
+                                                 + base.toUtf8() + "\r\nparser_script_path=/var/www/parser/parser.php\r\n");
     Dialogs::clearShown();
     QTest::mouseClick(forms().form2->ui.Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());

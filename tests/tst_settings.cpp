@@ -32,6 +32,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void controlsAtStart();
+    void xmlProxyLineWithoutService();
     void load_data();
     void load();
     void loadRunsOnceFromTheTimer();
@@ -54,6 +55,13 @@ void SettingsTest::cleanup()
 {
     destroyForms();
     m_dirs.reset();
+}
+
+void SettingsTest::xmlProxyLineWithoutService()
+{
+    createForms();
+    QCOMPARE(forms().form5->ui.Label2->text(),
+             u"Служба XMLProxy не задана: её адрес ставится в services.ini, раздел [search], ключ xmlproxy_endpoint"_qs);
 }
 
 void SettingsTest::controlsAtStart()
