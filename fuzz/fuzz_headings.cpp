@@ -7,13 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = fuzzBytes(data, size);
-    TextEncoding encoding;
-    const QString text = decodeText(bytes, &encoding);
-    const QString cleaned = joinLinesCrLf(splitLines(text)).remove(serverWarning(QStringLiteral("/var/www/parser/parser.php")),
-                                                                    Qt::CaseInsensitive);
+    const QByteArray cleaned = withoutServerWarning(bytes, QStringLiteral("/var/www/parser/parser.php"));
     QStringList lines;
     try {
-        walkHeadings(loadXmlDocument(encodeText(cleaned, encoding)), {QStringLiteral("u1"), QStringLiteral("u2")}, lines);
+        walkHeadings(loadXmlDocument(cleaned), {QStringLiteral("u1"), QStringLiteral("u2")}, lines);
     } catch (const Error &) {
         // a broken answer, a complex heading or more sites than URLs end the command
     }

@@ -117,11 +117,9 @@ void TForm2::SendMesageH2(const QStringList &b)
         }
     }
 
-    // The warning removal rewrites the file as lines, in its own encoding.
-    const TextFile file = readTextFile(answerPath);
-    const QString warning = serverWarning(serviceSetting(QStringLiteral("headings"), QStringLiteral("parser_script_path")));
-    const QStringList cleaned = splitLines(joinLinesCrLf(file.lines).remove(warning, Qt::CaseInsensitive));
-    writeTextFile(answerPath, cleaned, file.encoding);
+    writeFileBytes(answerPath,
+                   withoutServerWarning(readFileBytes(answerPath),
+                                        serviceSetting(QStringLiteral("headings"), QStringLiteral("parser_script_path"))));
 
     QStringList lines;
     const auto append = qScopeGuard([&] { appendMemoLines(ui.Memo1, lines); });

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "parser.h"
+#include "textfile.h"
 
 #include <QUrl>
 
@@ -69,6 +70,13 @@ QString serverWarning(const QString &scriptPath)
 {
     return QStringLiteral("<br /><b>Warning</b>:  DOMDocument::loadHTML(): Empty string supplied as input in <b>")
         + scriptPath + QStringLiteral("</b> on line <b>49</b><br />");
+}
+
+QByteArray withoutServerWarning(const QByteArray &answerFile, const QString &scriptPath)
+{
+    TextEncoding encoding = TextEncoding::Ansi;
+    const QStringList lines = splitLines(decodeText(answerFile, &encoding));
+    return encodeText(joinLinesCrLf(lines).remove(serverWarning(scriptPath), Qt::CaseInsensitive), encoding);
 }
 
 namespace {

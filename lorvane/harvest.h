@@ -38,6 +38,11 @@ QString headingsRequestAddress(const QString &base, const QStringList &urls);
 // The parser server's warning about an empty page, which breaks its XML.
 QString serverWarning(const QString &scriptPath);
 
+// The headings answer file rewritten without every occurrence of the
+// warning (letter case ignored): read in its encoding (byte-order mark, else
+// Windows-1251) as lines, written back in it with CR LF after every line.
+QByteArray withoutServerWarning(const QByteArray &answerFile, const QString &scriptPath);
+
 // Walks the headings answer: for each site node a label line (its URL without
 // tabs), then one line per heading. Lines go into `lines` as they come, so a
 // walk that fails keeps what it found before.

@@ -19,7 +19,7 @@ const QByteArray bom("\xEF\xBB\xBF");
 
 DownloadFixture::DownloadFixture() : desktop(std::make_unique<RecordingDesktop>())
 {
-    QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), dirs.program(QStringLiteral("mystem.exe")));
+    QFile::link(QStringLiteral(TEST_DATA_DIR "/standin_analyser.sh"), dirs.program(QStringLiteral("mystem.exe")));
     server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
                                              + "/search/xml\r\nxmlproxy_user=me@example.com\r\n"
                                                "xmlproxy_key=0123456789abcdef0123456789abcdef\r\n"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// The whole harvest's world: folders with the real lemmatiser, the working
+// The whole harvest's world: folders with a stand-in lemmatiser, the working
 // files, a local search and parser service with canned answers, and the
 // windows, ready for "Скачать".
 class DownloadFixture {

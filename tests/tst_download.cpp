@@ -68,10 +68,12 @@ void DownloadTest::wholeHarvest()
     CurrentQuery = u"пластиковые окна"_qs;
     QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
+    // The lemmas of the highlighted words and the old lines, sorted, without the
+    // stop words (дешево, каталог) and without the query's lemmas (окно, пластиковый).
     QCOMPARE(memoLines(forms().form1->ui.Memo2),
-             (QStringList{u"доставка"_qs, u"ключ"_qs, u"купить"_qs, u"монтаж"_qs, u"москве"_qs, u"недорогой"_qs,
-                          u"окон"_qs, u"отзыв"_qs, u"пвх"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs,
-                          u"стеклопакет"_qs, u"стеклопакеты"_qs, u"установка"_qs, u"цена"_qs}));
+             (QStringList{u"доставка"_qs, u"ключ"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs,
+                          u"отзыв"_qs, u"пвх"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs,
+                          u"стеклопакет"_qs, u"установка"_qs, u"цена"_qs}));
     QCOMPARE(form()->sources(), expectedSources);
     QCOMPARE(memoLines(form()->ui.Memo1), cleanedHeadings());
     QCOMPARE(form()->statusText(), u"Выполнено"_qs);
@@ -85,12 +87,10 @@ void DownloadTest::emptyWordListKeepsQueryLemmas()
     DownloadFixture f;
     CurrentQuery = u"пластиковые окна"_qs;
     QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
-    const QStringList words = memoLines(forms().form1->ui.Memo2);
-    QVERIFY(words.contains(u"окно"_qs));
-    QVERIFY(words.contains(u"пластиковый"_qs));
-    QVERIFY(!words.contains(u"дешево"_qs));
-    QVERIFY(!words.contains(u"ключ"_qs));
-    QCOMPARE(words.size(), 17);
+    QCOMPARE(memoLines(forms().form1->ui.Memo2),
+             (QStringList{u"доставка"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs, u"окно"_qs,
+                          u"отзыв"_qs, u"пвх"_qs, u"пластиковый"_qs, u"производство"_qs, u"профиль"_qs,
+                          u"размер"_qs, u"стеклопакет"_qs, u"установка"_qs, u"цена"_qs}));
 }
 
 void DownloadTest::requestsOfBothModes()
@@ -231,7 +231,7 @@ void DownloadTest::parserWithoutScriptPathFailsAtOnce()
 void DownloadTest::boxesTakeNoTypingDuringTheWait_data()
 {
     QTest::addColumn<QByteArray>("analyserEnd");
-    QTest::newRow("analyser answers") << QByteArray("exec " LORVANE_PROGRAM_DIR "/mystem.exe \"$@\"");
+    QTest::newRow("analyser answers") << QByteArray("exec " TEST_DATA_DIR "/standin_analyser.sh \"$@\"");
     QTest::newRow("analyser fails") << QByteArray("exit 3");
 }
 

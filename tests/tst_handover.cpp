@@ -67,6 +67,7 @@ private Q_SLOTS:
     void init() { Dialogs::setScripted(true); }
     void swapsUpdaterWhenNewOneIsPresent_data();
     void swapsUpdaterWhenNewOneIsPresent();
+    void runsWhileMainWindowIsCreated_data();
     void runsWhileMainWindowIsCreated();
     void updaterStillHeldKeepsNewFileForNextStart();
     void closesRealUpdaterWindowUnderX11();
@@ -94,35 +95,38 @@ void HandOverTest::swapsUpdaterWhenNewOneIsPresent()
     QCOMPARE(desktop.calls, QStringList{u"close Обновление программы Lorvane 5000"_qs});
 }
 
+void HandOverTest::runsWhileMainWindowIsCreated_data()
+{
+    QTest::addColumn<bool>("newInWork");
+    QTest::addColumn<bool>("newInProgram");
+    QTest::addColumn<bool>("newIsFolder");
+    QTest::addColumn<bool>("swapped");
+    QTest::newRow("no new updater") << false << false << false << false;
+    QTest::newRow("new updater only in the program folder") << false << true << false << false;
+    QTest::newRow("a folder named update_new.exe") << false << false << true << false;
+    QTest::newRow("new updater in the working folder") << true << false << false << true;
+}
+
 void HandOverTest::runsWhileMainWindowIsCreated()
 {
-    struct Case {
-        const char *name;
-        bool newInWork, newInProgram, newIsFolder;
-        bool swapped;
-    };
-    const Case cases[] = {
-        {"no new updater", false, false, false, false},
-        {"new updater only in the program folder", false, true, false, false},
-        {"a folder named update_new.exe", false, false, true, false},
-        {"new updater in the working folder", true, false, false, true},
-    };
-    for (const Case &c : cases) {
-        TempFolders dirs;
-        RecordingDesktop desktop;
-        writeBytes(dirs.work(u"update.exe"_qs), "old");
-        if (c.newInWork)
-            writeBytes(dirs.work(u"update_new.exe"_qs), "new");
-        if (c.newInProgram)
-            writeBytes(dirs.program(u"update_new.exe"_qs), "new");
-        if (c.newIsFolder)
-            QDir(dirs.work()).mkdir(u"update_new.exe"_qs);
-        createForms();
-        destroyForms();
-        QVERIFY2(readBytes(dirs.work(u"update.exe"_qs)) == (c.swapped ? "new" : "old"), c.name);
-        QVERIFY2(desktop.calls.isEmpty() != c.swapped, c.name);
-        QVERIFY2(Dialogs::shown().isEmpty(), c.name);
-    }
+    QFETCH(bool, newInWork);
+    QFETCH(bool, newInProgram);
+    QFETCH(bool, newIsFolder);
+    QFETCH(bool, swapped);
+    TempFolders dirs;
+    RecordingDesktop desktop;
+    writeBytes(dirs.work(u"update.exe"_qs), "old");
+    if (newInWork)
+        writeBytes(dirs.work(u"update_new.exe"_qs), "new");
+    if (newInProgram)
+        writeBytes(dirs.program(u"update_new.exe"_qs), "new");
+    if (newIsFolder)
+        QDir(dirs.work()).mkdir(u"update_new.exe"_qs);
+    createForms();
+    destroyForms();
+    QCOMPARE(readBytes(dirs.work(u"update.exe"_qs)), swapped ? QByteArray("new") : QByteArray("old"));
+    QCOMPARE(desktop.calls.isEmpty(), !swapped);
+    QVERIFY(Dialogs::shown().isEmpty());
 }
 
 void HandOverTest::updaterStillHeldKeepsNewFileForNextStart()

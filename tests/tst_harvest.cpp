@@ -20,6 +20,8 @@ private Q_SLOTS:
     void filterUrls();
     void headingsAddress_data();
     void headingsAddress();
+    void warningRemoval_data();
+    void warningRemoval();
     void walk_data();
     void walk();
     void cleanHeadings_data();
@@ -135,6 +137,30 @@ void HarvestTest::headingsAddress()
     QCOMPARE(headingsRequestAddress(u"B"_qs, urls), address);
 }
 
+void HarvestTest::warningRemoval_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("cleaned");
+    const QString warning = serverWarning(u"/srv/parser/parser.php"_qs);
+    QTest::newRow("8-bit, any case, line ends made CR LF")
+        << (u"<r>\n"_qs + warning.toUpper() + u"<s/>\r"_qs + warning + u"</r>"_qs).toLatin1()
+        << QByteArray("<r>\r\n<s/>\r\n</r>\r\n");
+    QTest::newRow("utf-8 mark kept") << "\xEF\xBB\xBF" + (u"<r>Цена"_qs + warning + u"</r>\r\n"_qs).toUtf8()
+                                     << "\xEF\xBB\xBF" + u"<r>Цена</r>\r\n"_qs.toUtf8();
+    QTest::newRow("utf-16 kept") << "\xFF\xFE" + utf16(u"<r>"_qs + warning + u"</r>"_qs, true)
+                                 << "\xFF\xFE" + utf16(u"<r></r>\r\n"_qs, true);
+    QTest::newRow("another script's warning stays")
+        << serverWarning(u"/other/parser.php"_qs).toLatin1()
+        << serverWarning(u"/other/parser.php"_qs).toLatin1() + "\r\n";
+}
+
+void HarvestTest::warningRemoval()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, cleaned);
+    QCOMPARE(withoutServerWarning(file, u"/srv/parser/parser.php"_qs), cleaned);
+}
+
 void HarvestTest::walk_data()
 {
     QTest::addColumn<QByteArray>("xml");
@@ -160,10 +186,10 @@ void HarvestTest::walk()
     QFETCH(QByteArray, xml);
     QFETCH(QStringList, lines);
     QFETCH(QString, error);
-    const QString text = QString::fromUtf8(xml).remove(serverWarning(u"/var/www/parser/parser.php"_qs), Qt::CaseInsensitive);
+    const QByteArray cleaned = withoutServerWarning(xml, u"/var/www/parser/parser.php"_qs);
     QStringList found;
     try {
-        walkHeadings(loadXmlDocument(text.toUtf8()), {u"u\t1"_qs, u"u2"_qs}, found);
+        walkHeadings(loadXmlDocument(cleaned), {u"u\t1"_qs, u"u2"_qs}, found);
         QVERIFY(error.isEmpty());
     } catch (const Error &e) {
         QCOMPARE(e.message(), error);

@@ -10,6 +10,11 @@
 #include "windowcheck.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QClipboard>
 #include <QMenuBar>
 #include <QTest>
@@ -258,16 +263,56 @@ void MainWindowTest::hiddenWindowsKeepTheirContents()
 {
     TForm1 *f = forms().form1;
     f->show();
-    for (QWidget *w : QList<QWidget *>{forms().form2, forms().form3, forms().form5, forms().form6}) {
+    // What the user put into each window's controls, read back by control name.
+    const auto contents = [](QWidget *window) {
+        QStringList texts;
+        for (QWidget *control : window->findChildren<QWidget *>()) {
+            if (control->window() != window)
+                continue;
+            const QString name = control->objectName() + u'=';
+            if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+                texts << name + rawText(memo);
+            else if (auto *edit = qobject_cast<QLineEdit *>(control); edit && !control->objectName().isEmpty())
+                texts << name + edit->text();
+            else if (auto *box = qobject_cast<QAbstractButton *>(control); box && box->isCheckable())
+                texts << name + (box->isChecked() ? u"on"_qs : u"off"_qs);
+            else if (auto *list = qobject_cast<QListWidget *>(control))
+                texts << name + QString::number(list->count());
+            else if (auto *combo = qobject_cast<QComboBox *>(control))
+                texts << name + combo->currentText();
+        }
+        return texts;
+    };
+    TForm2 *headings = forms().form2;
+    headings->findChild<QPlainTextEdit *>(u"Memo1"_qs)->setPlainText(u"Заголовок"_qs);
+    headings->findChild<QPlainTextEdit *>(u"Memo2"_qs)->setPlainText(u"План"_qs);
+    headings->findChild<QPlainTextEdit *>(u"Memo3"_qs)->setPlainText(u"Требования"_qs);
+    headings->findChild<QLineEdit *>(u"Edit1"_qs)->setText(u"запрос"_qs);
+    headings->findChild<QListWidget *>(u"ListBox2"_qs)->addItem(u"https://a.example/"_qs);
+    headings->findChild<QComboBox *>(u"ComboBox2"_qs)->setEditText(u"3500"_qs);
+    TForm3 *import = forms().form3;
+    import->findChild<QLineEdit *>(u"Edit1"_qs)->setText(u"купить дом"_qs);
+    import->findChild<QLineEdit *>(u"Edit2"_qs)->setText(u"25"_qs);
+    import->grid().setCell(1, 1, u"ячейка"_qs);
+    TForm5 *settings = forms().form5;
+    settings->findChild<QLineEdit *>(u"Edit1"_qs)->setText(u"https://own.example/xml?key=1"_qs);
+    settings->findChild<QCheckBox *>(u"CheckBox1"_qs)->setChecked(true);
+    settings->findChild<QRadioButton *>(u"XMLproxyradio"_qs)->setChecked(true);
+
+    for (QWidget *w : QList<QWidget *>{headings, import, settings, forms().form6}) {
         showWindow(w);
-        w->setProperty("marker", 7);
+        const QStringList before = contents(w);
         QVERIFY(w->close());
         QVERIFY(!w->isVisible());
         QVERIFY(f->isVisible());
         showWindow(w);
-        QCOMPARE(w->property("marker").toInt(), 7);
-        QCOMPARE(forms().form2 != nullptr, true);
+        QVERIFY(w->isVisible());
+        QCOMPARE(contents(w), before);
     }
+    QVERIFY(contents(headings).contains(u"Memo2=План"_qs));
+    QVERIFY(contents(headings).contains(u"ComboBox2=3500"_qs));
+    QVERIFY(contents(settings).contains(u"CheckBox1=on"_qs));
+    QCOMPARE(import->grid().cell(1, 1), u"ячейка"_qs);
 }
 
 void MainWindowTest::helpMenuDoesNothing()
