@@ -4,7 +4,7 @@
 
 #include "folders.h"
 #include "httpsserver.h"
-#include "pageheadings.h"
+#include "pages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

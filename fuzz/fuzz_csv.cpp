@@ -1,7 +1,7 @@
 // The two CSV loaders and the grid routines over any file.
 #include "funcProgram.h"
 #include "fuzzinput.h"
-#include "stringgrid.h"
+#include "gridmodel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

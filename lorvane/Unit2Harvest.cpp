@@ -11,7 +11,7 @@
 #include "kodirovka.h"
 #include "longcommand.h"
 #include "memolines.h"
-#include "pageheadings.h"
+#include "pages.h"
 #include "programvalues.h"
 #include "services.h"
 #include "textfile.h"

@@ -4,7 +4,7 @@
 #include "downloadfixture.h"
 #include "forms.h"
 #include "memolines.h"
-#include "pageheadings.h"
+#include "pages.h"
 
 #include <QTest>
 

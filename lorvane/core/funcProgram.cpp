@@ -1,11 +1,9 @@
 #include "funcProgram.h"
 
-#include "stringgrid.h"
+#include "gridmodel.h"
 #include "textfile.h"
 #include "wholenumber.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QStringDecoder>
 #include <vector>
 
@@ -93,15 +91,6 @@ void SortGridDesc(GridModel &grid, int column)
         }
     }
     grid.setRowCount(rows);
-}
-
-void FitColumnWidth(StringGrid *grid, int column)
-{
-    const QFontMetrics metrics(grid->font());
-    int widest = 0;
-    for (int row = 0; row < grid->grid().rowCountTotal(); ++row)
-        widest = qMax(widest, metrics.horizontalAdvance(grid->grid().cell(column, row)));
-    grid->horizontalHeader()->resizeSection(column, widest + StringGrid::lineWidth + 3);
 }
 
 void ClearShownCells(GridModel &grid)

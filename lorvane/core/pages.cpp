@@ -1,4 +1,4 @@
-#include "pageheadings.h"
+#include "pages.h"
 
 #include "httpclient.h"
 #include "textfile.h"

@@ -3,7 +3,6 @@
 #include <QString>
 
 class GridModel;
-class StringGrid;
 
 // Reads a CSV file in the 8-bit code page into the grid: line n into row n,
 // field k into column k; every occurrence of strip is removed from each field
@@ -19,9 +18,6 @@ void LoadUtf8CsvToGrid(GridModel &grid, const QString &fileName, QChar separator
 // Orders rows 1 and below by the whole number in the column, largest first,
 // with the grid's own double exchange pass (and so its order of equal rows).
 void SortGridDesc(GridModel &grid, int column);
-
-// Sets the column's width to its widest text in the grid's font + line width + 3.
-void FitColumnWidth(StringGrid *grid, int column);
 
 // Empties every shown cell; hidden cells keep their text.
 void ClearShownCells(GridModel &grid);
