@@ -3,9 +3,9 @@
 // headings) and the real lemmatiser, and prints the median time.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_download
 
-#include "Unit2.h"
 #include "downloadfixture.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,9 +21,9 @@ int main(int argc, char *argv[])
     for (int run = 0; run < 9; ++run) {
         QElapsedTimer timer;
         timer.start();
-        forms().form2->Button1Click();
+        headingsUi().Button1->click();
         times.push_back(timer.nsecsElapsed() / 1e6);
-        if (forms().form2->statusText() != QStringLiteral("Выполнено"))
+        if (statusText() != QStringLiteral("Выполнено"))
             qFatal("the harvest did not complete");
     }
     std::sort(times.begin(), times.end());

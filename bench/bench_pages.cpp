@@ -3,8 +3,10 @@
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pages
 
 #include "folders.h"
+#include "harvest.h"
 #include "httpsserver.h"
 #include "pages.h"
+#include "textfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,10 +40,14 @@ int main(int argc, char *argv[])
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QStringList failures = harvestPages(urls, work.filePath(QStringLiteral("h2-h3.xml")), [](int, int) {});
+        const QList<Page> pages = fetchPages(urls, serviceSettings().network(), [](int, int) {});
+        const QList<QStringList> sites = pageHeadings(pages);
+        writeFileBytes(work.filePath(QStringLiteral("h2-h3.xml")), headingsDocument(sites));
         times.push_back(timer.nsecsElapsed() / 1e6);
-        if (!failures.isEmpty())
-            qFatal("%s", qPrintable(failures.join(u'\n')));
+        for (const Page &page : pages) {
+            if (!page.failure.isEmpty())
+                qFatal("%s", qPrintable(page.failure));
+        }
     }
     std::sort(times.begin(), times.end());
     std::printf("Built-in headings harvest, 10 pages of %lld KB: median %.0f ms (goal: at most 300 ms)\n",

@@ -2,11 +2,10 @@
 // ("Добавить в ключи") and prints the median time.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pick
 
-#include "Unit1.h"
-#include "Unit3.h"
 #include "dialogs.h"
 #include "folders.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "programvalues.h"
 
 #include <QApplication>
@@ -23,7 +22,7 @@ int main(int argc, char *argv[])
     folders() = {program.path(), work.path()};
     Dialogs::setScripted(true);
     createForms();
-    GridModel &grid = forms().form3->grid();
+    GridModel &grid = importGrid();
     {
         GridModel::Batch batch(grid);
         grid.setColCount(3);
@@ -39,15 +38,15 @@ int main(int argc, char *argv[])
 
     std::vector<double> times;
     for (int run = 0; run < 5; ++run) {
-        forms().form1->ui.Memo1->setPlainText(existing);
+        mainUi().Memo1->setPlainText(existing);
         QElapsedTimer timer;
         timer.start();
-        forms().form3->Button2Click();
+        importUi().Button2->click();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
     std::printf("Pick, 100000 rows into 50000 keys: median %.0f ms (goal: at most 300 ms), %lld lines after\n",
-                times[times.size() / 2], static_cast<long long>(forms().form1->ui.Memo1->blockCount()));
+                times[times.size() / 2], static_cast<long long>(mainUi().Memo1->blockCount()));
     destroyForms();
     return 0;
 }

@@ -1,9 +1,6 @@
 #include "Unit1.h"
+#include "ui_Unit1.h"
 
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
-#include "Unit6.h"
 #include "command.h"
 #include "dialogs.h"
 #include "folders.h"
@@ -14,7 +11,7 @@
 #include "memolines.h"
 #include "services.h"
 #include "textfile.h"
-#include "windowfont.h"
+#include "windowlook.h"
 #include "words.h"
 
 #include <QApplication>
@@ -22,38 +19,41 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     setWindowFont(this, 14);
-    for (QWidget *label : {ui.Label1, ui.Label2, ui.Label3, ui.Label4})
+    for (QWidget *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4})
         setPixelFont(label, 20);
-    ui.Memo3->hide();
-    for (QPlainTextEdit *memo : {ui.Memo1, ui.Memo2, ui.Memo4})
+    ui->Memo3->hide();
+    for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo4})
         memo->setTabChangesFocus(true); // Tab goes on in the tab order
     resize(1532, 817 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
-    const QString site = hostOf(serviceSetting(QStringLiteral("about"), QStringLiteral("publisher_site")));
+    const QString site = hostOf(serviceSettings().value(QStringLiteral("about"), QStringLiteral("publisher_site")));
     setWindowTitle(site.isEmpty() ? QStringLiteral("Lorvane") : QStringLiteral("Lorvane — программа с сайта ") + site);
     fitCaptions(this);
 
-    connectCommand(ui.Button3, this, &TForm1::Button3Click);
-    connectCommand(ui.Button4, this, &TForm1::Button4Click);
-    connectCommand(ui.Button7, this, &TForm1::Button7Click);
-    connectCommand(ui.Button1, this, &TForm1::Button1Click);
-    connectCommand(ui.Button5, this, &TForm1::Button5Click);
-    connectCommand(ui.Button6, this, &TForm1::Button6Click);
-    connect(ui.N2, &QAction::triggered, this, [this] { runCommand([this] { N2Click(); }); });
-    connect(ui.N4, &QAction::triggered, this, [this] { runCommand([this] { N4Click(); }); });
+    connectCommand(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connectCommand(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connectCommand(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connectCommand(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connectCommand(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connectCommand(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connectCommand(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
+    connectCommand(ui->N4, &QAction::triggered, this, &TForm1::N4Click);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { runCommand([this] { Timer1Timer(); }); });
+    connectCommand(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
 
     runCommand([this] { FormCreate(); });
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
@@ -74,32 +74,90 @@ void TForm1::FormClose()
     QApplication::quit();
 }
 
+QStringList TForm1::keys() const
+{
+    return memoLines(ui->Memo1);
+}
+
+void TForm1::appendKeys(const QStringList &keys)
+{
+    appendMemoLines(ui->Memo1, keys);
+}
+
+QString TForm1::wordListText() const
+{
+    return memoText(ui->Memo2);
+}
+
+QStringList TForm1::wordList() const
+{
+    return memoLines(ui->Memo2);
+}
+
+void TForm1::setWordList(const QStringList &lines)
+{
+    setMemoLines(ui->Memo2, lines);
+}
+
+void TForm1::setWordListText(const QString &text)
+{
+    ui->Memo2->setPlainText(text);
+}
+
+void TForm1::setWordListWaiting(bool waiting)
+{
+    setBoxWaiting(ui->Memo2, waiting);
+}
+
+QStringList TForm1::keyPhrases() const
+{
+    return memoLines(ui->Memo4);
+}
+
+QString TForm1::articleTitle() const
+{
+    return ui->Edit1->text();
+}
+
+void TForm1::setScratch(const QStringList &lines)
+{
+    setMemoLines(ui->Memo3, lines);
+}
+
+void TForm1::clearWorkspace()
+{
+    for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4})
+        memo->clear();
+    ui->Edit1->clear();
+}
+
 QStringList TForm1::loadStopWords()
 {
-    setMemoLines(ui.Memo3, readTextFile(folders().workFile(QStringLiteral("stop.txt"))).lines);
-    return memoLines(ui.Memo3);
+    setMemoLines(ui->Memo3, readTextFile(folders().workFile(QStringLiteral("stop.txt"))).lines);
+    return memoLines(ui->Memo3);
 }
 
 void TForm1::StopslovaMemo()
 {
-    const QStringList lines = memoLines(ui.Memo2);
+    const QStringList lines = memoLines(ui->Memo2);
     const QStringList kept = withoutStopEntries(lines, loadStopWords());
     if (kept.size() != lines.size())
-        setMemoLines(ui.Memo2, kept);
+        setMemoLines(ui->Memo2, kept);
 }
 
 void TForm1::Button3Click()
 {
-    if (LongCommand::running())
-        return; // the lemmatiser's exchange files serve one run at a time
-    LongCommand busy;
-    const ReadOnlyWhileWaiting waiting{ui.Memo2};
-    TextList words = TextList::sortedUnique();
-    SplitWords(memoText(ui.Memo1), words);
-    const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());
-    const TextList lemmas = Lemmatize(keyWords);
-    appendMemoLines(ui.Memo2, lemmas.entries());
-    StopslovaMemo();
+    // The lemmatiser's exchange files serve one run at a time.
+    runLongCommand([this] {
+        setWordListWaiting(true);
+        const auto editable = qScopeGuard([this] { setWordListWaiting(false); });
+        TextList words = TextList::sortedUnique();
+        SplitWords(memoText(ui->Memo1), words);
+        const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());
+        const TextList lemmas = Lemmatize(keyWords);
+        appendMemoLines(ui->Memo2, lemmas.entries());
+        StopslovaMemo();
+    });
 }
 
 void TForm1::Button4Click()
@@ -109,29 +167,30 @@ void TForm1::Button4Click()
 
 void TForm1::Button7Click()
 {
-    QString text = throughClipboard(memoSelectedText(ui.Memo1));
+    // Every line break of the text starts a line; an empty text is one empty line.
+    QString text = throughClipboard(memoSelectedText(ui->Memo1));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    appendMemoLines(ui.Memo4, text.split(u'\n'));
+    appendMemoLines(ui->Memo4, text.split(u'\n'));
 }
 
 void TForm1::Button1Click()
 {
-    ui.Memo1->clear();
+    ui->Memo1->clear();
 }
 
 void TForm1::Button5Click()
 {
-    showWindow(forms().form2);
+    showWindow(forms().form2->widget());
 }
 
 void TForm1::Button6Click()
 {
-    showWindow(forms().form3);
+    showWindow(forms().form3->widget());
 }
 
 void TForm1::N2Click()
 {
-    showWindow(forms().form5);
+    showWindow(forms().form5->widget());
 }
 
 void TForm1::N4Click()

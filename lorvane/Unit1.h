@@ -1,23 +1,45 @@
 #pragma once
 
-#include "ui_Unit1.h"
+#include "faces.h"
 
 #include <QMainWindow>
+#include <memory>
 
+namespace Ui {
+class TForm1;
+}
 class QTimer;
 
 // The main window: keys, key phrases, the word list and the article title.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public MainWindowFace {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
 
-    Ui::TForm1 ui;
-    QTimer *Timer1 = nullptr; // one shot; gone after its first tick
+    // The face the other windows see.
+    QWidget *widget() override { return this; }
+    QStringList keys() const override;
+    void appendKeys(const QStringList &keys) override;
+    QString wordListText() const override;
+    QStringList wordList() const override;
+    void setWordList(const QStringList &lines) override;
+    void setWordListText(const QString &text) override;
+    void setWordListWaiting(bool waiting) override;
+    void StopslovaMemo() override;
+    QStringList keyPhrases() const override;
+    QString articleTitle() const override;
+    void setScratch(const QStringList &lines) override;
+    void clearWorkspace() override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
     void Button3Click();
     void Button4Click();
-    void StopslovaMemo();
     void Button7Click();
     void Button1Click();
     void Button5Click();
@@ -25,14 +47,9 @@ public:
     void N2Click();
     void N4Click();
     void Timer1Timer();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void FormCreate();
-    // Ends the program: nothing is saved, nothing asked.
-    void FormClose();
     // Reads stop.txt into the hidden Memo3 and returns its lines.
     QStringList loadStopWords();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QTimer *Timer1 = nullptr; // one shot; gone after its first tick
 };

@@ -1,84 +1,75 @@
 #include "Unit2.h"
+#include "ui_Unit2.h"
 
-#include "Unit1.h"
-#include "Unit3.h"
-#include "Unit5.h"
+#include "brief.h"
 #include "command.h"
 #include "desktop.h"
 #include "dialogs.h"
-#include "error.h"
 #include "folders.h"
 #include "forms.h"
-#include "windowfont.h"
-#include "funcProgram.h"
 #include "memolines.h"
 #include "programvalues.h"
 #include "services.h"
 #include "textfile.h"
+#include "windowlook.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QRandomGenerator>
 #include <QTextBlock>
-#include <cerrno>
 
-TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window)
+TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm2>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     setWindowFont(this, 14);
-    setPixelFont(ui.Memo1, 15);
-    for (QWidget *w : {static_cast<QWidget *>(ui.Memo2), static_cast<QWidget *>(ui.Label3),
-                       static_cast<QWidget *>(ui.Label1), static_cast<QWidget *>(ui.ListBox2),
-                       static_cast<QWidget *>(ui.Label2), static_cast<QWidget *>(ui.Label4)})
+    setPixelFont(ui->Memo1, 15);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->Memo2, ui->Label3, ui->Label1, ui->ListBox2, ui->Label2,
+                                                       ui->Label4})
         setPixelFont(w, 16);
-    for (QPlainTextEdit *memo : {ui.Memo1, ui.Memo2, ui.Memo3})
+    for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo3})
         memo->setTabChangesFocus(true); // Tab goes on in the tab order
-    ui.ListBox2->setStyleSheet(QStringLiteral("QListView::item { height: 19px; }"));
-    m_statusPanel = new QLabel(ui.StatusBar1);
+    ui->ListBox2->setStyleSheet(QStringLiteral("QListView::item { height: 19px; }"));
+    m_statusPanel = new QLabel(ui->StatusBar1);
+    m_statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusPanel->setMinimumWidth(50);
-    ui.StatusBar1->addWidget(m_statusPanel, 1);
+    ui->StatusBar1->addWidget(m_statusPanel, 1);
     move(110, 185);
     fitCaptions(this);
 
-    connectCommand(ui.button2, this, &TForm2::button2Click);
-    connectCommand(ui.Button3, this, &TForm2::Button3Click);
-    connectCommand(ui.RandButton, this, &TForm2::RandButtonClick);
-    connectCommand(ui.Button1, this, &TForm2::Button1Click);
-    connectCommand(ui.Button4, this, &TForm2::Button4Click);
-    connectCommand(ui.Button5, this, &TForm2::Button5Click);
-    connectCommand(ui.Button6, this, &TForm2::Button6Click);
-    connectCommand(ui.Button7, this, &TForm2::Button7Click);
-    connectCommand(ui.add_url, this, &TForm2::add_urlClick);
-    ui.ListBox2->installEventFilter(this);
-    ui.ListBox2->viewport()->installEventFilter(this);
+    connectCommand(ui->button2, &QPushButton::clicked, this, &TForm2::button2Click);
+    connectCommand(ui->Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connectCommand(ui->RandButton, &QPushButton::clicked, this, &TForm2::RandButtonClick);
+    connectCommand(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connectCommand(ui->Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    connectCommand(ui->Button5, &QPushButton::clicked, this, &TForm2::Button5Click);
+    connectCommand(ui->Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
+    connectCommand(ui->Button7, &QPushButton::clicked, this, &TForm2::Button7Click);
+    connectCommand(ui->add_url, &QPushButton::clicked, this, &TForm2::add_urlClick);
+    connectEventCommand(ui->ListBox2, QEvent::KeyPress,
+                        [this](QEvent *event) { return listbox2KeyDown(static_cast<QKeyEvent *>(event)->key()); });
+    connectEventCommand(ui->ListBox2->viewport(), QEvent::MouseButtonDblClick, [this](QEvent *) {
+        TuClick();
+        return true;
+    });
 
     runCommand([this] { FormCreate(); });
 }
+
+TForm2::~TForm2() = default;
 
 void TForm2::FormCreate()
 {
     HlWords = TextList::sortedUnique();
 }
 
-bool TForm2::eventFilter(QObject *watched, QEvent *event)
+void TForm2::setQuery(const QString &query)
 {
-    if (watched == ui.ListBox2 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        runCommand([this, key] { listbox2KeyDown(key); });
-        return key == Qt::Key_Delete;
-    }
-    if (watched == ui.ListBox2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        runCommand([this] { TuClick(); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    ui->Edit1->setText(query);
 }
 
-QString TForm2::statusText() const
+void TForm2::appendPlanLine(const QString &line)
 {
-    return m_statusPanel->text();
+    appendMemoLines(ui->Memo2, {line});
 }
 
 void TForm2::setStatusText(const QString &text)
@@ -89,21 +80,21 @@ void TForm2::setStatusText(const QString &text)
 QStringList TForm2::sources() const
 {
     QStringList entries;
-    for (int i = 0; i < ui.ListBox2->count(); ++i)
-        entries << ui.ListBox2->item(i)->text();
+    for (int i = 0; i < ui->ListBox2->count(); ++i)
+        entries << ui->ListBox2->item(i)->text();
     return entries;
 }
 
 void TForm2::button2Click()
 {
-    const QString text = throughClipboard(memoSelectedText(ui.Memo1)) + u'\n';
-    ui.Memo2->textCursor().insertText(text);
+    const QString text = throughClipboard(memoSelectedText(ui->Memo1)) + u'\n';
+    ui->Memo2->textCursor().insertText(text);
 }
 
 void TForm2::Button3Click()
 {
-    QTextCursor cursor = ui.Memo2->textCursor();
-    const QTextBlock line = ui.Memo2->document()->findBlock(cursor.selectionStart());
+    QTextCursor cursor = ui->Memo2->textCursor();
+    const QTextBlock line = ui->Memo2->document()->findBlock(cursor.selectionStart());
     cursor.setPosition(line.position());
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     if (line.next().isValid())
@@ -111,26 +102,11 @@ void TForm2::Button3Click()
     cursor.removeSelectedText();
 }
 
-void shuffleLines(QStringList &lines, quint32 seed)
-{
-    const qsizetype n = lines.size();
-    if (n <= 1)
-        return;
-    QRandomGenerator random(seed);
-    for (qsizetype i = 0; i < n; ++i) {
-        qsizetype r;
-        do
-            r = qsizetype(random.bounded(quint32(n)));
-        while (r == i);
-        lines.swapItemsAt(i, r);
-    }
-}
-
 void TForm2::RandButtonClick()
 {
-    QStringList lines = splitLines(throughClipboard(memoSelectedText(ui.Memo1)));
+    QStringList lines = splitLines(throughClipboard(memoSelectedText(ui->Memo1)));
     shuffleLines(lines, quint32(QDateTime::currentMSecsSinceEpoch()));
-    QString plan = memoText(ui.Memo2);
+    QString plan = memoText(ui->Memo2);
     // The block goes on a line of its own; after an empty plan or a final
     // line break an empty line follows it.
     const bool emptyLineAfter = plan.isEmpty() || plan.endsWith(u'\n');
@@ -140,48 +116,29 @@ void TForm2::RandButtonClick()
         plan += line + u'\n';
     if (emptyLineAfter)
         plan += u'\n';
-    ui.Memo2->setPlainText(plan);
+    ui->Memo2->setPlainText(plan);
 }
 
 void TForm2::Button5Click()
 {
-    TForm1 *main = forms().form1;
-    for (QPlainTextEdit *memo : {main->ui.Memo1, main->ui.Memo2, main->ui.Memo3, main->ui.Memo4})
+    forms().form1->clearWorkspace();
+    for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo3})
         memo->clear();
-    for (QPlainTextEdit *memo : {ui.Memo1, ui.Memo2, ui.Memo3})
-        memo->clear();
-    ui.ListBox2->clear();
-    ui.ComboBox2->setEditText(QStringLiteral("1000"));
-    ClearShownCells(forms().form3->grid());
-    main->ui.Edit1->clear();
-    forms().form3->ui.Edit1->clear();
-    ui.Edit1->clear();
+    ui->ListBox2->clear();
+    ui->ComboBox2->setEditText(QStringLiteral("1000"));
+    forms().form3->clearTableAndQuery();
+    ui->Edit1->clear();
 }
 
 void TForm2::Button6Click()
 {
-    Desktop::instance().openUrl(requireServiceSetting(QStringLiteral("search"), QStringLiteral("engine_base"))
-                                + QStringLiteral("/search/?lr=225&text=") + ui.Edit1->text());
+    Desktop::instance().openUrl(serviceSettings().require(QStringLiteral("search"), QStringLiteral("engine_base"))
+                                + QStringLiteral("/search/?lr=225&text=") + ui->Edit1->text());
 }
 
 void TForm2::Button7Click()
 {
-    WriteLog(memoSelectedText(ui.Memo1));
-}
-
-QString appendPhrase(const QString &content, const QString &phrase)
-{
-    QString text = content;
-    // An empty file gets the phrase as its first line, not after an empty one.
-    if (text.isEmpty() || text.endsWith(u'\n') || text.endsWith(u'\r'))
-        text += phrase + QStringLiteral("\r\n");
-    else
-        text += QStringLiteral("\r\n") + phrase;
-    const bool finalBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
-    QString result = joinLinesCrLf(splitLines(text));
-    if (!finalBreak)
-        result.chop(2);
-    return result;
+    WriteLog(memoSelectedText(ui->Memo1));
 }
 
 void TForm2::WriteLog(const QString &text)
@@ -207,31 +164,32 @@ void TForm2::add_urlClick()
     const std::optional<QString> url =
         Dialogs::inputText(QStringLiteral("Добавление url источника"), QStringLiteral("Пожалуйста, укажите свой url"));
     if (url && url->size() >= 2)
-        ui.ListBox2->addItem(*url);
+        ui->ListBox2->addItem(*url);
 }
 
-void TForm2::listbox2KeyDown(int key)
+bool TForm2::listbox2KeyDown(int key)
 {
     if (key != Qt::Key_Delete)
-        return;
-    const QList<QListWidgetItem *> selected = ui.ListBox2->selectedItems();
+        return false; // other keys keep their ordinary meaning
+    const QList<QListWidgetItem *> selected = ui->ListBox2->selectedItems();
     if (!selected.isEmpty())
         delete selected.first();
+    return true;
 }
 
 void TForm2::TuClick()
 {
-    const QList<QListWidgetItem *> selected = ui.ListBox2->selectedItems();
+    const QList<QListWidgetItem *> selected = ui->ListBox2->selectedItems();
     if (!selected.isEmpty() && !selected.first()->text().isEmpty())
         Desktop::instance().openUrl(selected.first()->text());
 }
 
 QString TForm2::settleTitle()
 {
-    if (!ui.Edit1->text().isEmpty())
-        return ui.Edit1->text();
-    if (!forms().form1->ui.Edit1->text().isEmpty())
-        return forms().form1->ui.Edit1->text();
+    if (!ui->Edit1->text().isEmpty())
+        return ui->Edit1->text();
+    if (!forms().form1->articleTitle().isEmpty())
+        return forms().form1->articleTitle();
     for (;;) {
         const std::optional<QString> title =
             Dialogs::inputText(QStringLiteral("Название статьи"), QStringLiteral("Ввведите название статьи"));
@@ -242,36 +200,21 @@ QString TForm2::settleTitle()
     }
 }
 
-QStringList ReplaceMarker(const QStringList &text, const QString &marker, const QStringList &source)
-{
-    return splitLines(joinLinesCrLf(text).replace(marker, joinLinesCrLf(source)));
-}
-
 void TForm2::Button4Click()
 {
     const QString title = settleTitle();
-    TForm1 *main = forms().form1;
+    MainWindowFace *main = forms().form1;
     const TextFile templ = readTextFile(folders().workFile(QStringLiteral("tz.txt")));
-    setMemoLines(main->ui.Memo3, templ.lines);
-
-    const std::pair<QString, QStringList> markers[] = {
-        {QStringLiteral("[word]"), memoLines(main->ui.Memo2)},
-        {QStringLiteral("[istoznik]"), sources()},
-        {QStringLiteral("[podzagolovok]"), memoLines(ui.Memo2)},
-        {QStringLiteral("[koliz]"), {ui.ComboBox2->currentText()}},
-        {QStringLiteral("[name]"), {title}},
-        {QStringLiteral("[keys]"), memoLines(main->ui.Memo4)},
-        {QStringLiteral("[warning]"), memoLines(ui.Memo3)},
-    };
-    for (const auto &[marker, source] : markers)
-        setMemoLines(main->ui.Memo3, ReplaceMarker(memoLines(main->ui.Memo3), marker, source));
-
-    const QString brief = folders().programFile(QStringLiteral("tz/") + title + QStringLiteral(".txt"));
-    // The title names a file inside tz/, never a path that leads elsewhere.
-    if (title.contains(u'/') || title == u"." || title == u"..")
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(brief, systemErrorText(EINVAL)));
-    writeTextFile(brief, memoLines(main->ui.Memo3), templ.encoding);
-
-    if (forms().form5->ui.CheckBox2->isChecked())
+    main->setScratch(templ.lines); // the brief is built in the main window's scratch text
+    const QStringList brief = fillBrief(templ.lines, {.wordList = main->wordList(),
+                                                      .sources = sources(),
+                                                      .plan = memoLines(ui->Memo2),
+                                                      .textSize = ui->ComboBox2->currentText(),
+                                                      .title = title,
+                                                      .keyPhrases = main->keyPhrases(),
+                                                      .requirements = memoLines(ui->Memo3)});
+    main->setScratch(brief);
+    writeTextFile(briefPath(title), brief, templ.encoding);
+    if (forms().form5->openBriefFolder())
         Desktop::instance().openUrl(folders().programFile(QStringLiteral("tz")));
 }

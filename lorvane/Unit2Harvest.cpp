@@ -1,13 +1,13 @@
-// The headings window's search harvest: "Скачать" and its stages.
-#include "Unit1.h"
+// "Скачать": the search harvest of the headings window, stage by stage.
 #include "Unit2.h"
-#include "Unit5.h"
+#include "ui_Unit2.h"
+
+#include "command.h"
 #include "dialogs.h"
 #include "error.h"
 #include "folders.h"
 #include "forms.h"
 #include "harvest.h"
-#include "httpclient.h"
 #include "kodirovka.h"
 #include "longcommand.h"
 #include "memolines.h"
@@ -17,180 +17,160 @@
 #include "textfile.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QScopeGuard>
 
 namespace {
-
-const QByteArray searchAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
-const QByteArray searchUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-const QByteArray headingsUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                     "Chrome/102.0.0.0 Safari/537.36";
 
 QString workFile(const char *name)
 {
     return folders().workFile(QString::fromLatin1(name));
 }
 
-// yandex2.xml: the answer text in UTF-8 with a byte-order mark, then CR LF.
-void searchRequest(const QString &address)
+// Sends the search request and saves its answer as yandex2.xml; returns the file's bytes.
+QByteArray saveSearchAnswer(const QString &address, const NetworkSettings &network)
 {
-    const HttpAnswer answer = httpGet({address, searchAccept, searchUserAgent, true, 0});
-    writeFileBytes(workFile("yandex2.xml"), "\xEF\xBB\xBF" + (answer.text() + QStringLiteral("\r\n")).toUtf8());
+    const QByteArray answer = searchAnswerFile(fetchSearchAnswer(address, network));
+    writeFileBytes(workFile("yandex2.xml"), answer);
+    return answer;
 }
 
-QString statusHost(const QString &address)
+// The word list goes back as it was when a lemmatisation fails.
+TextList lemmatizeOrRestore(const QStringList &words, const QString &wordListBefore)
 {
-    const QString host = hostOf(address);
-    return QStringLiteral("Запрос к ") + (host.isEmpty() ? address : host) + QStringLiteral("...");
+    try {
+        return Lemmatize(words);
+    } catch (const Error &) {
+        forms().form1->setWordListText(wordListBefore);
+        throw;
+    }
 }
 
 } // namespace
 
-bool TForm2::LoadXML()
+void TForm2::Button1Click()
 {
-    const QString query = ui.Edit1->text();
-    if (query.isEmpty())
-        return false;
-    if (forms().form5->ui.Checkxmlproxy->isChecked()) {
-        const QString endpoint = serviceSetting(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint"));
-        setStatusText(statusHost(endpoint));
-        const QString user = serviceSetting(QStringLiteral("search"), QStringLiteral("xmlproxy_user"));
-        const QString key = serviceSetting(QStringLiteral("search"), QStringLiteral("xmlproxy_key"));
-        const QString userkeys = QStringLiteral("user=") + QString(user).replace(u'@', QStringLiteral("%40"))
-            + QStringLiteral("&key=") + key;
-        return SendMesageXMLProxy(endpoint + QStringLiteral("?query="), query, userkeys);
-    }
-    setStatusText(statusHost(serviceSetting(QStringLiteral("search"), QStringLiteral("engine_base"))));
-    SendMesageYandex(forms().form5->ui.Edit1->text(), query);
-    return true;
-}
-
-bool TForm2::SendMesageXMLProxy(const QString &osnova, const QString &query1, const QString &userkeys)
-{
-    try {
-        for (const char *key : {"xmlproxy_endpoint", "xmlproxy_user", "xmlproxy_key"})
-            requireServiceSetting(QStringLiteral("search"), QString::fromLatin1(key));
-        searchRequest(osnova + UrlEncode(query1.toUtf8()) + searchQueryTail + u'&' + userkeys);
-        return true;
-    } catch (const Error &error) {
-        Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
-        return false;
-    }
-}
-
-void TForm2::SendMesageYandex(const QString &userkeys, const QString &query1)
-{
-    searchRequest(userkeys + QStringLiteral("&query=") + UrlEncode(query1.toUtf8()) + searchQueryTail);
-}
-
-void TForm2::parseXML(const QString &sd, const QString &namefile)
-{
-    // HlWords is sorted and ignores duplicates from its creation on.
-    QByteArray xml;
-    try {
-        xml = readFileBytes(folders().workFile(namefile));
-    } catch (const Error &) {
-        return; // a missing file is a document without elements
-    }
-    HlWords.addAll(elementTexts(xml, sd));
-}
-
-void TForm2::SendMesageH2(const QStringList &b)
-{
-    const QString answerPath = workFile("h2-h3.xml");
-    const QString base = serviceSetting(QStringLiteral("headings"), QStringLiteral("parser_base"));
-    if (base.isEmpty()) {
-        // No parser service: the pages are fetched and read here, into the same answer file.
-        const QStringList failures = harvestPages(b, answerPath, [this](int finished, int total) {
-            setStatusText(QStringLiteral("Парсинг H2-H3... %1/%2").arg(finished).arg(total));
+    runLongCommand([this] {
+        const ServiceSettings services = serviceSettings();
+        // The parser service needs its script's path for the warning removal:
+        // without it the harvest would only fail later, on a broken answer.
+        if (!services.value(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty())
+            services.require(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
+        // What this command rewrites takes no typing while it waits.
+        forms().form1->setWordListWaiting(true);
+        setBoxWaiting(ui->Memo1, true);
+        const auto editable = qScopeGuard([this] {
+            forms().form1->setWordListWaiting(false);
+            setBoxWaiting(ui->Memo1, false);
         });
-        if (!failures.isEmpty())
-            Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + failures.join(u'\n'));
-    } else {
-        try {
-            const HttpAnswer answer =
-                httpGet({headingsRequestAddress(base, b), searchAccept, headingsUserAgent, true, 15000});
-            writeFileBytes(answerPath, answer.body);
-        } catch (const Error &error) {
-            Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
-        }
-    }
 
-    writeFileBytes(answerPath,
-                   withoutServerWarning(readFileBytes(answerPath),
-                                        serviceSetting(QStringLiteral("headings"), QStringLiteral("parser_script_path"))));
+        // 1. The search request, saved as yandex2.xml.
+        const std::optional<QByteArray> answer = LoadXML(services);
+        if (!answer)
+            return;
+        // 2. The result URLs and 3. the highlighted words.
+        const SearchResults results = readSearchAnswer(*answer);
+        setStatusText(QStringLiteral("Парсим url"));
+        HlWords.addAll(results.highlighted);
+        // 4, 5. The highlighted words, lemmatised, into the word list.
+        setStatusText(QStringLiteral("Лематизация..."));
+        mergeWordList();
+        // 6. A fresh start for the words, headings and sources.
+        HlWords.clear();
+        ui->Memo1->clear();
+        ui->ListBox2->clear();
+        // 7. The URLs that stop-url.txt lets through.
+        const QStringList urls = filterUrls(results.urls, readTextFile(workFile("stop-url.txt")).lines);
+        ui->ListBox2->addItems(urls);
+        // 8. Their headings.
+        setStatusText(QStringLiteral("Парсинг H2-H3..."));
+        SendMesageH2(urls, services);
+        // 9. The stop phrases cut out of the headings.
+        cleanUpHeadings();
+    });
+}
 
-    QStringList lines;
-    const auto append = qScopeGuard([&] { appendMemoLines(ui.Memo1, lines); });
-    walkHeadings(loadXmlDocument(readFileBytes(answerPath)), b, lines);
+std::optional<QByteArray> TForm2::LoadXML(const ServiceSettings &services)
+{
+    const SearchRequest request{.query = ui->Edit1->text(),
+                                .viaXmlProxy = forms().form5->xmlProxyMode(),
+                                .userAddress = forms().form5->userSearchAddress()};
+    if (request.query.isEmpty())
+        return std::nullopt;
+    setStatusText(searchStatus(request, services));
+    if (request.viaXmlProxy)
+        return SendMesageXMLProxy(request, services);
+    return SendMesageYandex(request, services);
+}
+
+std::optional<QByteArray> TForm2::SendMesageXMLProxy(const SearchRequest &request, const ServiceSettings &services)
+{
+    // A failure is reported here, as "Ошибка: …", and ends the command.
+    QByteArray answer;
+    if (!reportingRequestErrors([&] { answer = saveSearchAnswer(searchAddress(request, services), services.network()); }))
+        return std::nullopt;
+    return answer;
+}
+
+QByteArray TForm2::SendMesageYandex(const SearchRequest &request, const ServiceSettings &services)
+{
+    // A failure ends the command through the general error handler.
+    return saveSearchAnswer(searchAddress(request, services), services.network());
 }
 
 void TForm2::mergeWordList()
 {
-    QPlainTextEdit *words = forms().form1->ui.Memo2;
-    const QString before = memoText(words);
-    // A failed lemmatisation puts the word list back as it was before the command.
-    const auto lemmatize = [&](const QStringList &list) {
-        try {
-            return Lemmatize(list);
-        } catch (const Error &) {
-            words->setPlainText(before);
-            throw;
+    MainWindowFace *main = forms().form1;
+    const QString text = main->wordListText();
+    const auto lemmatize = [&](const QStringList &words) { return lemmatizeOrRestore(words, text); };
+    main->setWordList(highlightedLemmas(HlWords, main->wordList(), !text.isEmpty(), lemmatize));
+    main->StopslovaMemo();
+    // The query's own words come out only of a word list that held something.
+    if (!text.isEmpty())
+        main->setWordList(withoutQueryLemmas(main->wordList(), CurrentQuery, lemmatize));
+}
+
+void TForm2::SendMesageH2(const QStringList &b, const ServiceSettings &services)
+{
+    const QString answerPath = workFile("h2-h3.xml");
+    const QString scriptPath = services.value(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
+    const QString base = services.value(QStringLiteral("headings"), QStringLiteral("parser_base"));
+    QStringList lines;
+    const auto show = qScopeGuard([&] { appendMemoLines(ui->Memo1, lines); }); // what was found stays, even on failure
+    if (base.isEmpty()) {
+        // No parser service: the pages are read here, and h2-h3.xml written as the service would answer.
+        const QList<Page> pages = fetchPages(b, services.network(), [this](int finished, int total) {
+            setStatusText(QStringLiteral("Парсинг H2-H3... %1/%2").arg(finished).arg(total));
+        });
+        QStringList failures;
+        for (const Page &page : pages) {
+            if (!page.failure.isEmpty())
+                failures << page.failure;
         }
-    };
-    if (before.isEmpty()) {
-        appendMemoLines(words, lemmatize(HlWords.entries()).entries());
-        forms().form1->StopslovaMemo();
+        if (!failures.isEmpty())
+            Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + failures.join(u'\n'));
+        const QList<QStringList> sites = pageHeadings(pages);
+        writeFileBytes(answerPath, withoutServerWarning(headingsDocument(sites), scriptPath));
+        lines = headingLines(b, sites);
         return;
     }
-    HlWords.addAll(memoLines(words));
-    words->clear();
-    appendMemoLines(words, lemmatize(HlWords.entries()).entries());
-    forms().form1->StopslovaMemo();
-    QStringList working = memoLines(words);
-    RemoveWords(lemmatize(splitQuery(CurrentQuery)).entries(), working);
-    words->clear();
-    appendMemoLines(words, working);
+    QByteArray answer;
+    // A failed request is reported; the harvest goes on with the answer on disk.
+    if (reportingRequestErrors([&] { answer = fetchHeadingsAnswer(base, b, services.network()); }))
+        writeFileBytes(answerPath, answer);
+    else
+        answer = readFileBytes(answerPath);
+    const QByteArray cleaned = withoutServerWarning(answer, scriptPath);
+    writeFileBytes(answerPath, cleaned);
+    walkHeadings(loadXmlDocument(cleaned), b, lines);
 }
 
-void TForm2::harvestHeadings(const QStringList &urls)
+void TForm2::cleanUpHeadings()
 {
-    const QStringList kept = filterUrls(urls, readTextFile(workFile("stop-url.txt")).lines);
-    ui.ListBox2->addItems(kept);
-
-    setStatusText(QStringLiteral("Парсинг H2-H3..."));
-    SendMesageH2(kept);
-
     const QStringList stopPhrases = readTextFile(workFile("deletestop.txt")).lines;
     setStatusText(QStringLiteral("Удаляем повторы h2-h3 из deletestop.txt"));
-    QStringList headings = memoLines(ui.Memo1);
+    QStringList headings = memoLines(ui->Memo1);
     if (cleanHeadings(headings, stopPhrases))
-        setMemoLines(ui.Memo1, headings);
+        setMemoLines(ui->Memo1, headings);
     QCoreApplication::processEvents(); // the window repaints with the cleaned headings
     setStatusText(QStringLiteral("Выполнено"));
-}
-
-void TForm2::Button1Click()
-{
-    if (LongCommand::running())
-        return; // one harvest at a time; it shares its working files with the lemmatiser
-    LongCommand busy;
-    // The parser service needs its script's path for the warning removal:
-    // without it the harvest would only fail later, on a broken answer.
-    if (!serviceSetting(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty())
-        requireServiceSetting(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
-    const ReadOnlyWhileWaiting waiting{forms().form1->ui.Memo2, ui.Memo1};
-    if (!LoadXML())
-        return;
-    const QString answer = serialisedAnswer(readFileBytes(workFile("yandex2.xml")));
-    setStatusText(QStringLiteral("Парсим url"));
-    const QStringList urls = extractUrls(answer);
-    parseXML(QStringLiteral("hlword"), QStringLiteral("yandex2.xml"));
-    setStatusText(QStringLiteral("Лематизация..."));
-    mergeWordList();
-    HlWords.clear();
-    ui.Memo1->clear();
-    ui.ListBox2->clear();
-    harvestHeadings(urls);
 }

@@ -1,20 +1,29 @@
 #pragma once
 
-#include "ui_Unit3.h"
+#include "faces.h"
 
 #include <QTimer>
 #include <QWidget>
-#include <functional>
+#include <memory>
+
+namespace Ui {
+class TForm3;
+}
+class GridModel;
 
 // The keyword import window: the keyword grid, its query and threshold.
-class TForm3 : public QWidget {
+class TForm3 : public QWidget, public ImportWindowFace {
     Q_OBJECT
 public:
     explicit TForm3(QWidget *owner);
+    ~TForm3() override;
 
-    Ui::TForm3 ui;
-    GridModel &grid() { return ui.StringGrid1->grid(); }
+    // The face the other windows see.
+    QWidget *widget() override { return this; }
+    void clearTableAndQuery() override;
 
+private:
+    GridModel &grid();
     void Button1Click();
     void Button4Click();
     void Button3Click();
@@ -22,22 +31,6 @@ public:
     void StringGrid1SelectCell(int column, int row);
     void StringGrid1DblClick();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
+    std::unique_ptr<Ui::TForm3> ui;
     QTimer m_soundStop; // ends the pick sound a second after it started
 };
-
-// The key and frequency columns of the table that ImportSource names.
-std::pair<int, int> keyAndFrequencyColumns(int importSource, bool broadFrequency);
-
-// Keys of rows 1 and below whose frequency is above the threshold and that
-// are not among the existing lines (exact, case-sensitive), each once, in
-// order. Appends to `added` as it goes, so a bad number stops the pass
-// with the keys found before it kept.
-void pickKeys(const GridModel &grid, int keyColumn, int frequencyColumn, const std::function<QString()> &threshold,
-              const QStringList &existing, QStringList &added);
-
-// The selected cell's text as a plan line: quotes removed, first letter upper-cased.
-QString planLineFromCell(const QString &cell);

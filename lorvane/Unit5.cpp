@@ -1,11 +1,11 @@
 #include "Unit5.h"
+#include "ui_Unit5.h"
 
 #include "command.h"
 #include "folders.h"
-#include "forms.h"
-#include "windowfont.h"
 #include "inifile.h"
 #include "services.h"
+#include "windowlook.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -32,40 +32,61 @@ bool isTrue(const QString &value)
 
 } // namespace
 
-TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window)
+TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm5>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     setWindowFont(this, 14);
-    setPixelFont(ui.Label1, 19);
-    for (QWidget *w : {static_cast<QWidget *>(ui.Edit1), static_cast<QWidget *>(ui.CheckBox1),
-                       static_cast<QWidget *>(ui.CheckBox2), static_cast<QWidget *>(ui.Checkxmlproxy)})
+    setPixelFont(ui->Label1, 19);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->Edit1, ui->CheckBox1, ui->CheckBox2, ui->Checkxmlproxy})
         setPixelFont(w, 16);
 
-    const QUrl endpoint(serviceSetting(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint")));
+    const QUrl endpoint(serviceSettings().value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint")));
     if (endpoint.host().isEmpty()) {
-        ui.Label2->setText(QStringLiteral("Служба XMLProxy не задана: её адрес ставится в services.ini, "
+        ui->Label2->setText(QStringLiteral("Служба XMLProxy не задана: её адрес ставится в services.ini, "
                                           "раздел [search], ключ xmlproxy_endpoint"));
     } else {
         const QString site =
             endpoint.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-        ui.Label2->setText(QStringLiteral("Использовать ") + endpoint.host() + QStringLiteral(" . Скопируйте из ") + site
+        ui->Label2->setText(QStringLiteral("Использовать ") + endpoint.host() + QStringLiteral(" . Скопируйте из ") + site
                            + QStringLiteral("/queries ваш url для совершения запроса:"));
     }
     fitCaptions(this);
 
-    connectCommand(ui.Button1, this, &TForm5::Button1Click);
+    connectCommand(ui->Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+}
+
+TForm5::~TForm5() = default;
+
+bool TForm5::xmlProxyMode() const
+{
+    return ui->Checkxmlproxy->isChecked();
+}
+
+QString TForm5::userSearchAddress() const
+{
+    return ui->Edit1->text();
+}
+
+bool TForm5::broadFrequency() const
+{
+    return ui->CheckBox1->isChecked();
+}
+
+bool TForm5::openBriefFolder() const
+{
+    return ui->CheckBox2->isChecked();
 }
 
 void TForm5::Button1Click()
 {
-    if (!ui.Edit1->text().isEmpty() && QFileInfo(settingsPath()).isFile()) {
+    if (!ui->Edit1->text().isEmpty() && QFileInfo(settingsPath()).isFile()) {
         const IniFile ini(settingsPath());
-        ini.writeString(section, QStringLiteral("xml"), ui.Edit1->text());
-        ini.writeString(section, QStringLiteral("xmlproxy"), ui.Edit2->text());
-        ini.writeString(section, QStringLiteral("proxyxml"), boolText(ui.XMLproxyradio->isChecked()));
-        ini.writeString(section, QStringLiteral("wordstat"), boolText(ui.CheckBox1->isChecked()));
-        ini.writeString(section, QStringLiteral("papka"), boolText(ui.CheckBox2->isChecked()));
-        ini.writeString(section, QStringLiteral("galka"), boolText(ui.Checkxmlproxy->isChecked()));
+        ini.writeString(section, QStringLiteral("xml"), ui->Edit1->text());
+        ini.writeString(section, QStringLiteral("xmlproxy"), ui->Edit2->text());
+        ini.writeString(section, QStringLiteral("proxyxml"), boolText(ui->XMLproxyradio->isChecked()));
+        ini.writeString(section, QStringLiteral("wordstat"), boolText(ui->CheckBox1->isChecked()));
+        ini.writeString(section, QStringLiteral("papka"), boolText(ui->CheckBox2->isChecked()));
+        ini.writeString(section, QStringLiteral("galka"), boolText(ui->Checkxmlproxy->isChecked()));
     }
     hide();
 }
@@ -75,13 +96,13 @@ void TForm5::loadSettings()
     if (!QFileInfo(settingsPath()).isFile())
         return;
     const IniFile ini(settingsPath());
-    ui.Edit1->setText(ini.readString(section, QStringLiteral("xml")));
-    ui.Edit2->setText(ini.readString(section, QStringLiteral("xmlproxy")));
+    ui->Edit1->setText(ini.readString(section, QStringLiteral("xml")));
+    ui->Edit2->setText(ini.readString(section, QStringLiteral("xmlproxy")));
     if (isTrue(ini.readString(section, QStringLiteral("proxyxml"))))
-        ui.XMLproxyradio->setChecked(true); // clears yandexXML: both are one group
+        ui->XMLproxyradio->setChecked(true); // clears yandexXML: both are one group
     else
-        ui.yandexXML->setChecked(true);
-    ui.CheckBox1->setChecked(isTrue(ini.readString(section, QStringLiteral("wordstat"))));
-    ui.CheckBox2->setChecked(isTrue(ini.readString(section, QStringLiteral("papka"))));
-    ui.Checkxmlproxy->setChecked(isTrue(ini.readString(section, QStringLiteral("galka"))));
+        ui->yandexXML->setChecked(true);
+    ui->CheckBox1->setChecked(isTrue(ini.readString(section, QStringLiteral("wordstat"))));
+    ui->CheckBox2->setChecked(isTrue(ini.readString(section, QStringLiteral("papka"))));
+    ui->Checkxmlproxy->setChecked(isTrue(ini.readString(section, QStringLiteral("galka"))));
 }

@@ -1,21 +1,34 @@
 #pragma once
 
-#include "ui_Unit5.h"
+#include "faces.h"
 
 #include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TForm5;
+}
 
 // The settings window. Its controls are the live settings: every command reads
 // the control it needs when it needs it. Setting.ini carries them between runs.
-class TForm5 : public QWidget {
+class TForm5 : public QWidget, public SettingsWindowFace {
     Q_OBJECT
 public:
     explicit TForm5(QWidget *owner);
+    ~TForm5() override;
 
-    Ui::TForm5 ui;
+    // The face the other windows see.
+    QWidget *widget() override { return this; }
+    bool xmlProxyMode() const override;
+    QString userSearchAddress() const override;
+    bool broadFrequency() const override;
+    bool openBriefFolder() const override;
+    void loadSettings() override;
 
+private:
     // "Сохранить": writes the controls into Setting.ini (when Edit1 is not
     // empty and the file exists), then hides the window.
     void Button1Click();
-    // Fills the controls from Setting.ini, when it exists.
-    void loadSettings();
+
+    std::unique_ptr<Ui::TForm5> ui;
 };

@@ -1,48 +1,45 @@
 #include "Unit6.h"
+#include "ui_Unit6.h"
 
 #include "command.h"
 #include "desktop.h"
-#include "forms.h"
-#include "windowfont.h"
+#include "windowlook.h"
 #include "services.h"
 
 #include <QMouseEvent>
 
-TForm6::TForm6(QWidget *owner) : QWidget(owner, Qt::Window)
+TForm6::TForm6(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm6>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     setWindowFont(this, 11);
-    setPixelFont(ui.Label1, 19);
-    setPixelFont(ui.Label2, 19);
-    setPixelFont(ui.Label3, 16);
-    ui.Label3->setStyleSheet(QStringLiteral("color: blue;"));
-    ui.Label3->setCursor(Qt::PointingHandCursor);
-    ui.Label3->installEventFilter(this);
-    connectCommand(ui.Button1, this, &TForm6::Button1Click);
+    setPixelFont(ui->Label1, 19);
+    setPixelFont(ui->Label2, 19);
+    setPixelFont(ui->Label3, 16);
+    ui->Label3->setStyleSheet(QStringLiteral("color: blue;"));
+    ui->Label3->setCursor(Qt::PointingHandCursor);
+    connectEventCommand(ui->Label3, QEvent::MouseButtonRelease, [this](QEvent *event) {
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        Label3Click();
+        return true;
+    });
+    connectCommand(ui->Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
     runCommand([this] { FormCreate(); });
     fitCaptions(this);
 }
 
 void TForm6::FormCreate()
 {
-    QFont link = ui.Label3->font();
+    QFont link = ui->Label3->font();
     link.setUnderline(true);
-    ui.Label3->setFont(link);
+    ui->Label3->setFont(link);
 }
 
-bool TForm6::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui.Label3 && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        runCommand([this] { Label3Click(); });
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
+TForm6::~TForm6() = default;
 
 void TForm6::Label3Click()
 {
-    Desktop::instance().openUrl(requireServiceSetting(QStringLiteral("about"), QStringLiteral("publisher_site"))
+    Desktop::instance().openUrl(serviceSettings().require(QStringLiteral("about"), QStringLiteral("publisher_site"))
                                 + QStringLiteral("/seo/lorvane/"));
 }
 

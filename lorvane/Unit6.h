@@ -1,24 +1,24 @@
 #pragma once
 
-#include "ui_Unit6.h"
-
 #include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TForm6;
+}
 
 // The about window, with the link to the project page.
 class TForm6 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm6(QWidget *owner);
-
-    Ui::TForm6 ui;
-
-    void Label3Click();
-    void Button1Click();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    ~TForm6() override;
 
 private:
     // The link line gets its underline, added to its plain style.
     void FormCreate();
+    void Label3Click();
+    void Button1Click();
+
+    std::unique_ptr<Ui::TForm6> ui;
 };

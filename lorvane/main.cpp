@@ -1,8 +1,10 @@
-#include "Unit1.h"
+#include "createforms.h"
+#include "faces.h"
 #include "folders.h"
 #include "forms.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QDir>
 
 int main(int argc, char *argv[])
@@ -13,7 +15,7 @@ int main(int argc, char *argv[])
     folders().workDir = QDir::currentPath();
 
     createForms();
-    forms().form1->show();
+    forms().form1->widget()->show();
     const int result = QApplication::exec();
     destroyForms();
     return result;

@@ -58,23 +58,9 @@ QString memoSelectedText(const QPlainTextEdit *memo)
     return memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
-ReadOnlyWhileWaiting::ReadOnlyWhileWaiting(std::initializer_list<QPlainTextEdit *> memos)
+void setBoxWaiting(QPlainTextEdit *memo, bool waiting)
 {
-    for (QPlainTextEdit *memo : memos) {
-        if (memo->isReadOnly())
-            continue; // someone else's wait has it already
-        memo->setReadOnly(true);
-        memo->viewport()->setBackgroundRole(QPalette::Window); // greyed, as a box that takes no typing
-        m_memos << memo;
-    }
-}
-
-ReadOnlyWhileWaiting::~ReadOnlyWhileWaiting()
-{
-    for (const QPointer<QPlainTextEdit> &memo : std::as_const(m_memos)) {
-        if (!memo)
-            continue; // the program ended during the wait
-        memo->setReadOnly(false);
-        memo->viewport()->setBackgroundRole(QPalette::Base);
-    }
+    memo->setReadOnly(waiting);
+    // Greyed while it takes no typing, as a disabled box looks.
+    memo->viewport()->setBackgroundRole(waiting ? QPalette::Window : QPalette::Base);
 }

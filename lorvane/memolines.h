@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QPointer>
 #include <QStringList>
-#include <initializer_list>
 
 class QPlainTextEdit;
 
@@ -18,19 +15,10 @@ QStringList memoLines(const QPlainTextEdit *memo);
 void setMemoLines(QPlainTextEdit *memo, const QStringList &lines);
 // Appends lines after the last line, each on a line of its own.
 void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines);
-// Makes text boxes read-only, and look it, while a command that will rewrite
-// them waits (for the network, the lemmatiser), so nothing typed meanwhile
-// is overwritten; they become editable again however the command ends.
-class ReadOnlyWhileWaiting {
-public:
-    explicit ReadOnlyWhileWaiting(std::initializer_list<QPlainTextEdit *> memos);
-    ~ReadOnlyWhileWaiting();
-    ReadOnlyWhileWaiting(const ReadOnlyWhileWaiting &) = delete;
-    ReadOnlyWhileWaiting &operator=(const ReadOnlyWhileWaiting &) = delete;
-
-private:
-    QList<QPointer<QPlainTextEdit>> m_memos;
-};
+// Makes a text box read-only, and look it, while a command that will rewrite
+// it waits (for the network, the lemmatiser), so nothing typed meanwhile is
+// overwritten; and editable again.
+void setBoxWaiting(QPlainTextEdit *memo, bool waiting);
 
 // Puts a text on the clipboard and reads it back, as the commands that move a
 // selection do; the clipboard keeps it afterwards. Fails with "Cannot open

@@ -1,8 +1,8 @@
 #include "downloadfixture.h"
 
-#include "Unit2.h"
 #include "dialogs.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 
 #include <QFile>
 
@@ -34,7 +34,7 @@ DownloadFixture::DownloadFixture() : desktop(std::make_unique<RecordingDesktop>(
     writeBytes(dirs.work(QStringLiteral("deletestop.txt")), bom + QStringLiteral("Отзывы\r\nкупить\r\n\r\n").toUtf8());
     Dialogs::setScripted(true);
     createForms();
-    forms().form2->ui.Edit1->setText(QStringLiteral("пластиковые окна"));
+    headingsUi().Edit1->setText(QStringLiteral("пластиковые окна"));
 }
 
 DownloadFixture::~DownloadFixture()

@@ -1,8 +1,7 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit5.h"
+#include "brief.h"
 #include "dialogs.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "memolines.h"
 #include "testsupport.h"
 #include "textfile.h"
@@ -48,7 +47,7 @@ void BriefTest::init()
     Dialogs::setScripted(true);
     QDir(m_dirs->program()).mkdir(u"tz"_qs);
     createForms();
-    forms().form5->ui.CheckBox2->setChecked(false);
+    settingsUi().CheckBox2->setChecked(false);
 }
 
 void BriefTest::cleanup()
@@ -60,15 +59,16 @@ void BriefTest::cleanup()
 
 void BriefTest::fillWorkspace()
 {
-    TForm1 *main = forms().form1;
-    TForm2 *head = forms().form2;
-    main->ui.Memo2->setPlainText(u"окно\nцена\n"_qs);
-    head->ui.ListBox2->addItems({u"https://a.example/"_qs, u"https://b.example/"_qs});
-    head->ui.Memo2->setPlainText(u"Как выбрать окно\n[koliz]"_qs);
-    head->ui.ComboBox2->setEditText(u"2000"_qs);
-    head->ui.Edit1->setText(u"пластиковые окна"_qs);
-    main->ui.Memo4->setPlainText(u"купить диван\nдиван цена"_qs);
-    head->ui.Memo3->setPlainText(u"Без воды [name]"_qs);
+    QWidget *main = mainWindow();
+    QWidget *head = headingsWindow();
+    const HeadingsControls headUi = headingsUi();
+    mainUi().Memo2->setPlainText(u"окно\nцена\n"_qs);
+    headUi.ListBox2->addItems({u"https://a.example/"_qs, u"https://b.example/"_qs});
+    headUi.Memo2->setPlainText(u"Как выбрать окно\n[koliz]"_qs);
+    headUi.ComboBox2->setEditText(u"2000"_qs);
+    headUi.Edit1->setText(u"пластиковые окна"_qs);
+    mainUi().Memo4->setPlainText(u"купить диван\nдиван цена"_qs);
+    headUi.Memo3->setPlainText(u"Без воды [name]"_qs);
 }
 
 void BriefTest::replaceMarker_data()
@@ -125,10 +125,10 @@ void BriefTest::briefFromTemplate()
     QFETCH(QString, brief);
     fillWorkspace();
     writeBytes(m_dirs->work(u"tz.txt"_qs), bom + templ.toUtf8());
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(QString::fromUtf8(readBytes(m_dirs->program(u"tz/пластиковые окна.txt"_qs))), QString::fromUtf8(bom) + brief);
-    QCOMPARE(memoLines(forms().form1->ui.Memo3), splitLines(brief));
+    QCOMPARE(memoLines(mainUi().Memo3), splitLines(brief));
 }
 
 void BriefTest::encodingsKeptByteForByte_data()
@@ -151,22 +151,22 @@ void BriefTest::encodingsKeptByteForByte()
 {
     QFETCH(QByteArray, templ);
     QFETCH(QByteArray, brief);
-    forms().form2->ui.ComboBox2->setEditText(u"2000"_qs);
-    forms().form2->ui.Edit1->setText(u"статья"_qs);
+    headingsUi().ComboBox2->setEditText(u"2000"_qs);
+    headingsUi().Edit1->setText(u"статья"_qs);
     writeBytes(m_dirs->work(u"tz.txt"_qs), templ);
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(readBytes(m_dirs->program(u"tz/статья.txt"_qs)), brief);
 }
 
 void BriefTest::titleFromQueryThenMainTitle()
 {
     writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
-    forms().form1->ui.Edit1->setText(u"Заголовок"_qs);
-    forms().form2->ui.Edit1->setText(u"запрос"_qs);
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    mainUi().Edit1->setText(u"Заголовок"_qs);
+    headingsUi().Edit1->setText(u"запрос"_qs);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(readBytes(m_dirs->program(u"tz/запрос.txt"_qs)), bom + u"запрос\r\n\r\n"_qs.toUtf8());
-    forms().form2->ui.Edit1->clear();
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    headingsUi().Edit1->clear();
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(readBytes(m_dirs->program(u"tz/Заголовок.txt"_qs)), bom + u"Заголовок\r\n\r\n"_qs.toUtf8());
     QVERIFY(Dialogs::shown().isEmpty());
 }
@@ -177,7 +177,7 @@ void BriefTest::titleDialogLoopsUntilConfirmed()
     Dialogs::setNextInput(std::nullopt);
     Dialogs::setNextInput(u""_qs);
     Dialogs::setNextInput(u" Статья "_qs);
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     const QString input = u"input: Название статьи | Ввведите название статьи"_qs;
     QCOMPARE(Dialogs::shown(), (QStringList{input, u"message: Вы не ввели данные"_qs, input, input}));
     QCOMPARE(readBytes(m_dirs->program(u"tz/ Статья .txt"_qs)), bom + u" Статья \r\n\r\n"_qs.toUtf8());
@@ -185,13 +185,13 @@ void BriefTest::titleDialogLoopsUntilConfirmed()
 
 void BriefTest::secondRunReplacesFirstAndFolderOpensOnRequest()
 {
-    forms().form2->ui.Edit1->setText(u"статья"_qs);
+    headingsUi().Edit1->setText(u"статья"_qs);
     writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "first");
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QVERIFY(m_desktop->calls.isEmpty());
     writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "second");
-    forms().form5->ui.CheckBox2->setChecked(true);
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    settingsUi().CheckBox2->setChecked(true);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(readBytes(m_dirs->program(u"tz/статья.txt"_qs)), bom + "second\r\n");
     QCOMPARE(m_desktop->calls, QStringList{u"open "_qs + m_dirs->program(u"tz"_qs)});
 }
@@ -215,13 +215,13 @@ void BriefTest::failures()
     QFETCH(bool, templatePresent);
     QFETCH(bool, folderPresent);
     QFETCH(QString, message);
-    forms().form5->ui.CheckBox2->setChecked(true);
+    settingsUi().CheckBox2->setChecked(true);
     if (templatePresent)
         writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
     if (!folderPresent)
         QDir(m_dirs->program(u"tz"_qs)).removeRecursively();
-    forms().form2->ui.Edit1->setText(title);
-    QTest::mouseClick(forms().form2->ui.Button4, Qt::LeftButton);
+    headingsUi().Edit1->setText(title);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
     const QString expected = u"error: "_qs + QString(message).replace(u"%W"_qs, m_dirs->work()).replace(u"%P"_qs, m_dirs->program());
     QVERIFY2(Dialogs::shown().first().startsWith(expected), qPrintable(Dialogs::shown().first()));

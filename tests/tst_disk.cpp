@@ -1,9 +1,6 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
 #include "dialogs.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "httpsserver.h"
 #include "memolines.h"
 #include "programvalues.h"
@@ -131,15 +128,16 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
     Dialogs::setScripted(true);
     createForms();
     const auto destroy = qScopeGuard(&destroyForms);
-    TForm1 *main = forms().form1;
-    TForm2 *head = forms().form2;
-    TForm3 *import = forms().form3;
-    main->ui.Memo1->setPlainText(u"купить окна"_qs);
-    main->ui.Memo2->setPlainText(u"слово\n"_qs);
-    head->ui.Memo1->setPlainText(u"Отзывы"_qs);
-    head->ui.Memo1->selectAll();
-    head->ui.Edit1->setText(u"статья"_qs);
-    import->grid().setCell(0, 1, u"мой ключ"_qs);
+    QWidget *main = mainWindow();
+    QWidget *head = headingsWindow();
+    const HeadingsControls headUi = headingsUi();
+    QWidget *import = importWindow();
+    mainUi().Memo1->setPlainText(u"купить окна"_qs);
+    mainUi().Memo2->setPlainText(u"слово\n"_qs);
+    headUi.Memo1->setPlainText(u"Отзывы"_qs);
+    headUi.Memo1->selectAll();
+    headUi.Edit1->setText(u"статья"_qs);
+    importGrid().setCell(0, 1, u"мой ключ"_qs);
 
     if (failure == Failure::DiskFull)
         disks.fill();
@@ -148,35 +146,35 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
 
     switch (command) {
     case Command::StopPhrase:
-        QTest::mouseClick(head->ui.Button7, Qt::LeftButton);
+        QTest::mouseClick(headUi.Button7, Qt::LeftButton);
         break;
     case Command::SaveSettings:
-        showWindow(forms().form5);
-        forms().form5->ui.Edit1->setText(u"new"_qs);
-        QTest::mouseClick(forms().form5->ui.Button1, Qt::LeftButton);
-        QVERIFY(forms().form5->isVisible());
+        showWindow(settingsWindow());
+        settingsUi().Edit1->setText(u"new"_qs);
+        QTest::mouseClick(settingsUi().Button1, Qt::LeftButton);
+        QVERIFY(settingsWindow()->isVisible());
         break;
     case Command::Brief:
-        QTest::mouseClick(head->ui.Button4, Qt::LeftButton);
+        QTest::mouseClick(headUi.Button4, Qt::LeftButton);
         break;
     case Command::BukvarixImport:
-        QTest::mouseClick(import->ui.Button1, Qt::LeftButton);
+        QTest::mouseClick(importUi().Button1, Qt::LeftButton);
         break;
     case Command::UniqueWords:
-        QTest::mouseClick(main->ui.Button3, Qt::LeftButton);
+        QTest::mouseClick(mainUi().Button3, Qt::LeftButton);
         break;
     case Command::Download:
-        QTest::mouseClick(head->ui.Button1, Qt::LeftButton);
+        QTest::mouseClick(headUi.Button1, Qt::LeftButton);
         break;
     }
 
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(message), qPrintable(Dialogs::shown().first()));
     QCOMPARE(readBytes((file[0] == u'W' ? dirs.work() : dirs.program()) + file.mid(1)), old);
-    QCOMPARE(main->ui.Memo1->toPlainText(), u"купить окна"_qs);
-    QCOMPARE(main->ui.Memo2->toPlainText(), u"слово\n"_qs);
-    QCOMPARE(head->ui.Memo1->toPlainText(), u"Отзывы"_qs);
-    QCOMPARE(import->grid().cell(0, 1), u"мой ключ"_qs);
+    QCOMPARE(mainUi().Memo1->toPlainText(), u"купить окна"_qs);
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"слово\n"_qs);
+    QCOMPARE(headUi.Memo1->toPlainText(), u"Отзывы"_qs);
+    QCOMPARE(importGrid().cell(0, 1), u"мой ключ"_qs);
 }
 
 QTEST_MAIN(DiskTest)

@@ -1,9 +1,7 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit5.h"
 #include "dialogs.h"
 #include "downloadfixture.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "memolines.h"
 #include "programvalues.h"
 
@@ -36,9 +34,9 @@ QStringList cleanedHeadings()
     return lines;
 }
 
-TForm2 *form()
+QWidget *form()
 {
-    return forms().form2;
+    return headingsWindow();
 }
 
 } // namespace
@@ -64,19 +62,19 @@ private Q_SLOTS:
 void DownloadTest::wholeHarvest()
 {
     DownloadFixture f;
-    forms().form1->ui.Memo2->setPlainText(u"Окна\nключ"_qs);
+    mainUi().Memo2->setPlainText(u"Окна\nключ"_qs);
     CurrentQuery = u"пластиковые окна"_qs;
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
     // The lemmas of the highlighted words and the old lines, sorted, without the
     // stop words (дешево, каталог) and without the query's lemmas (окно, пластиковый).
-    QCOMPARE(memoLines(forms().form1->ui.Memo2),
+    QCOMPARE(memoLines(mainUi().Memo2),
              (QStringList{u"доставка"_qs, u"ключ"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs,
                           u"отзыв"_qs, u"пвх"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs,
                           u"стеклопакет"_qs, u"установка"_qs, u"цена"_qs}));
-    QCOMPARE(form()->sources(), expectedSources);
-    QCOMPARE(memoLines(form()->ui.Memo1), cleanedHeadings());
-    QCOMPARE(form()->statusText(), u"Выполнено"_qs);
+    QCOMPARE(sources(), expectedSources);
+    QCOMPARE(memoLines(headingsUi().Memo1), cleanedHeadings());
+    QCOMPARE(statusText(), u"Выполнено"_qs);
     QVERIFY(HlWords.isEmpty());
     QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)),
              "\xEF\xBB\xBF" + readBytes(QStringLiteral(TEST_DATA_DIR "/yandex_answer.xml")) + "\r\n");
@@ -86,8 +84,8 @@ void DownloadTest::emptyWordListKeepsQueryLemmas()
 {
     DownloadFixture f;
     CurrentQuery = u"пластиковые окна"_qs;
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
-    QCOMPARE(memoLines(forms().form1->ui.Memo2),
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    QCOMPARE(memoLines(mainUi().Memo2),
              (QStringList{u"доставка"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs, u"окно"_qs,
                           u"отзыв"_qs, u"пвх"_qs, u"пластиковый"_qs, u"производство"_qs, u"профиль"_qs,
                           u"размер"_qs, u"стеклопакет"_qs, u"установка"_qs, u"цена"_qs}));
@@ -96,7 +94,7 @@ void DownloadTest::emptyWordListKeepsQueryLemmas()
 void DownloadTest::requestsOfBothModes()
 {
     DownloadFixture f;
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(f.server.distinctLines().size(), 2);
     const HttpsServer::Request &search = f.server.requests.first();
     QCOMPARE(search.line, "GET /search/xml?query=%D0%BF%D0%BB%D0%B0%D1%81%D1%82%D0%B8%D0%BA%D0%BE%D0%B2%D1%8B%D0%B5+"
@@ -115,11 +113,11 @@ void DownloadTest::requestsOfBothModes()
                                             "Gecko) Chrome/102.0.0.0 Safari/537.36");
 
     // The direct mode: the user's address verbatim, then the query and the tail; radio buttons play no part.
-    forms().form5->ui.Checkxmlproxy->setChecked(false);
-    forms().form5->ui.XMLproxyradio->setChecked(true);
-    forms().form5->ui.Edit1->setText(f.server.base() + u"/search/xml?user=own&key=ownkey"_qs);
-    form()->ui.Edit1->setText(u"   "_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    settingsUi().Checkxmlproxy->setChecked(false);
+    settingsUi().XMLproxyradio->setChecked(true);
+    settingsUi().Edit1->setText(f.server.base() + u"/search/xml?user=own&key=ownkey"_qs);
+    headingsUi().Edit1->setText(u"   "_qs);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(f.server.distinctLines().size(), 3);
     QCOMPARE(f.server.distinctLines().last(),
              "GET /search/xml?user=own&key=ownkey&query=+++&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22."
@@ -129,26 +127,26 @@ void DownloadTest::requestsOfBothModes()
 void DownloadTest::emptyQueryChangesNothing()
 {
     DownloadFixture f;
-    form()->ui.Edit1->clear();
-    forms().form1->ui.Memo2->setPlainText(u"слово"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    headingsUi().Edit1->clear();
+    mainUi().Memo2->setPlainText(u"слово"_qs);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QVERIFY(f.server.requests.isEmpty());
     QVERIFY(Dialogs::shown().isEmpty());
-    QVERIFY(form()->statusText().isEmpty());
+    QVERIFY(statusText().isEmpty());
     QVERIFY(!QFile::exists(f.dirs.work(u"yandex2.xml"_qs)));
-    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"слово"_qs);
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"слово"_qs);
 }
 
 void DownloadTest::directModeFailureChangesNothing()
 {
     DownloadFixture f;
-    forms().form5->ui.Checkxmlproxy->setChecked(false); // Edit1 still holds "nety"
-    form()->ui.ListBox2->addItem(u"https://mine.example/"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    settingsUi().Checkxmlproxy->setChecked(false); // Edit1 still holds "nety"
+    headingsUi().ListBox2->addItem(u"https://mine.example/"_qs);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(Dialogs::shown().first().startsWith(u"error: Неверный адрес запроса"_qs));
-    QCOMPARE(form()->statusText(), u"Запрос к yandex.example..."_qs);
-    QCOMPARE(form()->sources(), QStringList{u"https://mine.example/"_qs});
+    QCOMPARE(statusText(), u"Запрос к yandex.example..."_qs);
+    QCOMPARE(sources(), QStringList{u"https://mine.example/"_qs});
     QVERIFY(f.server.requests.isEmpty());
 }
 
@@ -157,23 +155,23 @@ void DownloadTest::proxyModeFailureKeepsOldAnswer()
     DownloadFixture f;
     writeBytes(f.dirs.work(u"yandex2.xml"_qs), "old answer");
     f.server.answer("/search/xml", {"", "text/plain", 500, "Internal Server Error"});
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 500 Internal Server Error"_qs});
     QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)), QByteArray("old answer"));
-    QCOMPARE(form()->statusText(), u"Запрос к 127.0.0.1..."_qs);
+    QCOMPARE(statusText(), u"Запрос к 127.0.0.1..."_qs);
 }
 
 void DownloadTest::missingStopUrlList()
 {
     DownloadFixture f;
     QFile::remove(f.dirs.work(u"stop-url.txt"_qs));
-    form()->ui.Memo1->setPlainText(u"old heading"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    headingsUi().Memo1->setPlainText(u"old heading"_qs);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(Dialogs::shown().first().startsWith(u"error: Cannot open file \""_qs));
-    QVERIFY(!memoLines(forms().form1->ui.Memo2).isEmpty()); // merged
-    QVERIFY(form()->ui.Memo1->toPlainText().isEmpty());
-    QCOMPARE(form()->ui.ListBox2->count(), 0);
+    QVERIFY(!memoLines(mainUi().Memo2).isEmpty()); // merged
+    QVERIFY(headingsUi().Memo1->toPlainText().isEmpty());
+    QCOMPARE(headingsUi().ListBox2->count(), 0);
     QCOMPARE(f.server.distinctLines().size(), 1); // the search only
 }
 
@@ -181,35 +179,35 @@ void DownloadTest::missingHeadingStopPhrases()
 {
     DownloadFixture f;
     QFile::remove(f.dirs.work(u"deletestop.txt"_qs));
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(Dialogs::shown().first().contains(u"deletestop.txt"_qs));
-    QCOMPARE(memoLines(form()->ui.Memo1), rawHeadings);
-    QCOMPARE(form()->statusText(), u"Парсинг H2-H3..."_qs);
+    QCOMPARE(memoLines(headingsUi().Memo1), rawHeadings);
+    QCOMPARE(statusText(), u"Парсинг H2-H3..."_qs);
 }
 
 void DownloadTest::failedLemmatisationRestoresWordList()
 {
     DownloadFixture f;
     QFile::remove(f.dirs.program(u"mystem.exe"_qs));
-    forms().form1->ui.Memo2->setPlainText(u"Окна\nключ\n"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    mainUi().Memo2->setPlainText(u"Окна\nключ\n"_qs);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs));
-    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"Окна\nключ\n"_qs);
-    QCOMPARE(form()->statusText(), u"Лематизация..."_qs);
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"Окна\nключ\n"_qs);
+    QCOMPARE(statusText(), u"Лематизация..."_qs);
 }
 
 void DownloadTest::answerThatIsNotXmlKeepsRequestStatus()
 {
     DownloadFixture f;
     f.server.answer("/search/xml", {"<html><body>Сервис недоступен", "text/html; charset=utf-8"});
-    forms().form1->ui.Memo2->setPlainText(u"слово"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    mainUi().Memo2->setPlainText(u"слово"_qs);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка XML"_qs), qPrintable(Dialogs::shown().first()));
-    QCOMPARE(form()->statusText(), u"Запрос к 127.0.0.1..."_qs);
-    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"слово"_qs);
+    QCOMPARE(statusText(), u"Запрос к 127.0.0.1..."_qs);
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"слово"_qs);
 }
 
 void DownloadTest::parserWithoutScriptPathFailsAtOnce()
@@ -219,13 +217,13 @@ void DownloadTest::parserWithoutScriptPathFailsAtOnce()
                                                  + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
                                                    "[headings]\r\nparser_base="
                                                  + f.server.base().toUtf8() + "\r\nparser_script_path=\r\n");
-    forms().form1->ui.Memo2->setPlainText(u"слово"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    mainUi().Memo2->setPlainText(u"слово"_qs);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(),
              QStringList{u"error: Не задана настройка службы: [headings] parser_script_path в файле services.ini."_qs});
     QVERIFY(f.server.requests.isEmpty());
-    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"слово"_qs);
-    QVERIFY(form()->statusText().isEmpty());
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"слово"_qs);
+    QVERIFY(statusText().isEmpty());
 }
 
 void DownloadTest::boxesTakeNoTypingDuringTheWait_data()
@@ -243,8 +241,8 @@ void DownloadTest::boxesTakeNoTypingDuringTheWait()
     QFile::remove(analyser);
     writeBytes(analyser, "#!/bin/sh\nsleep 1\n" + analyserEnd + "\n");
     QFile::setPermissions(analyser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QPlainTextEdit *words = forms().form1->ui.Memo2;
-    QPlainTextEdit *headings = form()->ui.Memo1;
+    QPlainTextEdit *words = mainUi().Memo2;
+    QPlainTextEdit *headings = headingsUi().Memo1;
     words->setPlainText(u"ключ"_qs);
     bool lockedDuringWait = false;
     QTimer::singleShot(300, form(), [&] {
@@ -257,7 +255,7 @@ void DownloadTest::boxesTakeNoTypingDuringTheWait()
                 return;
         }
     });
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QVERIFY(lockedDuringWait);
     for (QPlainTextEdit *memo : {words, headings}) {
         QVERIFY(!memo->isReadOnly());

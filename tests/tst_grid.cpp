@@ -1,5 +1,5 @@
-#include "Unit3.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "funcProgram.h"
 #include "stringgrid.h"
 #include "testsupport.h"
@@ -275,24 +275,25 @@ void GridTest::importWindowControls()
     writeBytes(dirs.program(u"services.ini"_qs), services);
     createForms();
     const auto destroy = qScopeGuard(&destroyForms);
-    TForm3 *w = forms().form3;
+    QWidget *w = importWindow();
+    const ImportControls wUi = importUi();
     QCOMPARE(w->windowTitle(), u"Импорт из Буквариса или "_qs + domain);
-    QCOMPARE(w->ui.Button3->text(), u"Импорт csv("_qs + domain + u')');
+    QCOMPARE(wUi.Button3->text(), u"Импорт csv("_qs + domain + u')');
     QCOMPARE(w->size(), QSize(794, 496));
-    QCOMPARE(w->ui.StringGrid1->geometry(), QRect(8, 8, 769, 337));
-    QCOMPARE(w->ui.Edit1->geometry(), QRect(8, 384, 244, 21));
-    QCOMPARE(w->ui.Edit2->text(), u"10"_qs);
-    QCOMPARE(w->ui.Edit2->geometry(), QRect(344, 384, 244, 21));
-    QCOMPARE(w->ui.Button1->text(), u"Импорт из Буквариса"_qs);
-    QCOMPARE(w->ui.Button1->geometry(), QRect(8, 429, 137, 41));
-    QCOMPARE(w->ui.Button2->text(), u"Добавить в ключи"_qs);
-    QCOMPARE(w->ui.Button2->geometry(), QRect(368, 431, 154, 38));
-    QCOMPARE(w->ui.Button4->text(), u"Яндекс"_qs);
-    QCOMPARE(w->ui.Button4->geometry(), QRect(263, 384, 75, 25));
-    QCOMPARE(w->ui.Label1->text(), u"Запрос для парсинга с Буквариса"_qs);
-    QCOMPARE(w->ui.Label1->pos(), QPoint(16, 359));
-    QCOMPARE(w->ui.Label2->text(), u"Выбирать только ключи больше >"_qs);
-    QCOMPARE(w->ui.Button1->font().pixelSize(), 13);
+    QCOMPARE(wUi.StringGrid1->geometry(), QRect(8, 8, 769, 337));
+    QCOMPARE(wUi.Edit1->geometry(), QRect(8, 384, 244, 21));
+    QCOMPARE(wUi.Edit2->text(), u"10"_qs);
+    QCOMPARE(wUi.Edit2->geometry(), QRect(344, 384, 244, 21));
+    QCOMPARE(wUi.Button1->text(), u"Импорт из Буквариса"_qs);
+    QCOMPARE(wUi.Button1->geometry(), QRect(8, 429, 137, 41));
+    QCOMPARE(wUi.Button2->text(), u"Добавить в ключи"_qs);
+    QCOMPARE(wUi.Button2->geometry(), QRect(368, 431, 154, 38));
+    QCOMPARE(wUi.Button4->text(), u"Яндекс"_qs);
+    QCOMPARE(wUi.Button4->geometry(), QRect(263, 384, 75, 25));
+    QCOMPARE(wUi.Label1->text(), u"Запрос для парсинга с Буквариса"_qs);
+    QCOMPARE(wUi.Label1->pos(), QPoint(16, 359));
+    QCOMPARE(wUi.Label2->text(), u"Выбирать только ключи больше >"_qs);
+    QCOMPARE(wUi.Button1->font().pixelSize(), 13);
     QCOMPARE(w->font().pixelSize(), 11);
 }
 

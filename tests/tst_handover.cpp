@@ -1,5 +1,5 @@
 #include "dialogs.h"
-#include "forms.h"
+#include "createforms.h"
 #include "handover.h"
 #include "httpsserver.h"
 #include "testsupport.h"

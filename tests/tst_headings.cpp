@@ -1,8 +1,7 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
 #include "dialogs.h"
-#include "forms.h"
+#include "brief.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "memolines.h"
 #include "programvalues.h"
 #include "testsupport.h"
@@ -51,7 +50,7 @@ private Q_SLOTS:
     void sourceListDeleteAndDoubleClick();
 
 private:
-    TForm2 *form() { return forms().form2; }
+    QWidget *form() { return headingsWindow(); }
     std::unique_ptr<TempFolders> m_dirs;
     std::unique_ptr<RecordingDesktop> m_desktop;
 };
@@ -74,7 +73,7 @@ void HeadingsTest::cleanup()
 
 void HeadingsTest::controls()
 {
-    const Ui::TForm2 &ui = form()->ui;
+    const HeadingsControls ui = headingsUi();
     QCOMPARE(form()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(form()->size(), QSize(1339, 539));
     QCOMPARE(ui.Memo1->geometry(), QRect(9, 10, 390, 349));
@@ -95,7 +94,7 @@ void HeadingsTest::controls()
     QCOMPARE(ui.ComboBox2->count(), 10);
     QCOMPARE(ui.ComboBox2->itemText(9), u"10000"_qs);
     QCOMPARE(ui.StatusBar1->geometry(), QRect(0, 516, 1339, 23));
-    QVERIFY(form()->statusText().isEmpty());
+    QVERIFY(statusText().isEmpty());
     QVERIFY(HlWords.isEmpty() && HlWords.isSorted());
     // Tab order: Memo1, Button1, Memo2, button2, Button3, Button4, Edit1, Button5, Button6, ListBox2, add_url, ...
     const QList<QWidget *> order{ui.Memo1,  ui.Button1,  ui.Memo2,   ui.button2, ui.Button3,    ui.Button4,
@@ -131,7 +130,7 @@ void HeadingsTest::moveSelectionIntoPlan()
     QFETCH(QString, plan);
     QFETCH(int, caret);
     QFETCH(QString, planAfter);
-    Ui::TForm2 &ui = form()->ui;
+    const HeadingsControls ui = headingsUi();
     ui.Memo1->setPlainText(headings);
     select(ui.Memo1, from, to);
     ui.Memo2->setPlainText(plan);
@@ -161,10 +160,10 @@ void HeadingsTest::deletePlanLine()
     QFETCH(QString, plan);
     QFETCH(int, caret);
     QFETCH(QString, planAfter);
-    form()->ui.Memo2->setPlainText(plan);
-    select(form()->ui.Memo2, caret, caret);
-    QTest::mouseClick(form()->ui.Button3, Qt::LeftButton);
-    QCOMPARE(form()->ui.Memo2->toPlainText(), planAfter);
+    headingsUi().Memo2->setPlainText(plan);
+    select(headingsUi().Memo2, caret, caret);
+    QTest::mouseClick(headingsUi().Button3, Qt::LeftButton);
+    QCOMPARE(headingsUi().Memo2->toPlainText(), planAfter);
 }
 
 void HeadingsTest::randKeepsOrderForTwoAndAppends_data()
@@ -185,11 +184,11 @@ void HeadingsTest::randKeepsOrderForTwoAndAppends()
     QFETCH(QString, headings);
     QFETCH(QString, plan);
     QFETCH(QString, planAfter);
-    form()->ui.Memo1->setPlainText(headings);
-    form()->ui.Memo1->selectAll();
-    form()->ui.Memo2->setPlainText(plan);
-    QTest::mouseClick(form()->ui.RandButton, Qt::LeftButton);
-    QCOMPARE(rawText(form()->ui.Memo2), planAfter);
+    headingsUi().Memo1->setPlainText(headings);
+    headingsUi().Memo1->selectAll();
+    headingsUi().Memo2->setPlainText(plan);
+    QTest::mouseClick(headingsUi().RandButton, Qt::LeftButton);
+    QCOMPARE(rawText(headingsUi().Memo2), planAfter);
 }
 
 void HeadingsTest::shuffleUsesEveryLineOnceAndMovesOddCounts()
@@ -208,11 +207,11 @@ void HeadingsTest::shuffleUsesEveryLineOnceAndMovesOddCounts()
         }
     }
     // Through the window: five headings come out once each, below the plan.
-    form()->ui.Memo1->setPlainText(u"a\nb\nc\nd\ne"_qs);
-    form()->ui.Memo1->selectAll();
-    form()->ui.Memo2->setPlainText(u"план"_qs);
-    QTest::mouseClick(form()->ui.RandButton, Qt::LeftButton);
-    QStringList lines = memoLines(form()->ui.Memo2);
+    headingsUi().Memo1->setPlainText(u"a\nb\nc\nd\ne"_qs);
+    headingsUi().Memo1->selectAll();
+    headingsUi().Memo2->setPlainText(u"план"_qs);
+    QTest::mouseClick(headingsUi().RandButton, Qt::LeftButton);
+    QStringList lines = memoLines(headingsUi().Memo2);
     QCOMPARE(lines.takeFirst(), u"план"_qs);
     QVERIFY(lines != (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs}));
     lines.sort();
@@ -221,51 +220,51 @@ void HeadingsTest::shuffleUsesEveryLineOnceAndMovesOddCounts()
 
 void HeadingsTest::clearAllEmptiesTheWorkspace()
 {
-    TForm1 *main = forms().form1;
-    TForm3 *import = forms().form3;
-    for (QPlainTextEdit *memo : {main->ui.Memo1, main->ui.Memo2, main->ui.Memo3, main->ui.Memo4, form()->ui.Memo1,
-                                 form()->ui.Memo2, form()->ui.Memo3})
+    QWidget *main = mainWindow();
+    QWidget *import = importWindow();
+    for (QPlainTextEdit *memo : {mainUi().Memo1, mainUi().Memo2, mainUi().Memo3, mainUi().Memo4, headingsUi().Memo1,
+                                 headingsUi().Memo2, headingsUi().Memo3})
         memo->setPlainText(u"текст"_qs);
-    for (QLineEdit *edit : {main->ui.Edit1, import->ui.Edit1, form()->ui.Edit1})
+    for (QLineEdit *edit : {mainUi().Edit1, importUi().Edit1, headingsUi().Edit1})
         edit->setText(u"поле"_qs);
-    form()->ui.ListBox2->addItems({u"https://a.example/"_qs, u"https://b.example/"_qs});
-    form()->ui.ComboBox2->setEditText(u"5000"_qs);
-    form()->setStatusText(u"Выполнено"_qs);
-    import->ui.Edit2->setText(u"50"_qs);
-    import->grid().setColCount(3);
-    import->grid().setRowCount(7);
-    import->grid().setCell(2, 6, u"ключ"_qs);
-    import->grid().setCell(4, 1, u"скрытая"_qs);
+    headingsUi().ListBox2->addItems({u"https://a.example/"_qs, u"https://b.example/"_qs});
+    headingsUi().ComboBox2->setEditText(u"5000"_qs);
+    control<QLabel>(headingsWindow(), "StatusPanel0")->setText(u"Выполнено"_qs);
+    importUi().Edit2->setText(u"50"_qs);
+    importGrid().setColCount(3);
+    importGrid().setRowCount(7);
+    importGrid().setCell(2, 6, u"ключ"_qs);
+    importGrid().setCell(4, 1, u"скрытая"_qs);
     HlWords.add(u"слово"_qs);
     CurrentQuery = u"запрос"_qs;
-    ImportSource = 2;
+    ImportSource = KeywordSource::Wordstat;
 
-    QTest::mouseClick(form()->ui.Button5, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button5, Qt::LeftButton);
 
-    for (QPlainTextEdit *memo : {main->ui.Memo1, main->ui.Memo2, main->ui.Memo3, main->ui.Memo4, form()->ui.Memo1,
-                                 form()->ui.Memo2, form()->ui.Memo3})
+    for (QPlainTextEdit *memo : {mainUi().Memo1, mainUi().Memo2, mainUi().Memo3, mainUi().Memo4, headingsUi().Memo1,
+                                 headingsUi().Memo2, headingsUi().Memo3})
         QVERIFY(memo->toPlainText().isEmpty());
-    for (QLineEdit *edit : {main->ui.Edit1, import->ui.Edit1, form()->ui.Edit1})
+    for (QLineEdit *edit : {mainUi().Edit1, importUi().Edit1, headingsUi().Edit1})
         QVERIFY(edit->text().isEmpty());
-    QCOMPARE(form()->ui.ListBox2->count(), 0);
-    QCOMPARE(form()->ui.ComboBox2->currentText(), u"1000"_qs);
-    QCOMPARE(import->grid().colCount(), 3);
-    QCOMPARE(import->grid().rowCountTotal(), 7);
-    QVERIFY(import->grid().cell(2, 6).isEmpty());
-    QCOMPARE(import->grid().cell(4, 1), u"скрытая"_qs);
-    QCOMPARE(import->ui.Edit2->text(), u"50"_qs);
-    QCOMPARE(form()->statusText(), u"Выполнено"_qs);
+    QCOMPARE(headingsUi().ListBox2->count(), 0);
+    QCOMPARE(headingsUi().ComboBox2->currentText(), u"1000"_qs);
+    QCOMPARE(importGrid().colCount(), 3);
+    QCOMPARE(importGrid().rowCountTotal(), 7);
+    QVERIFY(importGrid().cell(2, 6).isEmpty());
+    QCOMPARE(importGrid().cell(4, 1), u"скрытая"_qs);
+    QCOMPARE(importUi().Edit2->text(), u"50"_qs);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
     QCOMPARE(HlWords.entries(), QStringList{u"слово"_qs});
     QCOMPARE(CurrentQuery, u"запрос"_qs);
-    QCOMPARE(ImportSource, 2);
+    QCOMPARE(ImportSource, KeywordSource::Wordstat);
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
 void HeadingsTest::openQueryInBrowser()
 {
     writeBytes(m_dirs->program(u"services.ini"_qs), "[search]\r\nengine_base=https://yandex.example\r\n");
-    form()->ui.Edit1->setText(u"купить диван"_qs);
-    QTest::mouseClick(form()->ui.Button6, Qt::LeftButton);
+    headingsUi().Edit1->setText(u"купить диван"_qs);
+    QTest::mouseClick(headingsUi().Button6, Qt::LeftButton);
     QCOMPARE(m_desktop->calls, QStringList{u"open https://yandex.example/search/?lr=225&text=купить диван"_qs});
 }
 
@@ -295,9 +294,9 @@ void HeadingsTest::stopPhraseAppend()
     QFETCH(QString, selected);
     QFETCH(QByteArray, after);
     writeBytes(m_dirs->work(u"deletestop.txt"_qs), before);
-    form()->ui.Memo1->setPlainText(selected + u"\nостальное"_qs);
-    select(form()->ui.Memo1, 0, int(selected.size()));
-    QTest::mouseClick(form()->ui.Button7, Qt::LeftButton);
+    headingsUi().Memo1->setPlainText(selected + u"\nостальное"_qs);
+    select(headingsUi().Memo1, 0, int(selected.size()));
+    QTest::mouseClick(headingsUi().Button7, Qt::LeftButton);
     QCOMPARE(readBytes(m_dirs->work(u"deletestop.txt"_qs)), after);
     QVERIFY(Dialogs::shown().isEmpty());
 }
@@ -305,19 +304,19 @@ void HeadingsTest::stopPhraseAppend()
 void HeadingsTest::stopPhraseFailures()
 {
     const QString path = m_dirs->work(u"deletestop.txt"_qs);
-    form()->ui.Memo1->setPlainText(u"фраза"_qs);
+    headingsUi().Memo1->setPlainText(u"фраза"_qs);
     // Nothing selected: the file is not even read.
-    QTest::mouseClick(form()->ui.Button7, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button7, Qt::LeftButton);
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(!QFile::exists(path));
-    form()->ui.Memo1->selectAll();
-    QTest::mouseClick(form()->ui.Button7, Qt::LeftButton); // missing: never created
+    headingsUi().Memo1->selectAll();
+    QTest::mouseClick(headingsUi().Button7, Qt::LeftButton); // missing: never created
     QVERIFY(!QFile::exists(path));
     QCOMPARE(Dialogs::shown(), QStringList{QStringLiteral("error: Cannot open file \"%1\". No such file or directory.").arg(path)});
     Dialogs::clearShown();
     writeBytes(path, bom + "old\r\n");
     QFile::setPermissions(path, QFile::ReadOwner);
-    QTest::mouseClick(form()->ui.Button7, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button7, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{QStringLiteral("error: Cannot create file \"%1\". Permission denied.").arg(path)});
     QCOMPARE(readBytes(path), bom + "old\r\n");
 }
@@ -337,14 +336,14 @@ void HeadingsTest::addSource()
     QFETCH(QString, answer);
     QFETCH(QStringList, entries);
     Dialogs::setNextInput(answer.isNull() ? std::nullopt : std::optional<QString>(answer));
-    QTest::mouseClick(form()->ui.add_url, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().add_url, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"input: Добавление url источника | Пожалуйста, укажите свой url"_qs});
-    QCOMPARE(form()->sources(), entries);
+    QCOMPARE(sources(), entries);
 }
 
 void HeadingsTest::sourceListDeleteAndDoubleClick()
 {
-    QListWidget *list = form()->ui.ListBox2;
+    QListWidget *list = headingsUi().ListBox2;
     list->addItems({u"https://a.example/"_qs, u"https://b.example/"_qs});
     list->setCurrentRow(-1);
     list->clearSelection();
@@ -357,7 +356,7 @@ void HeadingsTest::sourceListDeleteAndDoubleClick()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     QCOMPARE(m_desktop->calls, QStringList{u"open https://b.example/"_qs});
     QTest::keyClick(list, Qt::Key_Delete);
-    QCOMPARE(form()->sources(), QStringList{u"https://a.example/"_qs});
+    QCOMPARE(sources(), QStringList{u"https://a.example/"_qs});
 }
 
 void HeadingsTest::tabLeavesTheTextBoxes_data()

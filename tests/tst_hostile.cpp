@@ -1,9 +1,7 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
 #include "dialogs.h"
 #include "downloadfixture.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "harvest.h"
 #include "httpclient.h"
 #include "memolines.h"
@@ -37,7 +35,7 @@ struct Workspace {
 
     static Workspace read(const DownloadFixture &f)
     {
-        return {forms().form1->ui.Memo2->toPlainText(), forms().form2->ui.Memo1->toPlainText(), forms().form2->sources(),
+        return {mainUi().Memo2->toPlainText(), headingsUi().Memo1->toPlainText(), ::sources(),
                 readBytes(f.dirs.work(u"yandex2.xml"_qs))};
     }
     bool operator==(const Workspace &) const = default;
@@ -74,16 +72,16 @@ void HostileTest::searchAnswersThatAreRefused()
     QFETCH(QString, message);
     DownloadFixture f;
     writeBytes(f.dirs.work(u"yandex2.xml"_qs), "previous answer");
-    forms().form1->ui.Memo2->setPlainText(u"слово\n"_qs);
-    forms().form2->ui.Memo1->setPlainText(u"заголовок"_qs);
-    forms().form2->ui.ListBox2->addItem(u"https://mine.example/"_qs);
+    mainUi().Memo2->setPlainText(u"слово\n"_qs);
+    headingsUi().Memo1->setPlainText(u"заголовок"_qs);
+    headingsUi().ListBox2->addItem(u"https://mine.example/"_qs);
     const Workspace before = Workspace::read(f);
     if (!answer.location.isEmpty())
         answer.location = f.server.base().toUtf8() + answer.location;
     f.server.answer("/search/xml", answer);
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(forms().form2->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QVERIFY(timer.elapsed() < hangGuardMs);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"message: Ошибка: "_qs) && Dialogs::shown().first().contains(message),
@@ -95,14 +93,14 @@ void HostileTest::entityBombIsRefused()
 {
     DownloadFixture f;
     f.server.answer("/search/xml", {entityBomb()});
-    forms().form1->ui.Memo2->setPlainText(u"слово\n"_qs);
+    mainUi().Memo2->setPlainText(u"слово\n"_qs);
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(forms().form2->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QVERIFY(timer.elapsed() < hangGuardMs);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка XML"_qs), qPrintable(Dialogs::shown().first()));
-    QCOMPARE(forms().form1->ui.Memo2->toPlainText(), u"слово\n"_qs);
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"слово\n"_qs);
     QVERIFY(HlWords.isEmpty());
     QVERIFY(elementTexts(entityBomb(), u"hlword"_qs).join(QString()).size() < 1024 * 1024);
 }
@@ -116,16 +114,16 @@ void HostileTest::tricklingTableEndsImport()
     HttpsServer::Answer slow("k;a;b;c;d\r\nx;1;2;3;4\r\n", "text/csv");
     slow.trickleMs = 1000;
     f.server.answer("/v1/keywords/", slow);
-    TForm3 *import = forms().form3;
-    import->grid().setCell(0, 1, u"мой ключ"_qs);
-    ImportSource = 2;
+    QWidget *import = importWindow();
+    importGrid().setCell(0, 1, u"мой ключ"_qs);
+    ImportSource = KeywordSource::Wordstat;
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(import->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QVERIFY(timer.elapsed() < hangGuardMs);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: Ошибка соединения с 127.0.0.1: время ожидания истекло (2 с)"_qs});
-    QCOMPARE(import->grid().cell(0, 1), u"мой ключ"_qs);
-    QCOMPARE(ImportSource, 2);
+    QCOMPARE(importGrid().cell(0, 1), u"мой ключ"_qs);
+    QCOMPARE(ImportSource, KeywordSource::Wordstat);
     QVERIFY(!QFile::exists(f.dirs.work(u"buk.csv"_qs)));
 }
 
@@ -135,7 +133,7 @@ void HostileTest::certificateForAnotherHost()
     HttpsServer other(QHostAddress(u"127.0.0.2"_qs)); // the certificate names 127.0.0.1 and localhost only
     other.writeServices(dirs.program(), "");
     other.answer("/", {"answer"});
-    const QString error = errorOf([&] { httpGet({other.base() + u"/search?key=secret"_qs, "*/*", "A"}); });
+    const QString error = errorOf([&] { httpGet({other.base() + u"/search?key=secret"_qs, "*/*", "A"}, serviceSettings().network()); });
     QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.2: "_qs), qPrintable(error));
     QVERIFY(!error.contains(u"secret"_qs));
     QVERIFY(other.requests.isEmpty());
@@ -151,7 +149,7 @@ void HostileTest::compressionBombIsBounded()
     QElapsedTimer timer;
     timer.start();
     const std::vector<HttpResult> results =
-        httpGetAll({{server.base() + u"/bomb"_qs, "*/*", "A", true, 0, 5, 5 * 1024 * 1024}}, 1);
+        httpGetAll({{server.base() + u"/bomb"_qs, "*/*", "A", true, 0, 5, 5 * 1024 * 1024}}, serviceSettings().network(), 1);
     QVERIFY(timer.elapsed() < hangGuardMs);
     QVERIFY(!results[0].answer);
     QVERIFY2(!results[0].error.isEmpty(), "a compressed answer past its limit must fail");

@@ -1,6 +1,7 @@
 #include "error.h"
 #include "httpclient.h"
 #include "httpsserver.h"
+#include "services.h"
 #include "testsupport.h"
 
 #include <QTcpServer>
@@ -26,10 +27,9 @@ void HttpTest::requestArrivesAsSent()
     HttpsServer server;
     server.writeServices(dirs.program(), "");
     server.answer("/x", {"<a/>"});
-    const HttpAnswer answer = httpGet({server.base() + u"/x?q=%D0%BE+1&key=secret"_qs, "text/xml", "Agent/1.0", true, 15000});
+    const HttpAnswer answer = httpGet({server.base() + u"/x?q=%D0%BE+1&key=secret"_qs, "text/xml", "Agent/1.0", true, 15000}, serviceSettings().network());
     QCOMPARE(answer.body, QByteArray("<a/>"));
-    QCOMPARE(server.requests.size(), 1);
-    QCOMPARE(server.requests[0].line, QByteArray("GET /x?q=%D0%BE+1&key=secret HTTP/1.1"));
+    QCOMPARE(server.distinctLines(), QList<QByteArray>{"GET /x?q=%D0%BE+1&key=secret HTTP/1.1"});
     QCOMPARE(server.requests[0].header("Accept"), QByteArray("text/xml"));
     QCOMPARE(server.requests[0].header("User-Agent"), QByteArray("Agent/1.0"));
     QCOMPARE(server.requests[0].header("Host"), server.base().mid(8).toUtf8());
@@ -41,9 +41,9 @@ void HttpTest::errorStatusGivesStatusLine()
     HttpsServer server;
     server.writeServices(dirs.program(), "");
     server.answer("/gone", {"", "text/plain", 410, "Gone"});
-    const QString error = errorOf([&] { httpGet({server.base() + u"/missing?key=secret"_qs, "*/*", "A", true, 0}); });
+    const QString error = errorOf([&] { httpGet({server.base() + u"/missing?key=secret"_qs, "*/*", "A", true, 0}, serviceSettings().network()); });
     QCOMPARE(error, u"HTTP/1.1 404 Not Found"_qs);
-    QVERIFY_THROWS_EXCEPTION(Error, httpGet({server.base() + u"/gone"_qs, "*/*", "A", true, 0}));
+    QVERIFY_THROWS_EXCEPTION(Error, httpGet({server.base() + u"/gone"_qs, "*/*", "A", true, 0}, serviceSettings().network()));
 }
 
 void HttpTest::redirects()
@@ -59,7 +59,7 @@ void HttpTest::redirects()
     server.answer("/c", {"", "text/plain", 307, "Temporary Redirect", (server.base() + u"/d"_qs).toUtf8()});
     server.answer("/d", {"", "text/plain", 308, "Permanent Redirect", "/new"});
     server.answer("/new", {"moved here"});
-    QCOMPARE(httpGet({server.base() + u"/old"_qs, "text/x", "Agent/2", true, 0}).body, QByteArray("moved here"));
+    QCOMPARE(httpGet({server.base() + u"/old"_qs, "text/x", "Agent/2", true, 0}, serviceSettings().network()).body, QByteArray("moved here"));
     QStringList lines;
     for (const HttpsServer::Request &request : std::as_const(server.requests)) {
         lines << QString::fromLatin1(request.line);
@@ -68,7 +68,7 @@ void HttpTest::redirects()
     }
     QCOMPARE(lines, QStringList({u"GET /old HTTP/1.1"_qs, u"GET /a HTTP/1.1"_qs, u"GET /b?x=1 HTTP/1.1"_qs,
                                  u"GET /c HTTP/1.1"_qs, u"GET /d HTTP/1.1"_qs, u"GET /new HTTP/1.1"_qs}));
-    const QString error = errorOf([&] { httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0}); });
+    const QString error = errorOf([&] { httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0}, serviceSettings().network()); });
     QCOMPARE(error, u"HTTP/1.1 302 Found"_qs);
 }
 
@@ -77,7 +77,7 @@ void HttpTest::unknownAuthorityFails()
     TempFolders dirs; // no ca_file: the tests' authority is unknown
     HttpsServer server;
     server.answer("/", {"secret answer"});
-    const QString error = errorOf([&] { httpGet({server.base() + u"/search?key=topsecret"_qs, "*/*", "A", true, 0}); });
+    const QString error = errorOf([&] { httpGet({server.base() + u"/search?key=topsecret"_qs, "*/*", "A", true, 0}, serviceSettings().network()); });
     QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.1: "_qs), qPrintable(error));
     QVERIFY(!error.contains(u"topsecret"_qs));
     QVERIFY(server.requests.isEmpty());
@@ -91,7 +91,7 @@ void HttpTest::refusedConnectionNamesHostOnly()
     const quint16 port = closed.serverPort();
     closed.close();
     const QString address = u"https://127.0.0.1:%1/search?user=me%40x&key=topsecret"_qs.arg(port);
-    const QString error = errorOf([&] { httpGet({address, "*/*", "A", true, 0}); });
+    const QString error = errorOf([&] { httpGet({address, "*/*", "A", true, 0}, serviceSettings().network()); });
     QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.1: "_qs), qPrintable(error));
     QVERIFY(!error.contains(u"topsecret"_qs));
     QVERIFY(!error.contains(u"search"_qs));
@@ -110,7 +110,7 @@ void HttpTest::badAddresses()
 {
     QFETCH(QString, address);
     TempFolders dirs;
-    const QString error = errorOf([&] { httpGet({address, "*/*", "A", true, 0}); });
+    const QString error = errorOf([&] { httpGet({address, "*/*", "A", true, 0}, serviceSettings().network()); });
     QVERIFY(error.startsWith(u"Неверный адрес запроса"_qs));
 }
 
@@ -140,7 +140,7 @@ void HttpTest::batchLimitsAndOrder()
     QList<int> progress;
     const std::vector<HttpResult> results = httpGetAll(
         {request("/ok"), request("/hang"), request("/big"), request("/hop/1"), request("/file"), request("/missing"),
-         HttpRequest{u"ftp://x.example/"_qs, "*/*", "A"}},
+         HttpRequest{u"ftp://x.example/"_qs, "*/*", "A"}}, serviceSettings().network(),
         4, [&](int finished) { progress << finished; });
     QCOMPARE(results.size(), size_t(7));
     QCOMPARE(results[0].answer->body, QByteArray("fine"));

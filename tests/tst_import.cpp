@@ -1,9 +1,6 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
 #include "dialogs.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "httpsserver.h"
 #include "memolines.h"
 #include "programvalues.h"
@@ -17,9 +14,9 @@
 
 namespace {
 
-TForm3 *form()
+QWidget *form()
 {
-    return forms().form3;
+    return importWindow();
 }
 
 QStringList column(const GridModel &grid, int c)
@@ -84,7 +81,7 @@ void ImportTest::cleanup()
 
 void ImportTest::setTable(const QList<QStringList> &rows)
 {
-    GridModel &grid = form()->grid();
+    GridModel &grid = importGrid();
     grid.setRowCount(int(rows.size()));
     grid.setColCount(int(rows.first().size()));
     for (int r = 0; r < rows.size(); ++r) {
@@ -96,8 +93,8 @@ void ImportTest::setTable(const QList<QStringList> &rows)
 void ImportTest::bukvarixImport()
 {
     m_server->answer("/v1/keywords/", {bukTable, "text/csv"});
-    form()->ui.Edit1->setText(u"купить дом"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    importUi().Edit1->setText(u"купить дом"_qs);
+    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(m_server->distinctLines(),
              QList<QByteArray>{"GET /v1/keywords/?q=%D0%BA%D1%83%D0%BF%D0%B8%D1%82%D1%8C+%D0%B4%D0%BE%D0%BC&api_key=abcd"
@@ -105,99 +102,99 @@ void ImportTest::bukvarixImport()
     QCOMPARE(m_server->requests[0].header("User-Agent"),
              "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36");
     QCOMPARE(readBytes(m_dirs->work(u"buk.csv"_qs)), bukTable);
-    QCOMPARE(forms().form2->ui.Edit1->text(), u"купить дом"_qs);
+    QCOMPARE(headingsUi().Edit1->text(), u"купить дом"_qs);
     QCOMPARE(CurrentQuery, u"купить дом"_qs);
-    QCOMPARE(ImportSource, 1);
+    QCOMPARE(ImportSource, KeywordSource::Bukvarix);
     // Sorted by the exact frequency (column 4), heading of column 4 replaced.
-    QCOMPARE(column(form()->grid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));
-    QCOMPARE(form()->grid().cell(4, 0), u" \"!Весь !мир\""_qs);
-    QCOMPARE(form()->grid().cell(4, 0).size(), 13);
-    QCOMPARE(form()->ui.StringGrid1->columnWidth(1), 120);
-    QCOMPARE(form()->ui.StringGrid1->columnWidth(3), 170);
-    QCOMPARE(form()->ui.StringGrid1->columnWidth(4), 120);
+    QCOMPARE(column(importGrid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));
+    QCOMPARE(importGrid().cell(4, 0), u" \"!Весь !мир\""_qs);
+    QCOMPARE(importGrid().cell(4, 0).size(), 13);
+    QCOMPARE(importUi().StringGrid1->columnWidth(1), 120);
+    QCOMPARE(importUi().StringGrid1->columnWidth(3), 170);
+    QCOMPARE(importUi().StringGrid1->columnWidth(4), 120);
 }
 
 void ImportTest::bukvarixSortFollowsCheckBoxAndOverwrites()
 {
     m_server->answer("/v1/keywords/", {bukTable, "text/csv"});
-    forms().form5->ui.CheckBox1->setChecked(true);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
-    QCOMPARE(column(form()->grid(), 0), (QStringList{u"keyword"_qs, u"дом цена"_qs, u"дом"_qs, u"купить дом"_qs}));
+    settingsUi().CheckBox1->setChecked(true);
+    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    QCOMPARE(column(importGrid(), 0), (QStringList{u"keyword"_qs, u"дом цена"_qs, u"дом"_qs, u"купить дом"_qs}));
     const QByteArray second = "k;x;y;b;e\r\nновый;;;1;1\r\n";
     m_server->answer("/v1/keywords/", {second, "text/csv"});
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QCOMPARE(readBytes(m_dirs->work(u"buk.csv"_qs)), second);
-    QCOMPARE(form()->grid().rowCountTotal(), 2);
+    QCOMPARE(importGrid().rowCountTotal(), 2);
 }
 
 void ImportTest::bukvarixErrorKeepsGridAndSource()
 {
     setTable({{u"h"_qs, u"k"_qs, u"f"_qs}, {u"1"_qs, u"old"_qs, u"5"_qs}});
     m_server->answer("/v1/keywords/", {"", "text/plain", 403, "Forbidden"});
-    form()->ui.Edit1->setText(u"окна"_qs);
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    importUi().Edit1->setText(u"окна"_qs);
+    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 403 Forbidden"_qs});
-    QCOMPARE(ImportSource, 0);
+    QCOMPARE(ImportSource, KeywordSource::CsvFile);
     QCOMPARE(CurrentQuery, u"окна"_qs);
-    QCOMPARE(form()->grid().cell(1, 1), u"old"_qs);
+    QCOMPARE(importGrid().cell(1, 1), u"old"_qs);
 }
 
 void ImportTest::wordstatImportAndFailure()
 {
     m_server->answer("/soft/wordstat.php", {"phrase,count\r\nокна,120\r\nокна пвх,40\r\n", "text/csv"});
-    form()->ui.Edit1->setText(u"окна"_qs);
-    QTest::mouseClick(form()->ui.Button4, Qt::LeftButton);
+    importUi().Edit1->setText(u"окна"_qs);
+    QTest::mouseClick(importUi().Button4, Qt::LeftButton);
     QCOMPARE(m_server->requests[0].line, "GET /soft/wordstat.php?words=%D0%BE%D0%BA%D0%BD%D0%B0&region=225&dostup=free"
                                          "&token=T0ken HTTP/1.1");
-    QCOMPARE(ImportSource, 2);
-    QCOMPARE(column(form()->grid(), 0), (QStringList{u"phrase"_qs, u"окна"_qs, u"окна пвх"_qs}));
-    QCOMPARE(form()->ui.StringGrid1->columnWidth(1), 60);
+    QCOMPARE(ImportSource, KeywordSource::Wordstat);
+    QCOMPARE(column(importGrid(), 0), (QStringList{u"phrase"_qs, u"окна"_qs, u"окна пвх"_qs}));
+    QCOMPARE(importUi().StringGrid1->columnWidth(1), 60);
 
     // A failed Wordstat request leaves ImportSource at 2 over the old (CSV) table.
     setTable({{u"№"_qs, u"ключ"_qs, u"частота"_qs}, {u"1"_qs, u"дом"_qs, u"15"_qs}});
-    ImportSource = 0;
+    ImportSource = KeywordSource::CsvFile;
     m_server->answer("/soft/wordstat.php", {"", "text/plain", 502, "Bad Gateway"});
-    QTest::mouseClick(form()->ui.Button4, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button4, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 502 Bad Gateway"_qs});
-    QCOMPARE(ImportSource, 2);
+    QCOMPARE(ImportSource, KeywordSource::Wordstat);
     // The next pick reads that table with the Wordstat layout: key column 0, frequency column 1.
-    QTest::mouseClick(form()->ui.Button2, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button2, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().last(), u"error: 'дом' is not a valid integer value."_qs);
 }
 
 void ImportTest::emptyQueryIsSent()
 {
     m_server->answer("/v1/keywords/", {"k;a;b;c;d\r\n", "text/csv"});
-    forms().form2->ui.Edit1->setText(u"старый"_qs);
+    headingsUi().Edit1->setText(u"старый"_qs);
     CurrentQuery = u"старый"_qs;
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QCOMPARE(m_server->requests[0].line, "GET /v1/keywords/?q=&api_key=abcd&num=250&format=csv HTTP/1.1");
     QVERIFY(CurrentQuery.isEmpty());
-    QVERIFY(forms().form2->ui.Edit1->text().isEmpty());
+    QVERIFY(headingsUi().Edit1->text().isEmpty());
 }
 
 void ImportTest::csvImportChosenAndCancelled()
 {
     const QString file = m_dirs->work(u"keys.csv"_qs);
     writeBytes(file, "\xB9;\xCA\xEB\xFE\xF7;\xD7\xE0\xF1\xF2\xEE\xF2\xE0\r\n1;\"\xEE\xEA\xED\xE0\";50\r\n");
-    form()->ui.Edit1->setText(u"typed"_qs);
+    importUi().Edit1->setText(u"typed"_qs);
     Dialogs::setNextFileName(file);
-    QTest::mouseClick(form()->ui.Button3, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button3, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"open: файл импорта|*.csv | "_qs + m_dirs->work()});
-    QCOMPARE(form()->grid().cell(1, 1), u"окна"_qs);
-    QCOMPARE(form()->grid().cell(1, 0), u"Ключ"_qs);
+    QCOMPARE(importGrid().cell(1, 1), u"окна"_qs);
+    QCOMPARE(importGrid().cell(1, 0), u"Ключ"_qs);
     QCOMPARE(CurrentQuery, u"окна"_qs);
-    QCOMPARE(ImportSource, 0);
-    QVERIFY(forms().form2->ui.Edit1->text().isEmpty());
+    QCOMPARE(ImportSource, KeywordSource::CsvFile);
+    QVERIFY(headingsUi().Edit1->text().isEmpty());
 
-    ImportSource = 1;
+    ImportSource = KeywordSource::Bukvarix;
     Dialogs::clearShown();
     Dialogs::setNextFileName(std::nullopt);
-    QTest::mouseClick(form()->ui.Button3, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button3, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().last(), u"message: Открытие файла остановлено"_qs);
-    QVERIFY(form()->grid().cell(1, 1).isEmpty());
-    QCOMPARE(form()->grid().rowCountTotal(), 2);
-    QCOMPARE(ImportSource, 0);
+    QVERIFY(importGrid().cell(1, 1).isEmpty());
+    QCOMPARE(importGrid().rowCountTotal(), 2);
+    QCOMPARE(ImportSource, KeywordSource::CsvFile);
     QVERIFY(CurrentQuery.isEmpty());
 }
 
@@ -227,9 +224,9 @@ void ImportTest::pick()
     QFETCH(QList<QStringList>, rows);
     QFETCH(QStringList, after);
     setTable(QList<QStringList>{{u"№"_qs, u"Ключ"_qs, u"Частота"_qs}} + rows);
-    forms().form1->ui.Memo1->setPlainText(keys);
-    QTest::mouseClick(form()->ui.Button2, Qt::LeftButton);
-    QCOMPARE(memoLines(forms().form1->ui.Memo1), after);
+    mainUi().Memo1->setPlainText(keys);
+    QTest::mouseClick(importUi().Button2, Qt::LeftButton);
+    QCOMPARE(memoLines(mainUi().Memo1), after);
     QCOMPARE(Dialogs::shown(), QStringList());
 }
 
@@ -255,9 +252,9 @@ void ImportTest::pickStopsAtBadNumber()
               {u"1"_qs, u"первый"_qs, u"20"_qs},
               {u"2"_qs, u"второй"_qs, badFrequency},
               {u"3"_qs, u"третий"_qs, u"30"_qs}});
-    form()->ui.Edit2->setText(threshold);
-    QTest::mouseClick(form()->ui.Button2, Qt::LeftButton);
-    QCOMPARE(memoLines(forms().form1->ui.Memo1), after);
+    importUi().Edit2->setText(threshold);
+    QTest::mouseClick(importUi().Button2, Qt::LeftButton);
+    QCOMPARE(memoLines(mainUi().Memo1), after);
     QCOMPARE(Dialogs::shown(), QStringList{message});
 }
 
@@ -266,12 +263,12 @@ void ImportTest::pickFollowsSourceAndCheckBox()
     setTable({{u"k"_qs, u"a"_qs, u"b"_qs, u"broad"_qs, u"exact"_qs},
               {u"широкий"_qs, u""_qs, u""_qs, u"100"_qs, u"1"_qs},
               {u"точный"_qs, u""_qs, u""_qs, u"1"_qs, u"100"_qs}});
-    ImportSource = 1;
-    QTest::mouseClick(form()->ui.Button2, Qt::LeftButton);
-    QCOMPARE(memoLines(forms().form1->ui.Memo1), QStringList{u"точный"_qs});
-    forms().form5->ui.CheckBox1->setChecked(true);
-    QTest::mouseClick(form()->ui.Button2, Qt::LeftButton);
-    QCOMPARE(memoLines(forms().form1->ui.Memo1), (QStringList{u"точный"_qs, u"широкий"_qs}));
+    ImportSource = KeywordSource::Bukvarix;
+    QTest::mouseClick(importUi().Button2, Qt::LeftButton);
+    QCOMPARE(memoLines(mainUi().Memo1), QStringList{u"точный"_qs});
+    settingsUi().CheckBox1->setChecked(true);
+    QTest::mouseClick(importUi().Button2, Qt::LeftButton);
+    QCOMPARE(memoLines(mainUi().Memo1), (QStringList{u"точный"_qs, u"широкий"_qs}));
 }
 
 void ImportTest::doubleClickAppendsPlanLineAndPlaysSound()
@@ -282,10 +279,10 @@ void ImportTest::doubleClickAppendsPlanLineAndPlaysSound()
     QCOMPARE(planLineFromCell(u"\"\""_qs), QString());
 
     showWindow(form());
-    StringGrid *view = form()->ui.StringGrid1;
+    StringGrid *view = importUi().StringGrid1;
     // Before any selection: an empty plan line, and the sound all the same.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
-    QCOMPARE(forms().form2->ui.Memo2->toPlainText(), u"\n"_qs);
+    QCOMPARE(headingsUi().Memo2->toPlainText(), u"\n"_qs);
     QCOMPARE(m_desktop->calls, QStringList{u"play "_qs + m_dirs->work(u"Sound.wav"_qs)});
     QTRY_COMPARE(m_desktop->calls.size(), 2);
     QCOMPARE(m_desktop->calls.last(), u"stop"_qs);
@@ -298,14 +295,14 @@ void ImportTest::doubleClickAppendsPlanLineAndPlaysSound()
     QTest::keyClick(view, Qt::Key_Left);
     QCOMPARE(SelectedCell, u"\"купить дом\""_qs);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
-    QCOMPARE(memoLines(forms().form2->ui.Memo2), (QStringList{QString(), u"Купить дом"_qs}));
+    QCOMPARE(memoLines(headingsUi().Memo2), (QStringList{QString(), u"Купить дом"_qs}));
 }
 
 void ImportTest::selectedCellFollowsOnlyTheUser()
 {
     showWindow(form());
     QVERIFY(QTest::qWaitForWindowActive(form()));
-    StringGrid *view = form()->ui.StringGrid1;
+    StringGrid *view = importUi().StringGrid1;
     setTable({{u"h"_qs}, {u"первый"_qs}, {u"второй"_qs}, {u"третий"_qs}});
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
     QCOMPARE(SelectedCell, u"третий"_qs);
@@ -314,14 +311,14 @@ void ImportTest::selectedCellFollowsOnlyTheUser()
     setTable({{u"h"_qs}, {u"один"_qs}});
     QCOMPARE(SelectedCell, u"третий"_qs);
     // Nor does focus entering the grid pick one.
-    form()->ui.Edit2->setFocus();
+    importUi().Edit2->setFocus();
     view->setCurrentIndex(QModelIndex());
-    QTest::keyClick(form()->ui.Edit2, Qt::Key_Tab);
+    QTest::keyClick(importUi().Edit2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), view);
     QCOMPARE(SelectedCell, u"третий"_qs);
     // A double click on empty space appends the cell the user picked.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
-    QCOMPARE(memoLines(forms().form2->ui.Memo2), QStringList{u"Третий"_qs});
+    QCOMPARE(memoLines(headingsUi().Memo2), QStringList{u"Третий"_qs});
 }
 
 void ImportTest::csvImportWaitsForWebImport()
@@ -331,18 +328,18 @@ void ImportTest::csvImportWaitsForWebImport()
     m_server->answer("/v1/keywords/", slow);
     const QString file = m_dirs->work(u"keys.csv"_qs);
     writeBytes(file, "a;b;c\r\n1;csv;9\r\n");
-    form()->ui.Edit1->setText(u"дом"_qs);
+    importUi().Edit1->setText(u"дом"_qs);
     bool csvPressed = false;
     QTimer::singleShot(100, form(), [&] {
         Dialogs::setNextFileName(file);
-        QTest::mouseClick(form()->ui.Button3, Qt::LeftButton);
+        QTest::mouseClick(importUi().Button3, Qt::LeftButton);
         csvPressed = true;
     });
-    QTest::mouseClick(form()->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QVERIFY(csvPressed);
     QCOMPARE(Dialogs::shown(), QStringList()); // no file dialog, no message
-    QCOMPARE(column(form()->grid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));
-    QCOMPARE(ImportSource, 1);
+    QCOMPARE(column(importGrid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));
+    QCOMPARE(ImportSource, KeywordSource::Bukvarix);
 }
 
 QTEST_MAIN(ImportTest)

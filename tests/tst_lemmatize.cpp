@@ -1,7 +1,7 @@
-#include "Unit1.h"
 #include "dialogs.h"
 #include "error.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "kodirovka.h"
 #include "memolines.h"
 #include "testsupport.h"
@@ -149,14 +149,15 @@ void LemmatizeTest::uniqueWordsOfKeysEndToEnd()
     installAnalyser(*m_dirs);
     writeStopList(*m_dirs, u"быть\r\n"_qs);
     createForms();
-    TForm1 *f = forms().form1;
-    f->ui.Memo1->setPlainText(u"Купил пластиковые окна\nбыло"_qs);
-    f->ui.Memo2->setPlainText(u"цена\nБыть\n"_qs);
-    QTest::mouseClick(f->ui.Button3, Qt::LeftButton);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo1->setPlainText(u"Купил пластиковые окна\nбыло"_qs);
+    fUi.Memo2->setPlainText(u"цена\nБыть\n"_qs);
+    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
     // "было" passes the stop test as an inflected word; its lemma goes at the end with the old stop line.
-    QCOMPARE(memoLines(f->ui.Memo2), (QStringList{u"цена"_qs, u"купить"_qs, u"окно"_qs, u"пластиковый"_qs}));
-    QCOMPARE(memoLines(f->ui.Memo3), QStringList{u"быть"_qs});
+    QCOMPARE(memoLines(fUi.Memo2), (QStringList{u"цена"_qs, u"купить"_qs, u"окно"_qs, u"пластиковый"_qs}));
+    QCOMPARE(memoLines(fUi.Memo3), QStringList{u"быть"_qs});
 }
 
 void LemmatizeTest::uniqueWordsKeepWordListOnFailure_data()
@@ -174,11 +175,12 @@ void LemmatizeTest::uniqueWordsKeepWordListOnFailure()
     if (stopListPresent)
         writeStopList(*m_dirs, u"и\r\n"_qs);
     createForms();
-    TForm1 *f = forms().form1;
-    f->ui.Memo1->setPlainText(u"купить окна"_qs);
-    f->ui.Memo2->setPlainText(u"и\nцена"_qs);
-    QTest::mouseClick(f->ui.Button3, Qt::LeftButton);
-    QCOMPARE(f->ui.Memo2->toPlainText(), u"и\nцена"_qs);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo1->setPlainText(u"купить окна"_qs);
+    fUi.Memo2->setPlainText(u"и\nцена"_qs);
+    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
+    QCOMPARE(fUi.Memo2->toPlainText(), u"и\nцена"_qs);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(message), qPrintable(Dialogs::shown().first()));
 }
@@ -187,14 +189,15 @@ void LemmatizeTest::stopWordsCommand()
 {
     writeStopList(*m_dirs, u"И\r\nв \r\n\r\nна"_qs);
     createForms();
-    TForm1 *f = forms().form1;
-    f->ui.Memo2->setPlainText(u"и\nв\n\nокно\nНА\nцена\n"_qs);
-    QTest::mouseClick(f->ui.Button4, Qt::LeftButton);
-    QCOMPARE(memoLines(f->ui.Memo2), (QStringList{u"в"_qs, u"окно"_qs, u"цена"_qs}));
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo2->setPlainText(u"и\nв\n\nокно\nНА\nцена\n"_qs);
+    QTest::mouseClick(fUi.Button4, Qt::LeftButton);
+    QCOMPARE(memoLines(fUi.Memo2), (QStringList{u"в"_qs, u"окно"_qs, u"цена"_qs}));
     // A word list without stop words stays exactly as it is.
-    f->ui.Memo2->setPlainText(u"окно\nцена"_qs);
-    QTest::mouseClick(f->ui.Button4, Qt::LeftButton);
-    QCOMPARE(f->ui.Memo2->toPlainText(), u"окно\nцена"_qs);
+    fUi.Memo2->setPlainText(u"окно\nцена"_qs);
+    QTest::mouseClick(fUi.Button4, Qt::LeftButton);
+    QCOMPARE(fUi.Memo2->toPlainText(), u"окно\nцена"_qs);
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
@@ -203,12 +206,13 @@ void LemmatizeTest::emptyKeysStillCleanWordList()
     installAnalyser(*m_dirs, "touch \"$(dirname \"$0\")/ran\"");
     writeStopList(*m_dirs, u"и\r\n"_qs);
     createForms();
-    TForm1 *f = forms().form1;
-    f->ui.Memo2->setPlainText(u"и\nцена\n"_qs);
-    QTest::mouseClick(f->ui.Button3, Qt::LeftButton);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo2->setPlainText(u"и\nцена\n"_qs);
+    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
     QVERIFY(QFile::exists(m_dirs->program(u"ran"_qs)));
     QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom);
-    QCOMPARE(memoLines(f->ui.Memo2), QStringList{u"цена"_qs});
+    QCOMPARE(memoLines(fUi.Memo2), QStringList{u"цена"_qs});
 }
 
 void LemmatizeTest::noBreakSpacesStayInsideWordsAndLines()
@@ -216,15 +220,16 @@ void LemmatizeTest::noBreakSpacesStayInsideWordsAndLines()
     installAnalyser(*m_dirs, "true");
     writeStopList(*m_dirs, u"и\r\n"_qs);
     createForms();
-    TForm1 *f = forms().form1;
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
     // A no-break space is no delimiter: "купить окна" written with one is one word.
-    f->ui.Memo1->setPlainText(u"купить\u00A0окна\nдом"_qs);
-    f->ui.Memo2->setPlainText(u"цена\u00A0окон\nи\nа\u2028б"_qs);
-    QTest::mouseClick(f->ui.Button3, Qt::LeftButton);
+    fUi.Memo1->setPlainText(u"купить\u00A0окна\nдом"_qs);
+    fUi.Memo2->setPlainText(u"цена\u00A0окон\nи\nа\u2028б"_qs);
+    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom + u"дом\r\nкупить\u00A0окна\r\n"_qs.toUtf8());
     // The word list, rewritten without its stop word, keeps the other lines as they were.
-    QCOMPARE(rawText(f->ui.Memo2), u"цена\u00A0окон\nа\u2028б\n"_qs);
+    QCOMPARE(rawText(fUi.Memo2), u"цена\u00A0окон\nа\u2028б\n"_qs);
 }
 
 void LemmatizeTest::wordListTakesNoTypingDuringTheWait()
@@ -232,19 +237,20 @@ void LemmatizeTest::wordListTakesNoTypingDuringTheWait()
     installAnalyser(*m_dirs, "sleep 1");
     writeStopList(*m_dirs, u"и\r\n"_qs);
     createForms();
-    TForm1 *f = forms().form1;
-    f->ui.Memo1->setPlainText(u"купить окна"_qs);
-    f->ui.Memo2->setPlainText(u"цена"_qs);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo1->setPlainText(u"купить окна"_qs);
+    fUi.Memo2->setPlainText(u"цена"_qs);
     bool lockedDuringWait = false;
     QTimer::singleShot(300, f, [&] {
-        QTest::keyClicks(f->ui.Memo2, "typed");
-        lockedDuringWait = f->ui.Memo2->isReadOnly() && f->ui.Memo2->toPlainText() == u"цена"_qs;
+        QTest::keyClicks(fUi.Memo2, "typed");
+        lockedDuringWait = fUi.Memo2->isReadOnly() && fUi.Memo2->toPlainText() == u"цена"_qs;
     });
-    QTest::mouseClick(f->ui.Button3, Qt::LeftButton);
+    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
     QVERIFY(lockedDuringWait);
-    QVERIFY(!f->ui.Memo2->isReadOnly());
-    QCOMPARE(f->ui.Memo2->toPlainText(), u"цена"_qs);
-    QVERIFY(!f->ui.Memo1->isReadOnly()); // the keys are only read
+    QVERIFY(!fUi.Memo2->isReadOnly());
+    QCOMPARE(fUi.Memo2->toPlainText(), u"цена"_qs);
+    QVERIFY(!fUi.Memo1->isReadOnly()); // the keys are only read
 }
 
 QTEST_MAIN(LemmatizeTest)

@@ -1,10 +1,6 @@
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
-#include "Unit6.h"
 #include "dialogs.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "memolines.h"
 #include "testsupport.h"
 #include "windowcheck.h"
@@ -76,23 +72,23 @@ void MainWindowTest::cleanup()
 
 void MainWindowTest::windowsCreatedInOrderAndOwned()
 {
-    TForm1 *main = forms().form1;
+    QWidget *main = mainWindow();
     QList<QWidget *> owned;
     for (QObject *child : main->children()) {
         if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow())
             owned << w;
     }
-    QCOMPARE(owned, (QList<QWidget *>{forms().form2, forms().form3, forms().form5, forms().form6}));
-    QCOMPARE(forms().form2->windowTitle(), u"Парсинг h2-h3"_qs);
-    QCOMPARE(forms().form5->windowTitle(), u"Настройки"_qs);
-    QCOMPARE(forms().form6->windowTitle(), u"О программе Lorvane"_qs);
-    QVERIFY(forms().form3->windowTitle().startsWith(u"Импорт из Буквариса или "_qs));
+    QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow()}));
+    QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
+    QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
+    QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);
+    QVERIFY(importWindow()->windowTitle().startsWith(u"Импорт из Буквариса или "_qs));
     for (QWidget *w : owned)
         QVERIFY(!w->isVisible());
     QVERIFY(main->windowState() & Qt::WindowMaximized);
     QCOMPARE(main->font().pixelSize(), 14);
-    QCOMPARE(forms().form5->size(), QSize(834, 414));
-    QCOMPARE(forms().form6->size(), QSize(505, 231));
+    QCOMPARE(settingsWindow()->size(), QSize(834, 414));
+    QCOMPARE(aboutWindow()->size(), QSize(505, 231));
 }
 
 void MainWindowTest::controls_data()
@@ -136,7 +132,7 @@ void MainWindowTest::controls()
     QFETCH(QString, hint);
     QFETCH(QRect, geometry);
     QFETCH(int, fontPixels);
-    auto *widget = forms().form1->findChild<QWidget *>(name);
+    auto *widget = mainWindow()->findChild<QWidget *>(name);
     QVERIFY(widget);
     if (text.isEmpty())
         QCOMPARE(widget->geometry(), geometry);
@@ -154,17 +150,18 @@ void MainWindowTest::controls()
 
 void MainWindowTest::tabOrder()
 {
-    TForm1 *f = forms().form1;
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
     f->show();
-    const QList<QWidget *> expected{f->ui.Edit1,   f->ui.Memo1,   f->ui.Memo2, f->ui.Button3, f->ui.Button4,
-                                    f->ui.Button5, f->ui.Button6, f->ui.Memo4, f->ui.Button7, f->ui.Button1};
+    const QList<QWidget *> expected{fUi.Edit1,   fUi.Memo1,   fUi.Memo2, fUi.Button3, fUi.Button4,
+                                    fUi.Button5, fUi.Button6, fUi.Memo4, fUi.Button7, fUi.Button1};
     for (qsizetype i = 0; i + 1 < expected.size(); ++i)
         QCOMPARE(nextTabStop(expected[i]), expected[i + 1]);
-    QCOMPARE(f->ui.Memo3->isVisibleTo(f), false);
-    QCOMPARE(f->ui.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(f->ui.Memo4->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(f->menuBar()->actions().first()->text(), u"Опции"_qs);
-    QCOMPARE(f->ui.N1->actions().size(), 3);
+    QCOMPARE(fUi.Memo3->isVisibleTo(f), false);
+    QCOMPARE(fUi.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(fUi.Memo4->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(control<QMenuBar>(f, "MainMenu1")->actions().first()->text(), u"Опции"_qs);
+    QCOMPARE(fUi.N1->actions().size(), 3);
 }
 
 void MainWindowTest::addSelectedKeysThroughClipboard_data()
@@ -191,77 +188,82 @@ void MainWindowTest::addSelectedKeysThroughClipboard()
     QFETCH(QString, phrasesBefore);
     QFETCH(QStringList, phrasesAfter);
     QFETCH(QString, clipboard);
-    TForm1 *f = forms().form1;
-    f->ui.Memo1->setPlainText(keys);
-    f->ui.Memo4->setPlainText(phrasesBefore);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo1->setPlainText(keys);
+    fUi.Memo4->setPlainText(phrasesBefore);
     QApplication::clipboard()->setText(u"старое"_qs);
-    QTextCursor cursor = f->ui.Memo1->textCursor();
+    QTextCursor cursor = fUi.Memo1->textCursor();
     cursor.setPosition(selectFrom);
     cursor.setPosition(selectTo, QTextCursor::KeepAnchor);
-    f->ui.Memo1->setTextCursor(cursor);
-    QTest::mouseClick(f->ui.Button7, Qt::LeftButton);
-    QCOMPARE(memoLines(f->ui.Memo4), phrasesAfter);
+    fUi.Memo1->setTextCursor(cursor);
+    QTest::mouseClick(fUi.Button7, Qt::LeftButton);
+    QCOMPARE(memoLines(fUi.Memo4), phrasesAfter);
     QCOMPARE(QApplication::clipboard()->text(), clipboard);
-    QCOMPARE(f->ui.Memo1->toPlainText(), keys);
+    QCOMPARE(fUi.Memo1->toPlainText(), keys);
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
 void MainWindowTest::addFailsWhenTheClipboardIsTaken()
 {
-    TForm1 *f = forms().form1;
-    f->ui.Memo1->setPlainText(u"купить окна"_qs);
-    f->ui.Memo1->selectAll();
-    f->ui.Memo4->setPlainText(u"фраза"_qs);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo1->setPlainText(u"купить окна"_qs);
+    fUi.Memo1->selectAll();
+    fUi.Memo4->setPlainText(u"фраза"_qs);
     // Another program takes the clipboard as soon as the text is put there.
     bool taken = false;
     const auto connection = connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [&taken] {
         if (!std::exchange(taken, true))
             QApplication::clipboard()->setText(u"чужой текст"_qs);
     });
-    QTest::mouseClick(f->ui.Button7, Qt::LeftButton);
+    QTest::mouseClick(fUi.Button7, Qt::LeftButton);
     disconnect(connection);
     QVERIFY(taken);
     QCOMPARE(Dialogs::shown(), QStringList{u"error: Cannot open clipboard."_qs});
-    QCOMPARE(f->ui.Memo4->toPlainText(), u"фраза"_qs);
+    QCOMPARE(fUi.Memo4->toPlainText(), u"фраза"_qs);
 }
 
 void MainWindowTest::clearEmptiesOnlyTheKeys()
 {
-    TForm1 *f = forms().form1;
-    f->ui.Memo1->setPlainText(u"ключ"_qs);
-    f->ui.Memo2->setPlainText(u"слово"_qs);
-    f->ui.Memo4->setPlainText(u"фраза"_qs);
-    f->ui.Edit1->setText(u"Статья"_qs);
-    QTest::mouseClick(f->ui.Button1, Qt::LeftButton);
-    QVERIFY(f->ui.Memo1->toPlainText().isEmpty());
-    QCOMPARE(f->ui.Memo2->toPlainText(), u"слово"_qs);
-    QCOMPARE(f->ui.Memo4->toPlainText(), u"фраза"_qs);
-    QCOMPARE(f->ui.Edit1->text(), u"Статья"_qs);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    fUi.Memo1->setPlainText(u"ключ"_qs);
+    fUi.Memo2->setPlainText(u"слово"_qs);
+    fUi.Memo4->setPlainText(u"фраза"_qs);
+    fUi.Edit1->setText(u"Статья"_qs);
+    QTest::mouseClick(fUi.Button1, Qt::LeftButton);
+    QVERIFY(fUi.Memo1->toPlainText().isEmpty());
+    QCOMPARE(fUi.Memo2->toPlainText(), u"слово"_qs);
+    QCOMPARE(fUi.Memo4->toPlainText(), u"фраза"_qs);
+    QCOMPARE(fUi.Edit1->text(), u"Статья"_qs);
 }
 
 void MainWindowTest::commandsShowWindowsAndBringThemToFront()
 {
-    TForm1 *f = forms().form1;
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
     f->show();
-    QTest::mouseClick(f->ui.Button5, Qt::LeftButton);
-    QVERIFY(forms().form2->isVisible());
-    QTest::mouseClick(f->ui.Button6, Qt::LeftButton);
-    QVERIFY(forms().form3->isVisible());
-    f->ui.N2->trigger();
-    QVERIFY(forms().form5->isVisible());
-    f->ui.N4->trigger();
-    QVERIFY(forms().form6->isVisible());
+    QTest::mouseClick(fUi.Button5, Qt::LeftButton);
+    QVERIFY(headingsWindow()->isVisible());
+    QTest::mouseClick(fUi.Button6, Qt::LeftButton);
+    QVERIFY(importWindow()->isVisible());
+    fUi.N2->trigger();
+    QVERIFY(settingsWindow()->isVisible());
+    fUi.N4->trigger();
+    QVERIFY(aboutWindow()->isVisible());
     // Pressing again while shown keeps the same window, unchanged and visible.
-    QTest::mouseClick(f->ui.Button5, Qt::LeftButton);
-    QVERIFY(forms().form2->isVisible());
-    QTest::mouseClick(forms().form6->ui.Button1, Qt::LeftButton);
-    QVERIFY(!forms().form6->isVisible());
+    QTest::mouseClick(fUi.Button5, Qt::LeftButton);
+    QVERIFY(headingsWindow()->isVisible());
+    QTest::mouseClick(aboutUi().Button1, Qt::LeftButton);
+    QVERIFY(!aboutWindow()->isVisible());
     QVERIFY(f->isVisible());
 }
 
 void MainWindowTest::hiddenWindowsKeepTheirContents()
 {
-    TForm1 *f = forms().form1;
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
     f->show();
     // What the user put into each window's controls, read back by control name.
     const auto contents = [](QWidget *window) {
@@ -283,23 +285,23 @@ void MainWindowTest::hiddenWindowsKeepTheirContents()
         }
         return texts;
     };
-    TForm2 *headings = forms().form2;
+    QWidget *headings = headingsWindow();
     headings->findChild<QPlainTextEdit *>(u"Memo1"_qs)->setPlainText(u"Заголовок"_qs);
     headings->findChild<QPlainTextEdit *>(u"Memo2"_qs)->setPlainText(u"План"_qs);
     headings->findChild<QPlainTextEdit *>(u"Memo3"_qs)->setPlainText(u"Требования"_qs);
     headings->findChild<QLineEdit *>(u"Edit1"_qs)->setText(u"запрос"_qs);
     headings->findChild<QListWidget *>(u"ListBox2"_qs)->addItem(u"https://a.example/"_qs);
     headings->findChild<QComboBox *>(u"ComboBox2"_qs)->setEditText(u"3500"_qs);
-    TForm3 *import = forms().form3;
+    QWidget *import = importWindow();
     import->findChild<QLineEdit *>(u"Edit1"_qs)->setText(u"купить дом"_qs);
     import->findChild<QLineEdit *>(u"Edit2"_qs)->setText(u"25"_qs);
-    import->grid().setCell(1, 1, u"ячейка"_qs);
-    TForm5 *settings = forms().form5;
+    importGrid().setCell(1, 1, u"ячейка"_qs);
+    QWidget *settings = settingsWindow();
     settings->findChild<QLineEdit *>(u"Edit1"_qs)->setText(u"https://own.example/xml?key=1"_qs);
     settings->findChild<QCheckBox *>(u"CheckBox1"_qs)->setChecked(true);
     settings->findChild<QRadioButton *>(u"XMLproxyradio"_qs)->setChecked(true);
 
-    for (QWidget *w : QList<QWidget *>{headings, import, settings, forms().form6}) {
+    for (QWidget *w : QList<QWidget *>{headings, import, settings, aboutWindow()}) {
         showWindow(w);
         const QStringList before = contents(w);
         QVERIFY(w->close());
@@ -312,15 +314,16 @@ void MainWindowTest::hiddenWindowsKeepTheirContents()
     QVERIFY(contents(headings).contains(u"Memo2=План"_qs));
     QVERIFY(contents(headings).contains(u"ComboBox2=3500"_qs));
     QVERIFY(contents(settings).contains(u"CheckBox1=on"_qs));
-    QCOMPARE(import->grid().cell(1, 1), u"ячейка"_qs);
+    QCOMPARE(importGrid().cell(1, 1), u"ячейка"_qs);
 }
 
 void MainWindowTest::helpMenuDoesNothing()
 {
-    TForm1 *f = forms().form1;
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
     f->show();
-    f->ui.N3->trigger();
-    for (QWidget *w : QList<QWidget *>{forms().form2, forms().form3, forms().form5, forms().form6})
+    fUi.N3->trigger();
+    for (QWidget *w : QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow()})
         QVERIFY(!w->isVisible());
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(m_desktop->calls.isEmpty());
@@ -328,32 +331,33 @@ void MainWindowTest::helpMenuDoesNothing()
 
 void MainWindowTest::timerFiresOnceAfterStart()
 {
-    TForm1 *f = forms().form1;
-    QVERIFY(f->Timer1);
-    QCOMPARE(f->Timer1->interval(), 1000);
-    QVERIFY(f->Timer1->isSingleShot());
-    QVERIFY(f->Timer1->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(f->Timer1 == nullptr, 3000);
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
+    QVERIFY(f->findChild<QTimer *>(u"Timer1"_qs));
+    QCOMPARE(f->findChild<QTimer *>(u"Timer1"_qs)->interval(), 1000);
+    QVERIFY(f->findChild<QTimer *>(u"Timer1"_qs)->isSingleShot());
+    QVERIFY(f->findChild<QTimer *>(u"Timer1"_qs)->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(f->findChild<QTimer *>(u"Timer1"_qs) == nullptr, 3000);
     QVERIFY(f->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 void MainWindowTest::aboutLinkOpensProjectPage()
 {
     writeBytes(m_dirs->program(u"services.ini"_qs), "[about]\r\npublisher_site=https://publisher.example\r\n");
-    TForm6 *about = forms().form6;
-    QVERIFY(about->ui.Label3->font().underline());
-    QCOMPARE(about->ui.Label3->text(), u"Обсуждение, обновление программы, сообщить о багах"_qs);
-    QVERIFY(placedAsDesigned(about->ui.Label3, QRect(40, 112, 416, 19)));
-    QVERIFY(placedAsDesigned(about->ui.Button1, QRect(168, 168, 153, 41)));
+    QWidget *about = aboutWindow();
+    QVERIFY(aboutUi().Label3->font().underline());
+    QCOMPARE(aboutUi().Label3->text(), u"Обсуждение, обновление программы, сообщить о багах"_qs);
+    QVERIFY(placedAsDesigned(aboutUi().Label3, QRect(40, 112, 416, 19)));
+    QVERIFY(placedAsDesigned(aboutUi().Button1, QRect(168, 168, 153, 41)));
     showWindow(about);
-    QTest::mouseClick(about->ui.Label3, Qt::LeftButton);
+    QTest::mouseClick(aboutUi().Label3, Qt::LeftButton);
     QCOMPARE(m_desktop->calls, QStringList{u"open https://publisher.example/seo/lorvane/"_qs});
 }
 
 void MainWindowTest::aboutLinkWithoutSiteNamesTheMissingKey()
 {
-    showWindow(forms().form6);
-    QTest::mouseClick(forms().form6->ui.Label3, Qt::LeftButton);
+    showWindow(aboutWindow());
+    QTest::mouseClick(aboutUi().Label3, Qt::LeftButton);
     QVERIFY(m_desktop->calls.isEmpty());
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(Dialogs::shown().first().contains(u"publisher_site"_qs));
@@ -361,9 +365,10 @@ void MainWindowTest::aboutLinkWithoutSiteNamesTheMissingKey()
 
 void MainWindowTest::closingMainWindowEndsProgram()
 {
-    TForm1 *f = forms().form1;
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
     f->show();
-    showWindow(forms().form2);
+    showWindow(headingsWindow());
     QTimer::singleShot(0, f, [f] { f->close(); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // only if closing did not end it
     QCOMPARE(QApplication::exec(), 0);
@@ -378,11 +383,11 @@ void MainWindowTest::captionsFitTheirControls()
                "[keywords]\r\ncsv_service_domain=keys.so\r\n");
     destroyForms();
     createForms();
-    const QList<std::pair<QWidget *, QString>> windows{{forms().form1, u"main"_qs},
-                                                       {forms().form2, u"headings"_qs},
-                                                       {forms().form3, u"import"_qs},
-                                                       {forms().form5, u"settings"_qs},
-                                                       {forms().form6, u"about"_qs}};
+    const QList<std::pair<QWidget *, QString>> windows{{mainWindow(), u"main"_qs},
+                                                       {headingsWindow(), u"headings"_qs},
+                                                       {importWindow(), u"import"_qs},
+                                                       {settingsWindow(), u"settings"_qs},
+                                                       {aboutWindow(), u"about"_qs}};
     for (const auto &[window, name] : windows) {
         showWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -405,7 +410,8 @@ void MainWindowTest::tabLeavesTheTextBoxes()
 {
     QFETCH(QString, box);
     QFETCH(QString, next);
-    TForm1 *f = forms().form1;
+    QWidget *f = mainWindow();
+    const MainControls fUi = mainUi();
     showWindow(f);
     QVERIFY(QTest::qWaitForWindowActive(f));
     auto *memo = f->findChild<QPlainTextEdit *>(box);

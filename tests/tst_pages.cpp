@@ -1,8 +1,8 @@
-#include "Unit1.h"
-#include "Unit2.h"
+#include "harvest.h"
 #include "dialogs.h"
 #include "downloadfixture.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "memolines.h"
 #include "pages.h"
 
@@ -102,14 +102,14 @@ void PagesTest::builtInHarvest()
     f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + base.toUtf8()
                                                  + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
                                                    "[headings]\r\nparser_base=\r\n");
-    QTest::mouseClick(forms().form2->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
 
-    const QStringList builtIn = memoLines(forms().form2->ui.Memo1);
+    const QStringList builtIn = memoLines(headingsUi().Memo1);
     QCOMPARE(builtIn, (QStringList{base + u"/p/ok"_qs, u"Как выбрать окна"_qs, QString(), u"Цены"_qs,
                                    base + u"/p/1251"_qs, u"Монтаж окон"_qs, base + u"/p/moved"_qs,
                                    u"Как выбрать окна"_qs, QString(), u"Цены"_qs, base + u"/p/tofile"_qs,
                                    base + u"/p/pdf"_qs, base + u"/p/huge"_qs, base + u"/p/missing"_qs}));
-    QCOMPARE(forms().form2->statusText(), u"Выполнено"_qs);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
     QCOMPARE(Dialogs::shown().size(), 1);
     const QString report = Dialogs::shown().first();
     QVERIFY2(report.startsWith(u"message: Не удалось загрузить страницы:\n127.0.0.1: "_qs), qPrintable(report));
@@ -134,9 +134,9 @@ void PagesTest::builtInHarvest()
                                                    "[headings]\r\nparser_base="
                                                  + base.toUtf8() + "\r\nparser_script_path=/var/www/parser/parser.php\r\n");
     Dialogs::clearShown();
-    QTest::mouseClick(forms().form2->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
-    QCOMPARE(memoLines(forms().form2->ui.Memo1), builtIn);
+    QCOMPARE(memoLines(headingsUi().Memo1), builtIn);
 }
 
 QTEST_MAIN(PagesTest)

@@ -1,7 +1,6 @@
-#include "Unit1.h"
-#include "Unit5.h"
 #include "dialogs.h"
-#include "forms.h"
+#include "createforms.h"
+#include "testwindows.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -18,7 +17,7 @@ struct Controls {
 
 Controls readControls()
 {
-    const Ui::TForm5 &ui = forms().form5->ui;
+    const SettingsControls ui = settingsUi();
     return {ui.Edit1->text(),           ui.Edit2->text(),         ui.yandexXML->isChecked(),
             ui.XMLproxyradio->isChecked(), ui.CheckBox1->isChecked(), ui.CheckBox2->isChecked(),
             ui.Checkxmlproxy->isChecked()};
@@ -60,7 +59,7 @@ void SettingsTest::cleanup()
 void SettingsTest::xmlProxyLineWithoutService()
 {
     createForms();
-    QCOMPARE(forms().form5->ui.Label2->text(),
+    QCOMPARE(settingsUi().Label2->text(),
              u"Служба XMLProxy не задана: её адрес ставится в services.ini, раздел [search], ключ xmlproxy_endpoint"_qs);
 }
 
@@ -68,7 +67,7 @@ void SettingsTest::controlsAtStart()
 {
     writeBytes(m_dirs->program(u"services.ini"_qs), "[search]\r\nxmlproxy_endpoint=https://xmlproxy.example/search/xml\r\n");
     createForms();
-    const Ui::TForm5 &ui = forms().form5->ui;
+    const SettingsControls ui = settingsUi();
     const Controls c = readControls();
     QCOMPARE(c.edit1, u"nety"_qs);
     QCOMPARE(c.edit2, u"nety"_qs);
@@ -122,7 +121,7 @@ void SettingsTest::load()
     QFETCH(bool, free);
     writeBytes(m_dirs->program(u"Setting.ini"_qs), file);
     createForms();
-    forms().form1->Timer1Timer();
+    forms().form5->loadSettings();
     const Controls c = readControls();
     QCOMPARE(c.edit1, edit1);
     QCOMPARE(c.proxyRadio, proxyRadio);
@@ -137,20 +136,20 @@ void SettingsTest::loadRunsOnceFromTheTimer()
     writeBytes(m_dirs->program(u"Setting.ini"_qs), "[Url]\r\nxml=loaded\r\ngalka=false\r\n");
     createForms();
     // Until the first tick the controls keep their initial values.
-    QCOMPARE(forms().form5->ui.Edit1->text(), u"nety"_qs);
-    QVERIFY(forms().form5->ui.Checkxmlproxy->isChecked());
-    QTRY_COMPARE_WITH_TIMEOUT(forms().form5->ui.Edit1->text(), u"loaded"_qs, 3000);
-    QVERIFY(!forms().form5->ui.Checkxmlproxy->isChecked());
-    QTRY_VERIFY(forms().form1->Timer1 == nullptr);
-    QTRY_VERIFY(forms().form1->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    QCOMPARE(settingsUi().Edit1->text(), u"nety"_qs);
+    QVERIFY(settingsUi().Checkxmlproxy->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(settingsUi().Edit1->text(), u"loaded"_qs, 3000);
+    QVERIFY(!settingsUi().Checkxmlproxy->isChecked());
+    QTRY_VERIFY(mainWindow()->findChild<QTimer *>(u"Timer1"_qs) == nullptr);
+    QTRY_VERIFY(mainWindow()->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 }
 
 void SettingsTest::saveWritesKeysInOrderAndKeepsOtherLines()
 {
     writeBytes(m_dirs->program(u"Setting.ini"_qs), "; comment\r\n[Url]\r\nversiya=1.5\r\ngalka=true\r\n\r\n[Other]\r\nx=y\r\n");
     createForms();
-    Ui::TForm5 &ui = forms().form5->ui;
-    showWindow(forms().form5);
+    const SettingsControls ui = settingsUi();
+    showWindow(settingsWindow());
     ui.Edit1->setText(u"https://yandex.example/search/xml?user=u&key=k"_qs);
     ui.Edit2->setText(u"прокси"_qs);
     ui.XMLproxyradio->click();
@@ -158,7 +157,7 @@ void SettingsTest::saveWritesKeysInOrderAndKeepsOtherLines()
     ui.CheckBox2->setChecked(false);
     ui.Checkxmlproxy->setChecked(false);
     QTest::mouseClick(ui.Button1, Qt::LeftButton);
-    QVERIFY(!forms().form5->isVisible());
+    QVERIFY(!settingsWindow()->isVisible());
     QCOMPARE(readBytes(m_dirs->program(u"Setting.ini"_qs)),
              QByteArray("; comment\r\n[Url]\r\nversiya=1.5\r\ngalka=false\r\n"
                         "xml=https://yandex.example/search/xml?user=u&key=k\r\nxmlproxy=\xEF\xF0\xEE\xEA\xF1\xE8\r\n"
@@ -182,10 +181,10 @@ void SettingsTest::saveWritesNothing()
     if (filePresent)
         writeBytes(m_dirs->program(u"Setting.ini"_qs), before);
     createForms();
-    showWindow(forms().form5);
-    forms().form5->ui.Edit1->setText(edit1);
-    QTest::mouseClick(forms().form5->ui.Button1, Qt::LeftButton);
-    QVERIFY(!forms().form5->isVisible());
+    showWindow(settingsWindow());
+    settingsUi().Edit1->setText(edit1);
+    QTest::mouseClick(settingsUi().Button1, Qt::LeftButton);
+    QVERIFY(!settingsWindow()->isVisible());
     QCOMPARE(readBytes(m_dirs->program(u"Setting.ini"_qs)), filePresent ? before : QByteArray("<missing>"));
     QVERIFY(Dialogs::shown().isEmpty());
 }
@@ -196,11 +195,11 @@ void SettingsTest::refusedWriteKeepsWindowOpen()
     writeBytes(path, "[Url]\r\nxml=old\r\n");
     QFile::setPermissions(path, QFile::ReadOwner);
     createForms();
-    showWindow(forms().form5);
-    forms().form5->ui.Edit1->setText(u"new"_qs);
-    QTest::mouseClick(forms().form5->ui.Button1, Qt::LeftButton);
+    showWindow(settingsWindow());
+    settingsUi().Edit1->setText(u"new"_qs);
+    QTest::mouseClick(settingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"error: Unable to write to "_qs + path + u'.'});
-    QVERIFY(forms().form5->isVisible());
+    QVERIFY(settingsWindow()->isVisible());
     QCOMPARE(readBytes(path), QByteArray("[Url]\r\nxml=old\r\n"));
 }
 

@@ -1,10 +1,60 @@
 #include "harvest.h"
 
 #include "error.h"
+#include "httpclient.h"
+#include "kodirovka.h"
 #include "parser.h"
 #include "textfile.h"
 
 #include <QUrl>
+#include <QXmlStreamWriter>
+
+QString xmlProxyAddress(const QString &osnova, const QString &query1, const QString &userkeys)
+{
+    return osnova + UrlEncode(query1.toUtf8()) + searchQueryTail + u'&' + userkeys;
+}
+
+QString yandexAddress(const QString &userkeys, const QString &query1)
+{
+    return userkeys + QStringLiteral("&query=") + UrlEncode(query1.toUtf8()) + searchQueryTail;
+}
+
+QString searchAddress(const SearchRequest &request, const ServiceSettings &services)
+{
+    if (!request.viaXmlProxy)
+        return yandexAddress(request.userAddress, request.query);
+    const QString section = QStringLiteral("search");
+    const QString endpoint = services.require(section, QStringLiteral("xmlproxy_endpoint"));
+    const QString user = services.require(section, QStringLiteral("xmlproxy_user"));
+    const QString key = services.require(section, QStringLiteral("xmlproxy_key"));
+    const QString userkeys = QStringLiteral("user=") + QString(user).replace(u'@', QStringLiteral("%40"))
+        + QStringLiteral("&key=") + key;
+    return xmlProxyAddress(endpoint + QStringLiteral("?query="), request.query, userkeys);
+}
+
+QString searchStatus(const SearchRequest &request, const ServiceSettings &services)
+{
+    const QString base = services.value(QStringLiteral("search"), request.viaXmlProxy ? QStringLiteral("xmlproxy_endpoint")
+                                                                                      : QStringLiteral("engine_base"));
+    const QString host = hostOf(base);
+    return QStringLiteral("Запрос к ") + (host.isEmpty() ? base : host) + QStringLiteral("...");
+}
+
+QString fetchSearchAnswer(const QString &address, const NetworkSettings &network)
+{
+    return httpGet({.url = address, .userAgent = libraryUserAgent}, network).text();
+}
+
+QByteArray searchAnswerFile(const QString &answer)
+{
+    return encodeText(answer + QStringLiteral("\r\n"), TextEncoding::Utf8Bom);
+}
+
+SearchResults readSearchAnswer(const QByteArray &answerFile)
+{
+    const QDomDocument document = loadXmlDocument(answerFile);
+    return {extractUrls(document.toString(-1)), elementTexts(document, QStringLiteral("hlword"))};
+}
 
 QDomDocument loadXmlDocument(const QByteArray &xml)
 {
@@ -34,11 +84,31 @@ QStringList elementTexts(const QByteArray &xml, const QString &name)
     QDomDocument document;
     if (!document.setContent(xml))
         return {};
+    return elementTexts(document, name);
+}
+
+QStringList elementTexts(const QDomDocument &document, const QString &name)
+{
     QStringList texts;
     const QDomNodeList elements = document.elementsByTagName(name);
     for (int i = 0; i < elements.size(); ++i)
         texts << elements.at(i).toElement().text();
     return texts;
+}
+
+QStringList highlightedLemmas(TextList &highlighted, const QStringList &wordListLines, bool wordListHasText,
+                              const Lemmatizer &lemmatize)
+{
+    if (wordListHasText)
+        highlighted.addAll(wordListLines);
+    return lemmatize(highlighted.entries()).entries();
+}
+
+QStringList withoutQueryLemmas(const QStringList &wordList, const QString &currentQuery, const Lemmatizer &lemmatize)
+{
+    QStringList working = wordList;
+    RemoveWords(lemmatize(splitQuery(currentQuery)).entries(), working);
+    return working;
 }
 
 QStringList filterUrls(const QStringList &urls, const QStringList &stopLines)
@@ -64,6 +134,11 @@ QString headingsRequestAddress(const QString &base, const QStringList &urls)
     for (qsizetype i = 0; i < urls.size(); ++i)
         address += QStringLiteral("&site%1=").arg(i + 1) + QString::fromLatin1(QUrl::toPercentEncoding(urls[i]));
     return address;
+}
+
+QByteArray fetchHeadingsAnswer(const QString &base, const QStringList &urls, const NetworkSettings &network)
+{
+    return httpGet({.url = headingsRequestAddress(base, urls), .connectTimeoutMs = 15000}, network).body;
 }
 
 QString serverWarning(const QString &scriptPath)
@@ -167,4 +242,54 @@ QStringList splitQuery(const QString &query)
         }
     }
     return items;
+}
+
+namespace {
+
+// Characters XML 1.0 cannot carry; a page may hold them.
+QString xmlSafe(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (!c.isSurrogate() && (c.unicode() >= 0x20 || c == u'\t') && c.unicode() != 0xFFFE
+                   && c.unicode() != 0xFFFF) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray headingsDocument(const QList<QStringList> &sites)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("sites"));
+    for (const QStringList &site : sites) {
+        writer.writeStartElement(QStringLiteral("site"));
+        for (const QString &heading : site)
+            writer.writeTextElement(QStringLiteral("h"), xmlSafe(heading));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+QStringList headingLines(const QStringList &urls, const QList<QStringList> &sites)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < urls.size() && i < sites.size(); ++i) {
+        lines << QString(urls[i]).remove(u'\t');
+        for (const QString &heading : sites[i])
+            lines << xmlSafe(heading);
+    }
+    return lines;
 }

@@ -1,13 +1,10 @@
 #include "httpclient.h"
 
 #include "error.h"
-#include "folders.h"
-#include "services.h"
 #include "textfile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -32,27 +29,18 @@ QNetworkAccessManager &manager()
     return *instance;
 }
 
-QSslConfiguration tlsConfiguration()
+QSslConfiguration tlsConfiguration(const NetworkSettings &network)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString caFile = serviceSetting(QStringLiteral("network"), QStringLiteral("ca_file"));
-    if (!caFile.isEmpty()) {
-        const QString path = QFileInfo(caFile).isAbsolute() ? caFile : folders().programFile(caFile);
-        const QList<QSslCertificate> authorities = QSslCertificate::fromData(readFileBytes(path), QSsl::Pem);
+    if (!network.caFile.isEmpty()) {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromData(readFileBytes(network.caFile), QSsl::Pem);
         if (authorities.isEmpty())
-            throw Error(QStringLiteral("В файле %1 нет сертификатов (services.ini [network] ca_file)").arg(path));
+            throw Error(QStringLiteral("В файле %1 нет сертификатов (services.ini [network] ca_file)").arg(network.caFile));
         tls.addCaCertificates(authorities);
     }
     return tls;
-}
-
-int transferTimeoutMs()
-{
-    bool ok = false;
-    const int seconds = serviceSetting(QStringLiteral("network"), QStringLiteral("timeout_s")).toInt(&ok);
-    return ok && seconds > 0 ? seconds * 1000 : 60 * 1000;
 }
 
 bool isWebScheme(const QUrl &url)
@@ -155,16 +143,16 @@ void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
     }
 }
 
-void begin(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+void begin(Transfer &t, const NetworkSettings &network, QEventLoop &loop, const std::function<void()> &finished)
 {
-    t.tls = tlsConfiguration();
+    t.tls = tlsConfiguration(network);
     t.connectTimer.setSingleShot(true);
     QObject::connect(&t.connectTimer, &QTimer::timeout, &loop,
                      [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
     // The whole exchange, every hop included, is bounded, so an answer that
     // trickles in cannot hold the command forever.
-    const int limitMs = t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, transferTimeoutMs())
-                                                     : transferTimeoutMs();
+    const int limitMs = t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, network.timeoutMs)
+                                                     : network.timeoutMs;
     t.totalTimer.setSingleShot(true);
     QObject::connect(&t.totalTimer, &QTimer::timeout, &loop, [&t, limitMs] {
         stop(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0));
@@ -205,8 +193,8 @@ QString HttpAnswer::text() const
     return decodeCharset(body, declaredCharset(contentType)).value_or(QString::fromUtf8(body));
 }
 
-std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, int parallel,
-                                   const std::function<void(int finished)> &progress)
+std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,
+                                   int parallel, const std::function<void(int finished)> &progress)
 {
     std::vector<std::unique_ptr<Transfer>> transfers;
     for (const HttpRequest &request : requests) {
@@ -238,7 +226,7 @@ std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, int
             Transfer &t = *transfers[next++];
             try {
                 t.url = checkedUrl(t.request.url);
-                begin(t, loop, [&finish, &t] { finish(t); });
+                begin(t, network, loop, [&finish, &t] { finish(t); });
                 ++running;
             } catch (const Error &error) {
                 t.result.error = error.message();
@@ -269,9 +257,9 @@ std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, int
     return results;
 }
 
-HttpAnswer httpGet(const HttpRequest &request)
+HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network)
 {
-    HttpResult result = std::move(httpGetAll({request}, 1).front());
+    HttpResult result = std::move(httpGetAll({request}, network, 1).front());
     if (!result.answer)
         throw Error(result.error);
     return std::move(*result.answer);

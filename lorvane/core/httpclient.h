@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -9,11 +11,18 @@
 // The HTTP client's limit on an answer's size, unless a request sets a lower one.
 constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
 
+// The request headers the program sends: a browser's, and the User-Agent
+// of the HTTP library the search requests were first made with.
+inline const QByteArray browserAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+inline const QByteArray browserUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36";
+inline const QByteArray libraryUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
 // One GET request, answered into memory.
 struct HttpRequest {
     QString url;
-    QByteArray accept;
-    QByteArray userAgent;
+    QByteArray accept = browserAccept;
+    QByteArray userAgent = browserUserAgent;
     bool followRedirects = true;
     int connectTimeoutMs = 0;            // 0: no connect time-out of its own
     int maxRedirects = 50;               // redirects go to http and https only
@@ -34,17 +43,17 @@ struct HttpResult {
 };
 
 // The program's HTTP client: HTTP/1.1 over Qt Network, TLS 1.2 or later with
-// the certificate chain and host name verified (extra authorities from
-// services.ini [network] ca_file), a transfer time-out of [network] timeout_s
-// (60 s when empty) on the whole exchange, and a cap on the answer's size.
+// the certificate chain and host name verified (and the network settings'
+// extra authorities), the network settings' time-out on the whole exchange,
+// and a cap on the answer's size.
 // Calls wait in a local event loop, so the windows stay responsive.
 //
 // Failures: an answer with an error status gives its status line
 // ("HTTP/1.1 404 Not Found"); a network failure names the host and the
 // reason. No message holds the address's path or query (keys travel there).
-HttpAnswer httpGet(const HttpRequest &request);
+HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network);
 
 // Runs the requests, at most `parallel` at a time, and returns their results
 // in request order; `progress` hears the number finished after each one.
-std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, int parallel,
-                                   const std::function<void(int finished)> &progress = {});
+std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,
+                                   int parallel, const std::function<void(int finished)> &progress = {});

@@ -1,33 +1,12 @@
 #include "inifile.h"
 
 #include "error.h"
-#include "textfile.h"
 
 #include <QFileInfo>
 
 namespace {
 
 constexpr qsizetype maxValueLength = 2047;
-
-struct Lines {
-    QStringList lines;
-    TextEncoding encoding = TextEncoding::Ansi;
-};
-
-Lines load(const QString &path)
-{
-    Lines result;
-    if (!QFileInfo(path).isFile())
-        return result;
-    try {
-        const TextFile file = readTextFile(path);
-        result.lines = file.lines;
-        result.encoding = file.encoding;
-    } catch (const Error &) {
-        // An unreadable profile reads as empty, as the Windows calls do.
-    }
-    return result;
-}
 
 // The section name of a header line "[name]", or a null string.
 QString sectionName(const QString &line)
@@ -77,12 +56,23 @@ QString unquote(QString value)
 
 } // namespace
 
-QString IniFile::readString(const QString &section, const QString &key) const
+IniText IniText::fromBytes(const QByteArray &bytes)
 {
-    const Lines file = load(m_path);
-    const auto [first, end] = findSection(file.lines, section);
+    IniText ini;
+    ini.m_lines = splitLines(decodeText(bytes, &ini.m_encoding));
+    return ini;
+}
+
+QByteArray IniText::toBytes() const
+{
+    return encodeText(joinLinesCrLf(m_lines), m_encoding);
+}
+
+QString IniText::readString(const QString &section, const QString &key) const
+{
+    const auto [first, end] = findSection(m_lines, section);
     for (qsizetype i = first; first >= 0 && i < end; ++i) {
-        const QString &line = file.lines[i];
+        const QString &line = m_lines[i];
         const QString name = keyName(line);
         if (!name.isNull() && sameName(name, key))
             return unquote(line.mid(line.indexOf(u'=') + 1).trimmed()).left(maxValueLength);
@@ -90,30 +80,49 @@ QString IniFile::readString(const QString &section, const QString &key) const
     return QString();
 }
 
+void IniText::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString newLine = key + u'=' + value;
+    const auto [first, end] = findSection(m_lines, section);
+    if (first < 0) {
+        m_lines << u'[' + section + u']' << newLine;
+        return;
+    }
+    qsizetype insertAt = first;
+    for (qsizetype i = first; i < end; ++i) {
+        const QString name = keyName(m_lines[i]);
+        if (!name.isNull() && sameName(name, key)) {
+            m_lines[i] = name + u'=' + value;
+            return;
+        }
+        if (!m_lines[i].trimmed().isEmpty())
+            insertAt = i + 1;
+    }
+    m_lines.insert(insertAt, newLine);
+}
+
+IniText IniFile::read() const
+{
+    if (!QFileInfo(m_path).isFile())
+        return IniText();
+    try {
+        return IniText::fromBytes(readFileBytes(m_path));
+    } catch (const Error &) {
+        return IniText(); // an unreadable profile reads as empty, as the Windows calls do
+    }
+}
+
+QString IniFile::readString(const QString &section, const QString &key) const
+{
+    return read().readString(section, key);
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
-    Lines file = load(m_path);
-    const QString newLine = key + u'=' + value;
-    const auto [first, end] = findSection(file.lines, section);
-    if (first < 0) {
-        file.lines << u'[' + section + u']' << newLine;
-    } else {
-        qsizetype insertAt = first;
-        bool replaced = false;
-        for (qsizetype i = first; i < end && !replaced; ++i) {
-            const QString name = keyName(file.lines[i]);
-            if (!name.isNull() && sameName(name, key)) {
-                file.lines[i] = name + u'=' + value;
-                replaced = true;
-            } else if (!file.lines[i].trimmed().isEmpty()) {
-                insertAt = i + 1;
-            }
-        }
-        if (!replaced)
-            file.lines.insert(insertAt, newLine);
-    }
+    IniText ini = read();
+    ini.writeString(section, key, value);
     try {
-        writeTextFile(m_path, file.lines, file.encoding);
+        writeFileBytes(m_path, ini.toBytes());
     } catch (const Error &) {
         throw Error(QStringLiteral("Unable to write to ") + fullPath(m_path));
     }

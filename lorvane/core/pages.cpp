@@ -1,20 +1,14 @@
 #include "pages.h"
 
-#include "httpclient.h"
 #include "textfile.h"
 
 #include <QRegularExpression>
 #include <QUrl>
-#include <QXmlStreamWriter>
 #include <libxml/HTMLparser.h>
 #include <memory>
 #include <vector>
 
 namespace {
-
-const QByteArray pageAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
-const QByteArray pageUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                 "Chrome/102.0.0.0 Safari/537.36";
 
 // A <meta charset="..."> or <meta http-equiv="Content-Type" content="...; charset=..."> near the start.
 QByteArray metaCharset(const QByteArray &body)
@@ -75,24 +69,6 @@ QString headingText(xmlNode *heading)
     return text.simplified();
 }
 
-// Characters XML 1.0 cannot carry; a page may hold them.
-QString xmlSafe(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += c;
-            out += text[++i];
-        } else if (!c.isSurrogate() && (c.unicode() >= 0x20 || c == u'\t') && c.unicode() != 0xFFFE
-                   && c.unicode() != 0xFFFF) {
-            out += c;
-        }
-    }
-    return out;
-}
-
 bool looksLikeHtml(const QByteArray &contentType, const QByteArray &body)
 {
     const QByteArray type = contentType.toLower();
@@ -128,48 +104,38 @@ QStringList htmlHeadings(const QByteArray &body, const QByteArray &contentType)
     return headings;
 }
 
-QByteArray headingsDocument(const QList<QStringList> &sites)
-{
-    QByteArray xml;
-    QXmlStreamWriter writer(&xml);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("sites"));
-    for (const QStringList &site : sites) {
-        writer.writeStartElement(QStringLiteral("site"));
-        for (const QString &heading : site)
-            writer.writeTextElement(QStringLiteral("h"), xmlSafe(heading));
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    return xml;
-}
-
-QStringList harvestPages(const QStringList &urls, const QString &answerPath,
-                         const std::function<void(int, int)> &progress)
+QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
+                       const std::function<void(int finished, int total)> &progress)
 {
     std::vector<HttpRequest> requests;
-    for (const QString &url : urls)
-        requests.push_back({url, pageAccept, pageUserAgent, true, 15000, 5, 5 * 1024 * 1024, 30000});
-    const int total = int(urls.size());
-    const std::vector<HttpResult> results =
-        httpGetAll(requests, 4, [&](int finished) { progress(finished, total); });
-
-    QList<QStringList> sites;
-    QStringList failures;
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        const HttpResult &result = results[size_t(i)];
-        QString failure = result.error;
-        if (result.answer && !looksLikeHtml(result.answer->contentType, result.answer->body))
-            failure = QStringLiteral("не HTML-страница (%1)").arg(QString::fromLatin1(result.answer->contentType));
-        if (failure.isEmpty()) {
-            sites << htmlHeadings(result.answer->body, result.answer->contentType);
-        } else {
-            sites << QStringList();
-            const QString host = QUrl(urls[i]).host();
-            failures << (host.isEmpty() ? QStringLiteral("(неверный адрес)") : host) + QStringLiteral(": ") + failure;
-        }
+    for (const QString &url : urls) {
+        requests.push_back({.url = url, .connectTimeoutMs = 15000, .maxRedirects = 5, .maxBytes = 5 * 1024 * 1024,
+                            .totalTimeoutMs = 30000});
     }
-    writeFileBytes(answerPath, headingsDocument(sites));
-    return failures;
+    const int total = int(urls.size());
+    std::vector<HttpResult> results = httpGetAll(requests, network, 4, [&](int finished) { progress(finished, total); });
+
+    QList<Page> pages;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        HttpResult &result = results[size_t(i)];
+        Page page{urls[i], std::move(result.answer), result.error};
+        if (page.answer && !looksLikeHtml(page.answer->contentType, page.answer->body)) {
+            page.failure = QStringLiteral("не HTML-страница (%1)").arg(QString::fromLatin1(page.answer->contentType));
+            page.answer.reset();
+        }
+        if (!page.failure.isEmpty()) {
+            const QString host = QUrl(page.url).host();
+            page.failure = (host.isEmpty() ? QStringLiteral("(неверный адрес)") : host) + QStringLiteral(": ") + page.failure;
+        }
+        pages << page;
+    }
+    return pages;
+}
+
+QList<QStringList> pageHeadings(const QList<Page> &pages)
+{
+    QList<QStringList> sites;
+    for (const Page &page : pages)
+        sites << (page.answer ? htmlHeadings(page.answer->body, page.answer->contentType) : QStringList());
+    return sites;
 }

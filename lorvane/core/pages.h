@@ -1,12 +1,29 @@
 #pragma once
 
+#include "httpclient.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
-// The built-in headings harvest, for when no headings-parser service is set:
-// the result pages are fetched here and their h2/h3 headings taken out.
+// The result pages, read by the program itself: for the built-in headings
+// harvest (when no headings-parser service is set).
+
+// One result page as it was fetched.
+struct Page {
+    QString url;
+    std::optional<HttpAnswer> answer; // the page, when it was read and is HTML
+    QString failure;                  // else "host: reason"
+};
+
+// Fetches the pages, up to 4 at once: http(s) only, at most 5 hops, 15 s to
+// connect, 30 s and 5 MiB a page. A page that is not HTML counts as failed.
+// `progress` hears (finished, total) after each page.
+QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
+                       const std::function<void(int finished, int total)> &progress);
 
 // The text of a page: by the Content-Type charset, else the page's own
 // <meta charset> or http-equiv declaration, else UTF-8, else Windows-1251.
@@ -17,12 +34,5 @@ QString decodePage(const QByteArray &body, const QByteArray &contentType);
 // Headings inside script, style, template and noscript do not count.
 QStringList htmlHeadings(const QByteArray &body, const QByteArray &contentType);
 
-// h2-h3.xml as the parser service writes it: one <site> per URL, in order,
-// holding one <h> per heading.
-QByteArray headingsDocument(const QList<QStringList> &sites);
-
-// Fetches the pages (up to 4 at once) and writes their headings to `answerPath`.
-// `progress` hears (finished, total). Returns one line per failed page:
-// its host and the reason.
-QStringList harvestPages(const QStringList &urls, const QString &answerPath,
-                         const std::function<void(int, int)> &progress);
+// The headings of each page, in order; a page that failed has none.
+QList<QStringList> pageHeadings(const QList<Page> &pages);

@@ -3,12 +3,12 @@
 TextList HlWords = TextList::sortedUnique();
 QString CurrentQuery;
 QString SelectedCell;
-int ImportSource = 0;
+KeywordSource ImportSource = KeywordSource::CsvFile;
 
 void resetProgramValues()
 {
     HlWords = TextList::sortedUnique();
     CurrentQuery.clear();
     SelectedCell.clear();
-    ImportSource = 0;
+    ImportSource = KeywordSource::CsvFile;
 }

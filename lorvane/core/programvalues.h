@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keys.h"
 #include "textlist.h"
 
 #include <QString>
@@ -8,7 +9,7 @@
 extern TextList HlWords;      // highlighted words of the search answer; made with the headings window
 extern QString CurrentQuery;  // the query of the last keyword import
 extern QString SelectedCell;  // the import grid's last selected cell
-extern int ImportSource;      // what filled the import grid: 0 CSV file, 1 Bukvarix, 2 Wordstat
+extern KeywordSource ImportSource; // what filled the import grid
 
 // Back to the values at program start.
 void resetProgramValues();

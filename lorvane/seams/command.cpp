@@ -22,3 +22,47 @@ bool runCommand(const std::function<void()> &body)
     }
     return false;
 }
+
+bool reportingRequestErrors(const std::function<void()> &body)
+{
+    try {
+        body();
+        return true;
+    } catch (const Error &error) {
+        Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
+        return false;
+    }
+}
+
+namespace {
+
+// Hands the events of one type that its parent receives to a command.
+class EventCommand : public QObject {
+public:
+    EventCommand(QObject *watched, QEvent::Type type, const std::function<bool(QEvent *)> &command)
+        : QObject(watched), m_type(type), m_command(command)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != m_type)
+            return false;
+        bool usedUp = false;
+        runCommand([&] { usedUp = m_command(event); });
+        return usedUp;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<bool(QEvent *)> m_command;
+};
+
+} // namespace
+
+void connectEventCommand(QObject *watched, QEvent::Type type, const std::function<bool(QEvent *)> &command)
+{
+    new EventCommand(watched, type, command);
+}

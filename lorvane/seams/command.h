@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -11,3 +13,20 @@ bool runCommand(const std::function<void()> &body);
 // The message with a full stop added when its last character's code is above
 // that of the full stop.
 QString withFullStop(const QString &message);
+
+// The requests that catch their own failures (the search through XMLProxy,
+// the headings service, the keyword imports) show them in a plain message
+// box as "Ошибка: " + the message. Returns false when an error was shown.
+bool reportingRequestErrors(const std::function<void()> &body);
+
+// Connects a trigger (a button's click, a menu action, a timer's timeout) to
+// a window's command, run through the general error handler.
+template <typename Sender, typename Signal, typename Window>
+void connectCommand(Sender *sender, Signal signal, Window *window, void (Window::*handler)())
+{
+    QObject::connect(sender, signal, window, [window, handler] { runCommand([window, handler] { (window->*handler)(); }); });
+}
+
+// Runs a command, through the general error handler, when `watched` receives
+// an event of that type; the command says whether the event is used up.
+void connectEventCommand(QObject *watched, QEvent::Type type, const std::function<bool(QEvent *)> &command);

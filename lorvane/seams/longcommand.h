@@ -1,8 +1,10 @@
 #pragma once
 
-// Marks a command that waits (for the network or the lemmatiser) while the
-// windows stay responsive. Commands that would clash with it are ignored
-// while one runs: they check running() first.
+#include <functional>
+
+// A command that waits (for the network or the lemmatiser) while the windows
+// stay responsive. The commands that would clash with it (another harvest,
+// lemmatisation or import) are ignored while one runs.
 class LongCommand {
 public:
     LongCommand() { ++depth(); }
@@ -19,3 +21,12 @@ private:
         return value;
     }
 };
+
+// Runs a long command, unless one is running already (then nothing happens).
+inline void runLongCommand(const std::function<void()> &body)
+{
+    if (LongCommand::running())
+        return;
+    const LongCommand busy;
+    body();
+}

@@ -12,6 +12,9 @@ void setWindowFont(QWidget *window, int pixels);
 // Sets a control's font to a pixel height, keeping the family it inherits.
 void setPixelFont(QWidget *widget, int pixels);
 
+// Makes a window visible and brings it to the front.
+void showWindow(QWidget *window);
+
 // Widens every label, check box, radio button and push button of the window
 // whose caption does not fit in the drawn font, to the right, as a label that
 // sizes itself would. Run once the window's texts and fonts are set.

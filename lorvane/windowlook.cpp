@@ -1,4 +1,4 @@
-#include "windowfont.h"
+#include "windowlook.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -25,6 +25,13 @@ void setPixelFont(QWidget *widget, int pixels)
     QFont font = widget->font();
     font.setPixelSize(pixels);
     widget->setFont(font);
+}
+
+void showWindow(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 namespace {

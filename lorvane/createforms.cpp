@@ -1,0 +1,30 @@
+#include "createforms.h"
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "forms.h"
+#include "programvalues.h"
+#include "windowlook.h"
+
+void createForms()
+{
+    substituteTahoma();
+    resetProgramValues();
+    Forms &f = forms();
+    auto *main = new TForm1();
+    f.form1 = main;
+    f.form2 = new TForm2(main);
+    f.form3 = new TForm3(main);
+    f.form5 = new TForm5(main);
+    f.form6 = new TForm6(main);
+}
+
+void destroyForms()
+{
+    if (forms().form1)
+        delete forms().form1->widget(); // owns the others
+    forms() = Forms();
+}

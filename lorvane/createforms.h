@@ -1,0 +1,7 @@
+#pragma once
+
+// Creates the five windows in order: main, headings, import, settings, about.
+// The main window owns the others. Fills the window registry.
+void createForms();
+// Destroys them and empties the registry.
+void destroyForms();

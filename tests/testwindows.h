@@ -1,0 +1,86 @@
+#pragma once
+
+#include "faces.h"
+#include "forms.h"
+#include "stringgrid.h"
+#include "windowlook.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QWidget>
+
+// A window's control found by its name, as the user knows it from the
+// window; a name that is missing ends the test run at once.
+template <typename T = QWidget>
+T *control(const QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s in window %s", name, qPrintable(window->objectName()));
+    return found;
+}
+
+// The windows of the program, and their controls by name.
+QWidget *mainWindow();
+QWidget *headingsWindow();
+QWidget *importWindow();
+QWidget *settingsWindow();
+QWidget *aboutWindow();
+
+struct MainControls {
+    QPlainTextEdit *Memo1, *Memo2, *Memo3, *Memo4;
+    QLineEdit *Edit1;
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    QPushButton *Button1, *Button3, *Button4, *Button5, *Button6, *Button7;
+    QMenu *N1;
+    QAction *N2, *N3, *N4;
+};
+MainControls mainUi();
+
+struct HeadingsControls {
+    QPlainTextEdit *Memo1, *Memo2, *Memo3;
+    QLineEdit *Edit1;
+    QListWidget *ListBox2;
+    QComboBox *ComboBox2;
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    QPushButton *button2, *Button1, *Button3, *Button4, *Button5, *Button6, *Button7, *RandButton, *add_url;
+    QStatusBar *StatusBar1;
+};
+HeadingsControls headingsUi();
+// The headings window's status text (panel 0 of its status bar) and source list.
+QString statusText();
+QStringList sources();
+
+struct ImportControls {
+    StringGrid *StringGrid1;
+    QLineEdit *Edit1, *Edit2;
+    QLabel *Label1, *Label2;
+    QPushButton *Button1, *Button2, *Button3, *Button4;
+};
+ImportControls importUi();
+// The import window's grid.
+GridModel &importGrid();
+
+struct SettingsControls {
+    QLineEdit *Edit1, *Edit2;
+    QLabel *Label1, *Label2;
+    QRadioButton *yandexXML, *XMLproxyradio;
+    QCheckBox *CheckBox1, *CheckBox2, *Checkxmlproxy;
+    QPushButton *Button1;
+};
+SettingsControls settingsUi();
+
+struct AboutControls {
+    QLabel *Label1, *Label2, *Label3;
+    QPushButton *Button1;
+};
+AboutControls aboutUi();
