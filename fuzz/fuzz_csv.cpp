@@ -1,17 +1,17 @@
-// The two CSV loaders and the grid routines over any file.
+// The two CSV loaders and the grid routines over any table.
 #include "funcProgram.h"
 #include "fuzzinput.h"
 #include "gridmodel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = fuzzFile(fuzzBytes(data, size), "keys.csv");
+    const QByteArray csv = fuzzBytes(data, size);
     GridModel grid;
-    LoadCsvToGrid(grid, path, u';', QStringLiteral("\""));
+    loadCsv(grid, csv, u';', QStringLiteral("\""));
     if (grid.rowCountTotal() < 300)
         SortGridDesc(grid, 1);
     GridModel downloaded;
-    LoadUtf8CsvToGrid(downloaded, path, u',');
+    loadUtf8Csv(downloaded, csv, u',');
     if (downloaded.rowCountTotal() < 1 || downloaded.colCount() < 1)
         __builtin_trap();
     ClearShownCells(downloaded);

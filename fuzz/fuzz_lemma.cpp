@@ -5,15 +5,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const TextList lines = TextList::sortedUnique(splitLines(QString::fromUtf8(fuzzBytes(data, size))));
-    TextList lemmas = TextList::sortedUnique();
-    for (const QString &line : lines.entries()) {
-        const QString lemma = ExtractLemma(line);
-        if (lemma.contains(u'?') || lemma.size() > line.size())
+    const QByteArray answer = fuzzBytes(data, size);
+    const TextList lemmas = lemmasOfAnswer(answer);
+    qsizetype longest = 0;
+    for (const QString &line : splitLines(decodeUtf8(answer)))
+        longest = std::max(longest, line.size());
+    for (const QString &lemma : lemmas.entries()) {
+        if (lemma.contains(u'?') || lemma.size() > longest)
             __builtin_trap();
-        lemmas.add(lemma);
     }
     QStringList list = lemmas.entries();
-    RemoveWords(lines.entries().mid(0, 8), list);
+    RemoveWords(lemmas.entries().mid(0, 8), list);
     return 0;
 }

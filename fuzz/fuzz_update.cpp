@@ -1,5 +1,6 @@
-// The updater's version file and file list, with the name check.
+// The updater's version file, file list with the name check, and INI reading.
 #include "fuzzinput.h"
+#include "localfiles.h"
 #include "versionfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -16,5 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (isSafeName(name) && (name.startsWith(u'/') || name.split(u'/').contains(QStringLiteral(".."))))
             __builtin_trap(); // a name that leaves the folder passed the check
     }
+    for (const char *key : {"versiya", "server", "timeout_s"}) {
+        if (iniValue(bytes, QStringLiteral("Url"), QString::fromLatin1(key)).size() > 2047)
+            __builtin_trap();
+    }
+    (void)notesLines(bytes);
     return 0;
 }

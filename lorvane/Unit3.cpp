@@ -54,7 +54,7 @@ TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     connectCommand(ui->Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
     connectCommand(ui->Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
     connectCommand(ui->Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
-    connect(ui->StringGrid1, &StringGrid::cellSelected, this, &TForm3::StringGrid1SelectCell);
+    connectCommand(ui->StringGrid1, &StringGrid::cellSelected, this, &TForm3::StringGrid1SelectCell);
     // A double click anywhere on the grid, the heading row and the empty space below the rows included.
     for (QWidget *area : {ui->StringGrid1->viewport(), ui->StringGrid1->horizontalHeader()->viewport()}) {
         connectEventCommand(area, QEvent::MouseButtonDblClick, [this](QEvent *) {
@@ -64,7 +64,7 @@ TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     }
     m_soundStop.setSingleShot(true);
     m_soundStop.setInterval(1000);
-    connect(&m_soundStop, &QTimer::timeout, this, [] { Desktop::instance().stopSound(); });
+    connectCommand(&m_soundStop, &QTimer::timeout, this, &TForm3::stopPickSound);
 }
 
 TForm3::~TForm3() = default;
@@ -155,6 +155,11 @@ void TForm3::Button2Click()
 void TForm3::StringGrid1SelectCell(int column, int row)
 {
     SelectedCell = grid().cell(column, row);
+}
+
+void TForm3::stopPickSound()
+{
+    Desktop::instance().stopSound();
 }
 
 void TForm3::StringGrid1DblClick()

@@ -30,6 +30,7 @@ private:
     void Button2Click();
     void StringGrid1SelectCell(int column, int row);
     void StringGrid1DblClick();
+    void stopPickSound();
 
     std::unique_ptr<Ui::TForm3> ui;
     QTimer m_soundStop; // ends the pick sound a second after it started

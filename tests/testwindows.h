@@ -3,6 +3,7 @@
 #include "faces.h"
 #include "forms.h"
 #include "stringgrid.h"
+#include "windowcheck.h"
 #include "windowlook.h"
 
 #include <QAction>
@@ -17,17 +18,6 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QWidget>
-
-// A window's control found by its name, as the user knows it from the
-// window; a name that is missing ends the test run at once.
-template <typename T = QWidget>
-T *control(const QWidget *window, const char *name)
-{
-    T *found = window->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s in window %s", name, qPrintable(window->objectName()));
-    return found;
-}
 
 // The windows of the program, and their controls by name.
 QWidget *mainWindow();

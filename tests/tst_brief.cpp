@@ -59,8 +59,6 @@ void BriefTest::cleanup()
 
 void BriefTest::fillWorkspace()
 {
-    QWidget *main = mainWindow();
-    QWidget *head = headingsWindow();
     const HeadingsControls headUi = headingsUi();
     mainUi().Memo2->setPlainText(u"окно\nцена\n"_qs);
     headUi.ListBox2->addItems({u"https://a.example/"_qs, u"https://b.example/"_qs});

@@ -128,10 +128,7 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
     Dialogs::setScripted(true);
     createForms();
     const auto destroy = qScopeGuard(&destroyForms);
-    QWidget *main = mainWindow();
-    QWidget *head = headingsWindow();
     const HeadingsControls headUi = headingsUi();
-    QWidget *import = importWindow();
     mainUi().Memo1->setPlainText(u"купить окна"_qs);
     mainUi().Memo2->setPlainText(u"слово\n"_qs);
     headUi.Memo1->setPlainText(u"Отзывы"_qs);

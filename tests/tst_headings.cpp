@@ -220,8 +220,6 @@ void HeadingsTest::shuffleUsesEveryLineOnceAndMovesOddCounts()
 
 void HeadingsTest::clearAllEmptiesTheWorkspace()
 {
-    QWidget *main = mainWindow();
-    QWidget *import = importWindow();
     for (QPlainTextEdit *memo : {mainUi().Memo1, mainUi().Memo2, mainUi().Memo3, mainUi().Memo4, headingsUi().Memo1,
                                  headingsUi().Memo2, headingsUi().Memo3})
         memo->setPlainText(u"текст"_qs);

@@ -114,7 +114,6 @@ void HostileTest::tricklingTableEndsImport()
     HttpsServer::Answer slow("k;a;b;c;d\r\nx;1;2;3;4\r\n", "text/csv");
     slow.trickleMs = 1000;
     f.server.answer("/v1/keywords/", slow);
-    QWidget *import = importWindow();
     importGrid().setCell(0, 1, u"мой ключ"_qs);
     ImportSource = KeywordSource::Wordstat;
     QElapsedTimer timer;

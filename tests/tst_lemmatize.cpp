@@ -149,7 +149,6 @@ void LemmatizeTest::uniqueWordsOfKeysEndToEnd()
     installAnalyser(*m_dirs);
     writeStopList(*m_dirs, u"быть\r\n"_qs);
     createForms();
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     fUi.Memo1->setPlainText(u"Купил пластиковые окна\nбыло"_qs);
     fUi.Memo2->setPlainText(u"цена\nБыть\n"_qs);
@@ -175,7 +174,6 @@ void LemmatizeTest::uniqueWordsKeepWordListOnFailure()
     if (stopListPresent)
         writeStopList(*m_dirs, u"и\r\n"_qs);
     createForms();
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     fUi.Memo1->setPlainText(u"купить окна"_qs);
     fUi.Memo2->setPlainText(u"и\nцена"_qs);
@@ -189,7 +187,6 @@ void LemmatizeTest::stopWordsCommand()
 {
     writeStopList(*m_dirs, u"И\r\nв \r\n\r\nна"_qs);
     createForms();
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     fUi.Memo2->setPlainText(u"и\nв\n\nокно\nНА\nцена\n"_qs);
     QTest::mouseClick(fUi.Button4, Qt::LeftButton);
@@ -206,7 +203,6 @@ void LemmatizeTest::emptyKeysStillCleanWordList()
     installAnalyser(*m_dirs, "touch \"$(dirname \"$0\")/ran\"");
     writeStopList(*m_dirs, u"и\r\n"_qs);
     createForms();
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     fUi.Memo2->setPlainText(u"и\nцена\n"_qs);
     QTest::mouseClick(fUi.Button3, Qt::LeftButton);
@@ -220,7 +216,6 @@ void LemmatizeTest::noBreakSpacesStayInsideWordsAndLines()
     installAnalyser(*m_dirs, "true");
     writeStopList(*m_dirs, u"и\r\n"_qs);
     createForms();
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     // A no-break space is no delimiter: "купить окна" written with one is one word.
     fUi.Memo1->setPlainText(u"купить\u00A0окна\nдом"_qs);

@@ -188,7 +188,6 @@ void MainWindowTest::addSelectedKeysThroughClipboard()
     QFETCH(QString, phrasesBefore);
     QFETCH(QStringList, phrasesAfter);
     QFETCH(QString, clipboard);
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     fUi.Memo1->setPlainText(keys);
     fUi.Memo4->setPlainText(phrasesBefore);
@@ -206,7 +205,6 @@ void MainWindowTest::addSelectedKeysThroughClipboard()
 
 void MainWindowTest::addFailsWhenTheClipboardIsTaken()
 {
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     fUi.Memo1->setPlainText(u"купить окна"_qs);
     fUi.Memo1->selectAll();
@@ -226,7 +224,6 @@ void MainWindowTest::addFailsWhenTheClipboardIsTaken()
 
 void MainWindowTest::clearEmptiesOnlyTheKeys()
 {
-    QWidget *f = mainWindow();
     const MainControls fUi = mainUi();
     fUi.Memo1->setPlainText(u"ключ"_qs);
     fUi.Memo2->setPlainText(u"слово"_qs);
@@ -263,7 +260,6 @@ void MainWindowTest::commandsShowWindowsAndBringThemToFront()
 void MainWindowTest::hiddenWindowsKeepTheirContents()
 {
     QWidget *f = mainWindow();
-    const MainControls fUi = mainUi();
     f->show();
     // What the user put into each window's controls, read back by control name.
     const auto contents = [](QWidget *window) {
@@ -332,7 +328,6 @@ void MainWindowTest::helpMenuDoesNothing()
 void MainWindowTest::timerFiresOnceAfterStart()
 {
     QWidget *f = mainWindow();
-    const MainControls fUi = mainUi();
     QVERIFY(f->findChild<QTimer *>(u"Timer1"_qs));
     QCOMPARE(f->findChild<QTimer *>(u"Timer1"_qs)->interval(), 1000);
     QVERIFY(f->findChild<QTimer *>(u"Timer1"_qs)->isSingleShot());
@@ -366,7 +361,6 @@ void MainWindowTest::aboutLinkWithoutSiteNamesTheMissingKey()
 void MainWindowTest::closingMainWindowEndsProgram()
 {
     QWidget *f = mainWindow();
-    const MainControls fUi = mainUi();
     f->show();
     showWindow(headingsWindow());
     QTimer::singleShot(0, f, [f] { f->close(); });
@@ -411,7 +405,6 @@ void MainWindowTest::tabLeavesTheTextBoxes()
     QFETCH(QString, box);
     QFETCH(QString, next);
     QWidget *f = mainWindow();
-    const MainControls fUi = mainUi();
     showWindow(f);
     QVERIFY(QTest::qWaitForWindowActive(f));
     auto *memo = f->findChild<QPlainTextEdit *>(box);

@@ -8,6 +8,10 @@
 #include <QFontInfo>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -94,14 +98,14 @@ void UpdateTest::windowControls()
     Updater w(m_own->path(), m_work->path());
     QCOMPARE(w.windowTitle(), u"Обновление программы Lorvane"_qs);
     QCOMPARE(w.size(), QSize(764, 425));
-    QCOMPARE(w.ui.Memo1->geometry(), QRect(152, 40, 409, 105));
-    QCOMPARE(w.ui.ProgressBar1->geometry(), QRect(152, 208, 409, 41));
-    QCOMPARE(w.ui.Button1->text(), u"Проверить наличие обновления"_qs);
-    QCOMPARE(w.ui.Button1->geometry(), QRect(152, 279, 265, 41));
-    QCOMPARE(w.ui.Button2->text(), u"Закрыть"_qs);
-    QCOMPARE(w.ui.Button2->geometry(), QRect(440, 279, 121, 41));
-    QCOMPARE(w.ui.Button2->font().pixelSize(), 16);
-    QCOMPARE(w.ui.ProgressBar1->minimum(), 0);
+    QCOMPARE(control<QPlainTextEdit>(&w, "Memo1")->geometry(), QRect(152, 40, 409, 105));
+    QCOMPARE(control<QProgressBar>(&w, "ProgressBar1")->geometry(), QRect(152, 208, 409, 41));
+    QCOMPARE(control<QPushButton>(&w, "Button1")->text(), u"Проверить наличие обновления"_qs);
+    QCOMPARE(control<QPushButton>(&w, "Button1")->geometry(), QRect(152, 279, 265, 41));
+    QCOMPARE(control<QPushButton>(&w, "Button2")->text(), u"Закрыть"_qs);
+    QCOMPARE(control<QPushButton>(&w, "Button2")->geometry(), QRect(440, 279, 121, 41));
+    QCOMPARE(control<QPushButton>(&w, "Button2")->font().pixelSize(), 16);
+    QCOMPARE(control<QProgressBar>(&w, "ProgressBar1")->minimum(), 0);
     QCOMPARE(w.LocalVersion, 0.0);
     QCOMPARE(w.RemoteVersion, 0.0);
 }
@@ -112,7 +116,7 @@ void UpdateTest::startShowsVersionAndNotes()
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(w->LocalVersion, 1.0);
     QCOMPARE(w->RemoteVersion, 1.3);
-    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 1,3\nНовое: быстрее\nИсправлено"_qs);
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), u"Версия 1,3\nНовое: быстрее\nИсправлено"_qs);
     QCOMPARE(readBytes(m_work->filePath(u"versiya.txt"_qs)), bom + u"Новое: быстрее\r\nИсправлено\r\n"_qs.toUtf8());
     QCOMPARE(m_server->requests.first().line, QByteArray("GET /soft/versiya.txt HTTP/1.1"));
     QCOMPARE(m_server->requests.first().header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
@@ -125,12 +129,12 @@ void UpdateTest::noSettingsDownloadsEverything()
     m_server->answer("/soft/filelist.txt", {"a.txt\r\nb.txt\r\n", "text/plain"});
     m_server->answer("/soft/a.txt", {"A", "text/plain"});
     m_server->answer("/soft/b.txt", {"B", "text/plain"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("A"));
     QCOMPARE(readBytes(own(u"b.txt"_qs)), QByteArray("B"));
-    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 0,5\na.txt скачан\nb.txt скачан\nПрограмма обновлена"_qs);
-    QVERIFY(w->ui.Label1->text().isEmpty());
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), u"Версия 0,5\na.txt скачан\nb.txt скачан\nПрограмма обновлена"_qs);
+    QVERIFY(control<QLabel>(w.get(), "Label1")->text().isEmpty());
     QVERIFY(!(QFile::permissions(own(u"a.txt"_qs)) & QFile::ExeOwner));
 }
 
@@ -138,10 +142,10 @@ void UpdateTest::equalVersionsDoNothing()
 {
     auto w = start("1\r\n");
     QCOMPARE(w->RemoteVersion, 1.0);
-    const QString memo = w->ui.Memo1->toPlainText();
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    const QString memo = control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText();
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(m_server->distinctLines(), QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1"});
-    QCOMPARE(w->ui.Memo1->toPlainText(), memo);
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), memo);
     QVERIFY(w->errors.isEmpty());
 }
 
@@ -149,9 +153,9 @@ void UpdateTest::versionWithPointUnderCommaLocale()
 {
     auto w = start("2,0\r\nnotes\r\n", "[Url]\r\nversiya=1.5\r\n");
     QCOMPARE(w->errors, QStringList{u"'1.5' is not a valid floating point value"_qs});
-    QVERIFY(w->ui.Memo1->toPlainText().isEmpty());
+    QVERIFY(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().isEmpty());
     QCOMPARE(w->RemoteVersion, 0.0);
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QVERIFY(m_server->requests.isEmpty());
 }
 
@@ -162,7 +166,7 @@ void UpdateTest::serverUnreachableAtStart()
     QCOMPARE(w->errors.size(), 1);
     QVERIFY(w->errors.first().contains(u"versiya.txt"_qs));
     QCOMPARE(readBytes(m_work->filePath(u"versiya.txt"_qs)), QByteArray());
-    QVERIFY(w->ui.Memo1->toPlainText().isEmpty());
+    QVERIFY(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().isEmpty());
 }
 
 void UpdateTest::serverNotSet()
@@ -178,7 +182,7 @@ void UpdateTest::versionFileWithOnlyLineOne()
 {
     auto w = start(bom + "3");
     QVERIFY(w->errors.isEmpty());
-    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 3"_qs);
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), u"Версия 3"_qs);
     QCOMPARE(readBytes(m_work->filePath(u"versiya.txt"_qs)), bom);
 }
 
@@ -186,9 +190,9 @@ void UpdateTest::emptyFileList()
 {
     auto w = start("2\r\n");
     m_server->answer("/soft/filelist.txt", {"", "text/plain"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QVERIFY(w->errors.isEmpty());
-    QVERIFY(w->ui.Memo1->toPlainText().endsWith(u"\nПрограмма обновлена"_qs));
+    QVERIFY(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().endsWith(u"\nПрограмма обновлена"_qs));
     QCOMPARE(m_server->distinctLines(),
              (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/filelist.txt HTTP/1.1"}));
 }
@@ -200,13 +204,13 @@ void UpdateTest::secondOfThreeFails()
     m_server->answer("/soft/filelist.txt", {"one.txt\r\ntwo.txt\r\nthree.txt\r\n", "text/plain"});
     m_server->answer("/soft/one.txt", {"1", "text/plain"});
     m_server->answer("/soft/three.txt", {"3", "text/plain"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList{u"HTTP/1.1 404 Not Found"_qs});
     QCOMPARE(readBytes(own(u"one.txt"_qs)), QByteArray("1"));
     QCOMPARE(readBytes(own(u"two.txt"_qs)), QByteArray("old two"));
     QVERIFY(!QFile::exists(own(u"three.txt"_qs)));
-    QVERIFY(w->ui.Memo1->toPlainText().endsWith(u"one.txt скачан"_qs));
-    QCOMPARE(w->ui.Label1->text(), u"Скачиваем файл two.txt"_qs);
+    QVERIFY(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().endsWith(u"one.txt скачан"_qs));
+    QCOMPARE(control<QLabel>(w.get(), "Label1")->text(), u"Скачиваем файл two.txt"_qs);
     QCOMPARE(m_server->requests.last().target(), QByteArray("/soft/two.txt"));
 }
 
@@ -216,7 +220,7 @@ void UpdateTest::newUpdaterSavedBeside()
     writeBytes(own(u"update.exe"_qs), "running updater");
     m_server->answer("/soft/filelist.txt", {"update_new.exe\n", "text/plain"});
     m_server->answer("/soft/update_new.exe", {"new updater", "application/octet-stream"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(readBytes(own(u"update_new.exe"_qs)), QByteArray("new updater"));
     QCOMPARE(readBytes(own(u"update.exe"_qs)), QByteArray("running updater"));
     QCOMPARE(QFile::permissions(own(u"update_new.exe"_qs)) & QFile::ExeOwner,
@@ -238,7 +242,7 @@ void UpdateTest::parentStepEndsTheRun()
     auto w = start("2\r\n");
     m_server->answer("/soft/filelist.txt", {name + "\r\nafter.txt\r\n", "text/plain"});
     m_server->answer("/soft/", {"escaped", "text/plain"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors.size(), 1);
     QVERIFY(!QFile::exists(m_own->filePath(u"../escaped.txt"_qs)));
     QVERIFY(!QFile::exists(u"/tmp/escaped.txt"_qs));
@@ -252,7 +256,7 @@ void UpdateTest::redirectNotFollowed()
 {
     auto w = start("2\r\n");
     m_server->answer("/soft/filelist.txt", {"", "text/plain", 301, "Moved Permanently", (m_server->base() + u"/other"_qs).toUtf8()});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList{u"HTTP/1.1 301 Moved Permanently"_qs});
     QCOMPARE(m_server->distinctLines(),
              (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/filelist.txt HTTP/1.1"}));
@@ -263,7 +267,7 @@ void UpdateTest::cookiesSentBack()
     auto w = start("2\r\n");
     m_server->answer("/soft/filelist.txt", {"a.txt\r\n", "text/plain", 200, "OK", {}, "Set-Cookie: session=s42; Path=/\r\n"});
     m_server->answer("/soft/a.txt", {"A", "text/plain"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(m_server->requests.last().header("Cookie"), QByteArray("session=s42"));
 }
 
@@ -281,15 +285,15 @@ void UpdateTest::captionsFitAndTabLeavesTheLog()
 
     // Tab in the log moves on to the next control instead of typing a tab.
     w->activateWindow();
-    w->ui.Memo1->setFocus();
-    const QString log = w->ui.Memo1->toPlainText();
-    QTest::keyClick(w->ui.Memo1, Qt::Key_Tab);
-    QCOMPARE(w->focusWidget(), w->ui.Button1);
-    QCOMPARE(w->ui.Memo1->toPlainText(), log);
+    control<QPlainTextEdit>(w.get(), "Memo1")->setFocus();
+    const QString log = control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText();
+    QTest::keyClick(control<QPlainTextEdit>(w.get(), "Memo1"), Qt::Key_Tab);
+    QCOMPARE(w->focusWidget(), control<QPushButton>(w.get(), "Button1"));
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), log);
 
     // The label naming a long file grows with it.
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
-    QCOMPARE(w->ui.Label1->text(), u"Скачиваем файл "_qs + longName);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(w.get(), "Label1")->text(), u"Скачиваем файл "_qs + longName);
     saveScreenshot(w.get(), u"updater-failed-run"_qs);
     QCOMPARE(clippedCaptions(w.get()), QStringList());
 }
@@ -299,10 +303,10 @@ void UpdateTest::logFollowsNotesWithoutEmptyLine()
     auto w = start(bom + u"2\r\nНовое\r\n\r\nИсправлено\r\n"_qs.toUtf8());
     m_server->answer("/soft/filelist.txt", {"a.txt\r\n", "text/plain"});
     m_server->answer("/soft/a.txt", {"A", "text/plain"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList());
     // The empty line inside the notes is theirs; none stands before the log.
-    QCOMPARE(w->ui.Memo1->toPlainText(), u"Версия 2\nНовое\n\nИсправлено\na.txt скачан\nПрограмма обновлена"_qs);
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), u"Версия 2\nНовое\n\nИсправлено\na.txt скачан\nПрограмма обновлена"_qs);
 }
 
 void UpdateTest::progressBarIdleAfterTransferOfUnknownSize()
@@ -314,12 +318,12 @@ void UpdateTest::progressBarIdleAfterTransferOfUnknownSize()
     unsized.trickleMs = 20; // long enough for Qt to report progress with the size unknown
     m_server->answer("/soft/filelist.txt", {"a.dat\r\n", "text/plain"});
     m_server->answer("/soft/a.dat", unsized);
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(readBytes(own(u"a.dat"_qs)), body);
     // Qt draws a bar whose minimum and maximum are both 0 as busy.
-    QVERIFY(w->ui.ProgressBar1->maximum() > w->ui.ProgressBar1->minimum());
-    QCOMPARE(w->ui.ProgressBar1->value(), 0);
+    QVERIFY(control<QProgressBar>(w.get(), "ProgressBar1")->maximum() > control<QProgressBar>(w.get(), "ProgressBar1")->minimum());
+    QCOMPARE(control<QProgressBar>(w.get(), "ProgressBar1")->value(), 0);
 }
 
 void UpdateTest::silentServerTimesOut()
@@ -340,9 +344,9 @@ void UpdateTest::silentServerTimesOut()
     w = std::make_unique<Updater>(m_own->path(), m_work->path());
     w->FormCreate();
     m_server->answer("/soft/filelist.txt", {QByteArray(), "text/plain", 0});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList{u"Ошибка соединения с 127.0.0.1: время ожидания истекло (1 с)"_qs});
-    QVERIFY(!w->ui.Memo1->toPlainText().contains(u"Программа обновлена"_qs));
+    QVERIFY(!control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().contains(u"Программа обновлена"_qs));
 }
 
 void UpdateTest::windowRespondsWhileStartWaits()
@@ -356,7 +360,7 @@ void UpdateTest::windowRespondsWhileStartWaits()
     bool closedDuringWait = false;
     QTimer::singleShot(200, &w, [&] {
         QVERIFY(!m_server->requests.isEmpty()); // the start is waiting for the server
-        QTest::mouseClick(w.ui.Button2, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(&w, "Button2"), Qt::LeftButton);
         closedDuringWait = !w.isVisible();
         QTimer::singleShot(0, &w, [] {}); // keeps the loop turning
     });
@@ -376,12 +380,12 @@ void UpdateTest::readOnlyTargetFails()
     m_server->answer("/soft/filelist.txt", {"a.txt\r\nb.txt\r\n", "text/plain"});
     m_server->answer("/soft/a.txt", {"new", "text/plain"});
     m_server->answer("/soft/b.txt", {"B", "text/plain"});
-    QTest::mouseClick(w->ui.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList{u"Не удалось записать файл "_qs + QDir::toNativeSeparators(own(u"a.txt"_qs))
                                     + u": Permission denied"_qs});
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("old"));
     QVERIFY(!QFile::exists(own(u"b.txt"_qs)));
-    QVERIFY(!w->ui.Memo1->toPlainText().contains(u"Программа обновлена"_qs));
+    QVERIFY(!control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().contains(u"Программа обновлена"_qs));
 }
 
 QTEST_MAIN(UpdateTest)

@@ -3,8 +3,19 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
-class QWidget;
+
+// A window's control found by its name, as the user knows it from the
+// window; a name that is missing ends the test run at once.
+template <typename T = QWidget>
+T *control(const QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s in window %s", name, qPrintable(window->objectName()));
+    return found;
+}
 
 // The captions of a window that do not fit their controls: every label,
 // check box, radio button and push button whose text is wider than the

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "ui_Unit1.h"
-
 #include <QNetworkAccessManager>
 #include <QWidget>
 #include <functional>
 #include <memory>
+
+namespace Ui {
+class TForm1;
+}
+class QNetworkReply;
 
 // The updater's window: shows the published version and its release notes,
 // and downloads the listed program files into the updater's own folder.
@@ -16,7 +19,6 @@ public:
     TForm1(const QString &ownDir, const QString &workDir);
     ~TForm1() override;
 
-    Ui::TForm1 ui;
     double LocalVersion = 0;
     double RemoteVersion = 0;
 
@@ -55,6 +57,7 @@ private:
     // Appends a line to the log after its last line.
     void appendLogLine(const QString &line);
 
+    std::unique_ptr<Ui::TForm1> ui;
     QString m_ownDir;
     QString m_workDir;
     std::unique_ptr<QNetworkAccessManager> IdHTTP1;

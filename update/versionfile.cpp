@@ -1,7 +1,8 @@
 #include "versionfile.h"
 
+#include "localfiles.h"
+
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -9,21 +10,12 @@ namespace {
 
 const QByteArray utf8Bom = "\xEF\xBB\xBF";
 
-// Lines of a text in an 8-bit encoding or UTF-8, as bytes; a final break makes no further line.
+// The lines of bytes in an 8-bit encoding or UTF-8, each kept byte for byte.
 QList<QByteArray> byteLines(const QByteArray &bytes)
 {
     QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines << bytes.mid(start, i - start);
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines << bytes.mid(start);
+    for (const QString &line : textLines(QString::fromLatin1(bytes)))
+        lines << line.toLatin1();
     return lines;
 }
 
@@ -35,9 +27,7 @@ std::optional<VersionFile> splitVersionFile(const QByteArray &bytes)
     if (le || bytes.startsWith("\xFE\xFF")) {
         // UTF-16 is decoded and written back; its lines are the text's lines.
         const QString text = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE).decode(bytes.mid(2));
-        QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
+        QStringList lines = textLines(text);
         if (lines.isEmpty())
             return std::nullopt;
         VersionFile file{lines.takeFirst(), bytes.left(2)};
@@ -69,17 +59,14 @@ double versionNumber(const QString &text)
     return value;
 }
 
-QStringList utf8Lines(const QByteArray &text)
+QStringList notesLines(const QByteArray &notes)
 {
-    QStringList lines;
-    for (const QByteArray &line : byteLines(text))
-        lines << QString::fromUtf8(line);
-    return lines;
+    return textLines(QString::fromUtf8(notes.startsWith(utf8Bom) ? notes.mid(utf8Bom.size()) : notes));
 }
 
 QStringList fileListNames(const QByteArray &list)
 {
-    return utf8Lines(list);
+    return textLines(QString::fromUtf8(list));
 }
 
 bool isSafeName(const QString &name)

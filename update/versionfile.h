@@ -28,8 +28,9 @@ std::optional<VersionFile> splitVersionFile(const QByteArray &bytes);
 // A decimal number with the locale's decimal separator; fails otherwise.
 double versionNumber(const QString &text);
 
-// The lines of UTF-8 text (CR LF, LF or CR; a final break makes no further line).
-QStringList utf8Lines(const QByteArray &text);
+// The release notes as the window shows them: decoded as UTF-8, without a
+// leading byte-order mark, as lines.
+QStringList notesLines(const QByteArray &notes);
 
 // The names of the file list, one a line, taken as written.
 QStringList fileListNames(const QByteArray &list);

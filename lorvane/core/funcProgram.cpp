@@ -55,18 +55,28 @@ void loadLines(GridModel &grid, const QList<Text> &lines, Separator separator, F
 
 void LoadCsvToGrid(GridModel &grid, const QString &fileName, QChar separator, const QString &strip)
 {
-    const QString text = decodeAnsi(readFileBytes(fileName));
+    loadCsv(grid, readFileBytes(fileName), separator, strip);
+}
+
+void LoadUtf8CsvToGrid(GridModel &grid, const QString &fileName, QChar separator)
+{
+    loadUtf8Csv(grid, readFileBytes(fileName), separator);
+}
+
+void loadCsv(GridModel &grid, const QByteArray &csv, QChar separator, const QString &strip)
+{
+    const QString text = decodeAnsi(csv);
     loadLines(
         grid, csvLines(text), separator,
         [&strip](QString field) { return strip.isEmpty() ? field : field.remove(strip); },
         [](const QString &rest) { return rest; });
 }
 
-void LoadUtf8CsvToGrid(GridModel &grid, const QString &fileName, QChar separator)
+void loadUtf8Csv(GridModel &grid, const QByteArray &csv, QChar separator)
 {
     // The sources' separators are ASCII: the same byte in UTF-8 and in the code page.
     loadLines(
-        grid, csvLines(readFileBytes(fileName)), char(separator.unicode()),
+        grid, csvLines(csv), char(separator.unicode()),
         [](const QByteArray &bytes) { return QString::fromUtf8(bytes).remove(u'"').remove(u'+'); },
         [](const QByteArray &rest) { return decodeAnsi(rest); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class GridModel;
@@ -14,6 +15,10 @@ void LoadCsvToGrid(GridModel &grid, const QString &fileName, QChar separator, co
 // last of a line is read as UTF-8 without double quotes and "+"; the last
 // field is the 8-bit reading of its bytes, as it was.
 void LoadUtf8CsvToGrid(GridModel &grid, const QString &fileName, QChar separator);
+
+// The two loaders over the bytes of such a file.
+void loadCsv(GridModel &grid, const QByteArray &csv, QChar separator, const QString &strip);
+void loadUtf8Csv(GridModel &grid, const QByteArray &csv, QChar separator);
 
 // Orders rows 1 and below by the whole number in the column, largest first,
 // with the grid's own double exchange pass (and so its order of equal rows).

@@ -86,16 +86,19 @@ TextList Lemmatize(const QStringList &words, int timeoutMs)
     writeTextFile(inPath, words, TextEncoding::Utf8Bom);
     runAnalyser(inPath, outPath, timeoutMs);
 
-    TextList lemmas = TextList::sortedUnique();
     if (!QFile::exists(outPath))
-        return lemmas;
-    QString answer = QString::fromUtf8(readFileBytes(outPath));
-    if (answer.startsWith(QChar::ByteOrderMark))
-        answer.remove(0, 1);
-    const TextList lines = TextList::sortedUnique(splitLines(answer));
+        return TextList::sortedUnique();
+    const TextList lemmas = lemmasOfAnswer(readFileBytes(outPath));
+    QFile::remove(outPath);
+    return lemmas;
+}
+
+TextList lemmasOfAnswer(const QByteArray &answer)
+{
+    const TextList lines = TextList::sortedUnique(splitLines(decodeUtf8(answer)));
+    TextList lemmas = TextList::sortedUnique();
     for (const QString &line : lines.entries())
         lemmas.add(ExtractLemma(line));
-    QFile::remove(outPath);
     return lemmas;
 }
 

@@ -19,6 +19,11 @@ QString UrlEncode(const QByteArray &bytes);
 // "Ошибка лемматизации: <reason>".
 TextList Lemmatize(const QStringList &words, int timeoutMs = 30000);
 
+// The lemmas of the analyser's answer (out.txt: UTF-8, a byte-order mark
+// allowed): its lines sorted without duplicates, one lemma from each, sorted
+// without duplicates.
+TextList lemmasOfAnswer(const QByteArray &answer);
+
 // The lemma of one answer line "word{lemma1|lemma2}": the first lemma,
 // without question marks; a line without braces is taken whole.
 QString ExtractLemma(const QString &line);

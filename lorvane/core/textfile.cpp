@@ -162,6 +162,11 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
     return decodeAnsi(body);
 }
 
+QString decodeUtf8(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+}
+
 QString decodeAnsi(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);

@@ -22,6 +22,8 @@ QStringList splitLines(const QString &text);
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 // Encodes text in the given encoding, with its byte-order mark.
 QByteArray encodeText(const QString &text, TextEncoding encoding);
+// UTF-8 text; a leading byte-order mark is no part of it.
+QString decodeUtf8(QByteArrayView bytes);
 // The 8-bit code page Windows-1251, which stands for the system's. Characters
 // it lacks are written as "?".
 QString decodeAnsi(QByteArrayView bytes);

@@ -27,6 +27,15 @@ void connectCommand(Sender *sender, Signal signal, Window *window, void (Window:
     QObject::connect(sender, signal, window, [window, handler] { runCommand([window, handler] { (window->*handler)(); }); });
 }
 
+// The same for a command that takes what the signal tells (a selected cell's place).
+template <typename Sender, typename Base, typename... Args, typename Window>
+void connectCommand(Sender *sender, void (Base::*signal)(Args...), Window *window, void (Window::*handler)(Args...))
+{
+    QObject::connect(sender, signal, window, [window, handler](Args... args) {
+        runCommand([&] { (window->*handler)(args...); });
+    });
+}
+
 // Runs a command, through the general error handler, when `watched` receives
 // an event of that type; the command says whether the event is used up.
 void connectEventCommand(QObject *watched, QEvent::Type type, const std::function<bool(QEvent *)> &command);

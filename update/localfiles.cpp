@@ -1,0 +1,104 @@
+#include "localfiles.h"
+
+#include "versionfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString writeFailure(const QString &path, int error)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+} // namespace
+
+QStringList textLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+QString iniValue(const QByteArray &ini, const QString &section, const QString &key)
+{
+    const QString text = ini.startsWith("\xFF\xFE") ? QStringDecoder(QStringDecoder::Utf16LE).decode(ini.mid(2))
+                                                    : QStringDecoder("windows-1251").decode(ini);
+    bool inSection = false;
+    for (const QString &raw : textLines(text)) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line.mid(1, line.indexOf(u']') - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+        } else if (inSection && line.contains(u'=') && !line.startsWith(u';')
+                   && line.section(u'=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            QString value = line.section(u'=', 1).trimmed();
+            if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+                value = value.mid(1, value.size() - 2);
+            return value.left(2047);
+        }
+    }
+    return QString();
+}
+
+QString readIniValue(const QString &path, const QString &section, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return iniValue(file.readAll(), section, key);
+}
+
+void requireWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
+        throw UpdateFailure(writeFailure(path, EACCES));
+}
+
+void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode)
+{
+    requireWritable(path);
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        struct stat existing = {};
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newMode & ~mask;
+        qsizetype done = ::fchmod(fd, mode) == 0 ? 0 : -1;
+        while (done >= 0 && done < bytes.size()) {
+            const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            done = written < 0 ? (errno == EINTR ? done : -1) : done + written;
+        }
+        if (done < 0 || ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temporary.constData());
+    }
+    if (error != 0)
+        throw UpdateFailure(writeFailure(path, error));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// The updater's own reading and writing of local files.
+
+// The lines of a text: CR LF, LF or CR end a line; a final break makes no
+// further line.
+QStringList textLines(const QString &text);
+
+// One value of INI text by the profile rules: names without regard to case,
+// the text after the first "=", trimmed, without one pair of quotes, at most
+// 2047 characters; empty when absent. The bytes are Windows-1251, or UTF-16
+// LE after its byte-order mark.
+QString iniValue(const QByteArray &ini, const QString &section, const QString &key);
+// The same from a file; a missing or unreadable file has no values.
+QString readIniValue(const QString &path, const QString &section, const QString &key);
+
+// Fails unless the file is absent or has a write permission bit: a
+// read-only file is never replaced (root could write it anyway).
+void requireWritable(const QString &path);
+
+// Writes a file beside its target and renames it over the target only when
+// every byte is on disk, so a failed write (a full disk too) never leaves a
+// broken program file. A replaced file keeps its permission bits; a new one
+// gets `newMode` (less the umask). Fails with "Не удалось записать файл …".
+void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode = 0666);
