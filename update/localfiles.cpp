@@ -1,7 +1,5 @@
 #include "localfiles.h"
 
-#include "versionfile.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

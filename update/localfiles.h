@@ -3,9 +3,16 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 #include <sys/types.h>
 
 // The updater's own reading and writing of local files.
+
+// A failure with the message the user sees.
+struct UpdateFailure : std::runtime_error {
+    explicit UpdateFailure(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
 
 // The lines of a text: CR LF, LF or CR end a line; a final break makes no
 // further line.

@@ -1,7 +1,5 @@
 #include "versionfile.h"
 
-#include "localfiles.h"
-
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>

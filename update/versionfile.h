@@ -1,18 +1,13 @@
 #pragma once
 
+#include "localfiles.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 
 // What the updater reads from the update server, apart from the window.
-
-// A failure with the message the user sees.
-struct UpdateFailure : std::runtime_error {
-    explicit UpdateFailure(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
-    QString text;
-};
 
 // The version file: line 1 the published version, the rest release notes.
 struct VersionFile {
