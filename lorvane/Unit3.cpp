@@ -18,19 +18,6 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 
-namespace {
-
-// Fetches a keyword table and saves its body byte for byte in the working folder.
-QString downloadTable(const QString &address, const NetworkSettings &network, const char *fileName)
-{
-    const HttpAnswer answer = httpGet({.url = address}, network);
-    const QString path = folders().workFile(QString::fromLatin1(fileName));
-    writeFileBytes(path, answer.body);
-    return path;
-}
-
-} // namespace
-
 TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm3>())
 {
     ui->setupUi(this);
@@ -80,18 +67,29 @@ void TForm3::clearTableAndQuery()
     ui->Edit1->clear();
 }
 
+void TForm3::webImport(const KeywordTable &table, const std::function<void()> &afterLoad)
+{
+    const QString query = ui->Edit1->text();
+    forms().form2->setQuery(query);
+    CurrentQuery = query;
+    // What fails is shown as "Ошибка: …"; what was done before stays done.
+    reportingRequestErrors([&] {
+        const ServiceSettings services = serviceSettings();
+        const QString section = QStringLiteral("keywords");
+        const QString address = table.address(services.require(section, table.baseKey), query,
+                                              services.require(section, table.accessKey));
+        const QString file = folders().workFile(table.fileName);
+        writeFileBytes(file, httpGet({.url = address}, services.network()).body);
+        LoadUtf8CsvToGrid(grid(), file, table.separator);
+        afterLoad();
+    });
+}
+
 void TForm3::Button1Click()
 {
     runLongCommand([this] {
-        const QString query = ui->Edit1->text();
-        forms().form2->setQuery(query);
-        CurrentQuery = query;
-        reportingRequestErrors([&] {
-            const ServiceSettings services = serviceSettings();
-            const QString section = QStringLiteral("keywords");
-            const QString address = bukvarixAddress(services.require(section, QStringLiteral("bukvarix_base")), query,
-                                                     services.require(section, QStringLiteral("bukvarix_key")));
-            LoadUtf8CsvToGrid(grid(), downloadTable(address, services.network(), "buk.csv"), u';');
+        const KeywordTable bukvarix{bukvarixAddress, u"bukvarix_base"_qs, u"bukvarix_key"_qs, u"buk.csv"_qs, u';'};
+        webImport(bukvarix, [this] {
             ImportSource = KeywordSource::Bukvarix;
             SortGridDesc(grid(), forms().form5->broadFrequency() ? 3 : 4);
             FitColumnWidth(ui->StringGrid1, 0);
@@ -107,16 +105,9 @@ void TForm3::Button1Click()
 void TForm3::Button4Click()
 {
     runLongCommand([this] {
-        ImportSource = KeywordSource::Wordstat;
-        const QString query = ui->Edit1->text();
-        forms().form2->setQuery(query);
-        CurrentQuery = query;
-        reportingRequestErrors([&] {
-            const ServiceSettings services = serviceSettings();
-            const QString section = QStringLiteral("keywords");
-            const QString address = wordstatAddress(services.require(section, QStringLiteral("wordstat_base")), query,
-                                                    services.require(section, QStringLiteral("wordstat_token")));
-            LoadUtf8CsvToGrid(grid(), downloadTable(address, services.network(), "wordstat.csv"), u',');
+        ImportSource = KeywordSource::Wordstat; // before anything else, even a failed request
+        const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs, u','};
+        webImport(wordstat, [this] {
             FitColumnWidth(ui->StringGrid1, 0);
             ui->StringGrid1->setColumnWidth(1, 60);
         });

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -23,6 +24,17 @@ public:
     void clearTableAndQuery() override;
 
 private:
+    // A keyword table fetched from a web service, saved in the working folder and loaded.
+    struct KeywordTable {
+        QString (*address)(const QString &base, const QString &query, const QString &key);
+        QString baseKey;   // services.ini [keywords]
+        QString accessKey; // services.ini [keywords]
+        QString fileName;
+        QChar separator;
+    };
+    // The query goes to the headings window and into CurrentQuery; then the
+    // table is fetched, saved and loaded, and afterLoad runs.
+    void webImport(const KeywordTable &table, const std::function<void()> &afterLoad);
     GridModel &grid();
     void Button1Click();
     void Button4Click();
