@@ -1,50 +1,54 @@
-// Prints the median time of Lemmatize on 1,000 words and the analyser's words
-// per second on 100,000 words, the dictionary's loading time left out.
+// Prints the morphology's figures: the dictionary's loading time, the words a
+// second it analyses on 100,000 distinct words, and the median time of
+// Lemmatize (the bridge to mystem.exe) on 1,000 words.
 // Run from the build folder: bench/bench_lemmatize
 
+#include "dawg.h"
 #include "folders.h"
 #include "kodirovka.h"
+#include "morphology.h"
+#include "textfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// Dictionary words (the entries of ru_RU.dic without their flags), evenly spread.
-QStringList dictionaryWords(int count)
+const QString dictionary = QStringLiteral(LORVANE_PROGRAM_DIR "/morphology");
+
+// Word forms of the dictionary, evenly spread over its keys.
+QStringList dictionaryForms(int count)
 {
-    QFile dic(QStringLiteral("/usr/share/hunspell/ru_RU.dic"));
-    if (!dic.open(QIODevice::ReadOnly))
-        qFatal("ru_RU.dic not found");
+    QFile file(dictionary + QStringLiteral("/words.dawg"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no words.dawg in %s", qPrintable(dictionary));
+    const QByteArray bytes = file.readAll();
+    Dawg words;
+    if (!words.load(bytes))
+        qFatal("words.dawg does not load");
     QStringList all;
-    QTextStream in(&dic);
-    in.readLine(); // the entry count
-    while (!in.atEnd())
-        all << in.readLine().section(u'/', 0, 0);
-    QStringList words;
+    QByteArray last;
+    words.complete(Dawg::root, [&](QByteArrayView key) {
+        const QByteArray form = key.first(std::max<qsizetype>(key.indexOf('\x01'), 0)).toByteArray();
+        if (form != last)
+            all << decodeAnsi(form);
+        last = form;
+        return true;
+    });
+    QStringList sample;
     for (int i = 0; i < count; ++i)
-        words << all[qsizetype(i) * all.size() / count];
-    return words;
+        sample << all[qsizetype(i) * all.size() / count];
+    return sample;
 }
 
-double analyserSeconds(const QString &analyser, const QString &dir, const QStringList &words)
+double median(std::vector<double> values)
 {
-    const QString in = dir + QStringLiteral("/bench-in.txt");
-    QFile file(in);
-    file.open(QIODevice::WriteOnly);
-    file.write(words.join(u'\n').toUtf8());
-    file.close();
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute(analyser, {QStringLiteral("-n"), QStringLiteral("-e"), QStringLiteral("utf-8"), in,
-                                 dir + QStringLiteral("/bench-out.txt")});
-    return timer.nsecsElapsed() / 1e9;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -52,11 +56,35 @@ double analyserSeconds(const QString &analyser, const QString &dir, const QStrin
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+
+    std::vector<double> loads;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const Morphology morphology(dictionary);
+        loads.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("Dictionary load: median %.1f ms (goal: at most 30 ms)\n", median(loads));
+
+    const QStringList forms = dictionaryForms(100000);
+    const Morphology morphology(dictionary);
+    std::vector<double> rates;
+    qsizetype known = 0;
+    for (int run = 0; run < 3; ++run) {
+        known = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &form : forms)
+            known += morphology.lemmas(form).isEmpty() ? 0 : 1;
+        rates.push_back(forms.size() / (timer.nsecsElapsed() / 1e9));
+    }
+    std::printf("Analysis, %lld distinct words: median %.0f words/s, %lld with lemmas (goal: at least 500000)\n",
+                static_cast<long long>(forms.size()), median(rates), static_cast<long long>(known));
+
     QTemporaryDir work;
     folders().programDir = QStringLiteral(LORVANE_PROGRAM_DIR);
     folders().workDir = work.path();
-
-    const QStringList thousand = dictionaryWords(1000);
+    const QStringList thousand = dictionaryForms(1000);
     std::vector<double> times;
     for (int run = 0; run < 9; ++run) {
         QElapsedTimer timer;
@@ -66,17 +94,6 @@ int main(int argc, char *argv[])
         if (lemmas.isEmpty())
             qFatal("no lemmas");
     }
-    std::sort(times.begin(), times.end());
-    std::printf("Lemmatize, 1000 words: median %.1f ms (goal: at most 300 ms)\n", times[times.size() / 2]);
-
-    const QString analyser = folders().programFile(QStringLiteral("mystem.exe"));
-    QStringList many;
-    const QStringList vocabulary = dictionaryWords(10000);
-    for (int i = 0; i < 100000; ++i)
-        many << vocabulary[(qsizetype(i) * 7919) % vocabulary.size()];
-    const double load = analyserSeconds(analyser, work.path(), {QStringLiteral("окно")});
-    const double full = analyserSeconds(analyser, work.path(), many);
-    std::printf("Analyser, 100000 words: %.0f words/s after %.0f ms of dictionary loading (goal: at least 50000)\n",
-                100000 / std::max(full - load, 1e-6), load * 1000);
+    std::printf("Lemmatize, 1000 words: median %.1f ms (goal: at most 100 ms)\n", median(times));
     return 0;
 }

@@ -1,5 +1,5 @@
-// mystem.exe: a morphological analyser with mystem's file interface, built on
-// hunspell and its Russian dictionary.
+// mystem.exe: a morphological analyser with mystem's file interface, on the
+// OpenCorpora dictionary in the folder "morphology" beside it.
 //
 //   mystem.exe [-n] [-e utf-8] [IN [OUT]]
 //
@@ -7,8 +7,13 @@
 // splits it into words (letters and digits, with hyphens inside a word) and
 // writes one line per word to OUT (standard output when not named), UTF-8
 // without byte-order mark: "word{lemma1|lemma2}" for a word the dictionary
-// knows, lemmas in lower case, the dictionary's likeliest first, or
-// "word{word??}" for one it does not know.
+// knows, lemmas in lower case, the likeliest first; "word{lemma?}" for a
+// lemma guessed from the word's ending; "word{word??}" for a word it cannot
+// analyse.
+
+#include "error.h"
+#include "morphology.h"
+#include "textfile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,7 +22,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
-#include <hunspell/hunspell.hxx>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -61,24 +65,6 @@ std::variant<Options, QString> parseArguments(const QStringList &args)
     return options;
 }
 
-// The standard hunspell folders, or those of $DICPATH when it is set.
-std::optional<QString> findDictionary(QString *searched)
-{
-    QStringList dirs;
-    if (qEnvironmentVariableIsSet("DICPATH"))
-        dirs = qEnvironmentVariable("DICPATH").split(u':', Qt::SkipEmptyParts);
-    else
-        dirs = {u"/usr/share/hunspell"_qs, u"/usr/share/myspell"_qs, u"/usr/share/myspell/dicts"_qs,
-                u"/usr/local/share/hunspell"_qs};
-    *searched = dirs.join(u", "_qs);
-    for (const QString &dir : dirs) {
-        const QString base = QDir(dir).filePath(u"ru_RU"_qs);
-        if (QFileInfo(base + u".aff"_qs).isFile() && QFileInfo(base + u".dic"_qs).isFile())
-            return base;
-    }
-    return std::nullopt;
-}
-
 bool isWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
@@ -104,33 +90,21 @@ QStringList splitIntoWords(const QString &text)
     return words;
 }
 
+// Analyses each word once: texts repeat their words a lot.
 class Analyser {
 public:
-    explicit Analyser(const QString &dictionaryBase)
-        : m_hunspell(QFile::encodeName(dictionaryBase + u".aff"_qs).constData(),
-                     QFile::encodeName(dictionaryBase + u".dic"_qs).constData())
-    {
-    }
+    explicit Analyser(const Morphology &morphology) : m_morphology(morphology) {}
 
-    // "word{lemma1|lemma2}" or "word{word??}". Results are kept per word: texts repeat words a lot.
     QString analyse(const QString &word)
     {
         auto cached = m_cache.constFind(word);
-        if (cached != m_cache.constEnd())
-            return *cached;
-        QStringList lemmas;
-        for (const std::string &stem : m_hunspell.stem(word.toStdString())) {
-            const QString lemma = QString::fromStdString(stem).toLower();
-            if (!lemmas.contains(lemma))
-                lemmas << lemma;
-        }
-        const QString line = word + u'{' + (lemmas.isEmpty() ? word.toLower() + u"??"_qs : lemmas.join(u'|')) + u'}';
-        m_cache.insert(word, line);
-        return line;
+        if (cached == m_cache.constEnd())
+            cached = m_cache.insert(word, m_morphology.answerLine(word));
+        return *cached;
     }
 
 private:
-    Hunspell m_hunspell;
+    const Morphology &m_morphology;
     QHash<QString, QString> m_cache;
 };
 
@@ -142,10 +116,7 @@ std::optional<QByteArray> readInput(const QString &path, QString *error)
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    return bytes;
+    return file.readAll();
 }
 
 bool writeOutput(const QString &path, const QByteArray &bytes, QString *error)
@@ -177,19 +148,21 @@ int main(int argc, char *argv[])
         return fail(*mistake);
     const Options options = std::get<Options>(parsed);
 
-    QString searched;
-    const std::optional<QString> dictionary = findDictionary(&searched);
-    if (!dictionary)
-        return fail(QStringLiteral("the Russian hunspell dictionary (ru_RU.aff, ru_RU.dic) was not found in: ") + searched);
+    std::unique_ptr<Morphology> morphology;
+    try {
+        morphology = std::make_unique<Morphology>(QCoreApplication::applicationDirPath() + QStringLiteral("/morphology"));
+    } catch (const Error &error) {
+        return fail(error.message());
+    }
 
     QString error;
     const std::optional<QByteArray> input = readInput(options.input, &error);
     if (!input)
         return fail(error);
 
-    Analyser analyser(*dictionary);
+    Analyser analyser(*morphology);
     QString result;
-    for (const QString &word : splitIntoWords(QString::fromUtf8(*input)))
+    for (const QString &word : splitIntoWords(decodeUtf8(*input)))
         result += analyser.analyse(word) + u'\n';
     if (!writeOutput(options.output, result.toUtf8(), &error))
         return fail(error);

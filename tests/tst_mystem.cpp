@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -44,8 +45,8 @@ void MystemTest::analysesWords_data()
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("verb") << u"купил"_qs << QStringList{u"купил{купить}"_qs};
     QTest::newRow("noun") << u"окна"_qs << QStringList{u"окна{окно}"_qs};
-    QTest::newRow("two lemmas") << u"стали"_qs << QStringList{u"стали{сталь|стать}"_qs, u"стали{стать|сталь}"_qs};
-    QTest::newRow("unknown word") << u"фывап"_qs << QStringList{u"фывап{фывап??}"_qs};
+    QTest::newRow("two lemmas, likeliest first") << u"стали"_qs << QStringList{u"стали{стать|сталь}"_qs};
+    QTest::newRow("guessed from the ending") << u"фывап"_qs << QStringList{u"фывап{фывап?|фывапый?}"_qs};
     QTest::newRow("capitalised word, lower-case lemma") << u"Купил"_qs << QStringList{u"Купил{купить}"_qs};
     QTest::newRow("unknown latin word") << u"SEO"_qs << QStringList{u"SEO{seo??}"_qs};
 }
@@ -67,18 +68,25 @@ void MystemTest::fileInterface()
     const Run run = runAnalyser({u"-n"_qs, u"-e"_qs, u"utf-8"_qs, dirs.work(u"in.txt"_qs), dirs.work(u"out.txt"_qs)});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromUtf8(readBytes(dirs.work(u"out.txt"_qs))),
-             u"Купил{купить}\nпластиковые{пластиковый}\nокна{окно}\nбыло{быть}\n2{2??}\nкг{кг}\n"_qs);
+             u"Купил{купить}\nпластиковые{пластиковый}\nокна{окно}\nбыло{быть|было}\n2{2??}\nкг{килограмм}\n"_qs);
 }
 
 void MystemTest::missingDictionaryFails()
 {
+    // The analyser alone, without its folder "morphology" beside it.
     TempFolders dirs;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DICPATH"_qs, dirs.work());
-    const Run run = runAnalyser({}, "окна", env);
-    QVERIFY(run.exitCode != 0);
-    QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.contains("dictionary") && run.err.contains(dirs.work().toUtf8()), run.err.constData());
+    const QString alone = dirs.program(u"mystem.exe"_qs);
+    QVERIFY(QFile::copy(analyser, alone));
+    QProcess process;
+    process.start(alone, {});
+    process.write("окна");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.exitCode() != 0);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.startsWith(u"mystem.exe: Словарь морфологии: "_qs) && err.contains(dirs.program(u"morphology"_qs)),
+             qPrintable(err));
 }
 
 void MystemTest::badArguments_data()

@@ -205,6 +205,28 @@ QByteArray encodeAnsi(QStringView text)
     return bytes;
 }
 
+std::optional<QByteArray> encodeAnsiExactly(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x80) {
+            *out++ = char(code);
+            continue;
+        }
+        if (code >= 0x0410 && code <= 0x044F) { // А..я, the most of any Russian text
+            *out++ = char(0xC0 + (code - 0x0410));
+            continue;
+        }
+        const auto found = ansiEncodeTable().constFind(c.unicode());
+        if (found == ansiEncodeTable().constEnd())
+            return std::nullopt;
+        *out++ = *found;
+    }
+    return bytes;
+}
+
 QByteArray encodeText(const QString &text, TextEncoding encoding)
 {
     switch (encoding) {

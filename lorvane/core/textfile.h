@@ -28,6 +28,8 @@ QString decodeUtf8(QByteArrayView bytes);
 // it lacks are written as "?".
 QString decodeAnsi(QByteArrayView bytes);
 QByteArray encodeAnsi(QStringView text);
+// The same, or nothing when the text holds a character the code page lacks.
+std::optional<QByteArray> encodeAnsiExactly(QStringView text);
 // The character set named by "charset=..." in a Content-Type value or a
 // <meta> tag, in lower case; empty when none is named.
 QByteArray declaredCharset(const QByteArray &text);

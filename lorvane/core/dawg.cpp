@@ -1,0 +1,142 @@
+#include "dawg.h"
+
+#include <QVarLengthArray>
+#include <QtEndian>
+
+namespace {
+
+// Bits of a dictionary unit, as dawgdic packs them.
+constexpr quint32 leafBit = 1u << 31;
+constexpr quint32 hasLeafBit = 1u << 8;
+constexpr quint32 extensionBit = 1u << 9;
+// No key of these dictionaries is longer; a walk deeper than this is a broken file.
+constexpr int maxKeyLength = 512;
+
+quint32 offsetOf(quint32 unit)
+{
+    return (unit >> 10) << ((unit & extensionBit) >> 6);
+}
+
+quint32 labelOf(quint32 unit)
+{
+    return unit & (leafBit | 0xFF);
+}
+
+// A 32-bit count at `at`, and whether the bytes hold that many units of `unitSize` after it.
+bool readCount(QByteArrayView data, qsizetype at, qsizetype unitSize, quint32 &count)
+{
+    if (data.size() - at < 4)
+        return false;
+    count = qFromLittleEndian<quint32>(data.data() + at);
+    return qint64(count) * unitSize <= data.size() - at - 4;
+}
+
+} // namespace
+
+bool Dawg::load(QByteArrayView data)
+{
+    quint32 units = 0, guide = 0;
+    if (!readCount(data, 0, 4, units) || units == 0)
+        return false;
+    const qsizetype guideAt = 4 + qsizetype(units) * 4;
+    if (!readCount(data, guideAt, 2, guide))
+        return false;
+    m_units = reinterpret_cast<const uchar *>(data.data()) + 4;
+    m_unitCount = units;
+    m_guide = reinterpret_cast<const uchar *>(data.data()) + guideAt + 4;
+    m_guideCount = guide;
+    return true;
+}
+
+quint32 Dawg::unit(quint32 index) const
+{
+    return index < m_unitCount ? qFromLittleEndian<quint32>(m_units + 4 * index) : 0;
+}
+
+bool Dawg::follow(char label, quint32 &index) const
+{
+    if (index >= m_unitCount)
+        return false;
+    const quint32 next = index ^ offsetOf(unit(index)) ^ uchar(label);
+    if (next >= m_unitCount || labelOf(unit(next)) != uchar(label))
+        return false;
+    index = next;
+    return true;
+}
+
+bool Dawg::follow(QByteArrayView key, quint32 &index) const
+{
+    for (const char byte : key) {
+        if (!follow(byte, index))
+            return false;
+    }
+    return true;
+}
+
+bool Dawg::hasValue(quint32 index) const
+{
+    return index < m_unitCount && (unit(index) & hasLeafBit);
+}
+
+qint32 Dawg::value(quint32 index) const
+{
+    return qint32(unit(index ^ offsetOf(unit(index))) & ~leafBit);
+}
+
+uchar Dawg::guideChild(quint32 index) const
+{
+    return index < m_guideCount ? m_guide[2 * index] : 0;
+}
+
+uchar Dawg::guideSibling(quint32 index) const
+{
+    return index < m_guideCount ? m_guide[2 * index + 1] : 0;
+}
+
+void Dawg::complete(quint32 start, const std::function<bool(QByteArrayView suffix)> &visit) const
+{
+    // A depth-first walk along the guide: down by first children until a
+    // key ends, then on to the next sibling, going back up as needed.
+    QByteArray key;
+    QVarLengthArray<quint32, 64> path{start};
+    const auto down = [&](quint32 index) {
+        while (!hasValue(index)) {
+            const uchar label = guideChild(index);
+            if (label == 0 || !follow(char(label), index) || path.size() > maxKeyLength)
+                return false;
+            key += char(label);
+            path.append(index);
+        }
+        return true;
+    };
+    if (!down(start) || !visit(key))
+        return;
+    for (;;) {
+        quint32 index = path.last();
+        if (const uchar child = guideChild(index); child != 0) {
+            if (!follow(char(child), index) || path.size() > maxKeyLength)
+                return;
+            key += char(child);
+            path.append(index);
+        } else {
+            // Up until a node has a next sibling.
+            for (;;) {
+                if (path.size() <= 1)
+                    return;
+                const uchar sibling = guideSibling(path.last());
+                path.removeLast();
+                key.chop(1);
+                if (sibling != 0) {
+                    index = path.last();
+                    if (!follow(char(sibling), index))
+                        return;
+                    key += char(sibling);
+                    path.append(index);
+                    break;
+                }
+            }
+        }
+        if (!down(path.last()) || !visit(key))
+            return;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "dawg.h"
+
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A lemma of a word form, and whether it was only guessed from the ending.
+struct Lemma {
+    QString text;
+    bool guessed = false;
+    bool operator==(const Lemma &) const = default;
+};
+
+// The Russian morphological dictionary of OpenCorpora as pymorphy2 compiles
+// it (format 2.4): the word forms (words.dawg), the paradigms, suffixes and
+// tags that build their lemmas, the probability of a tag given a word
+// (p_t_given_w.intdawg) and the endings that predict unknown words.
+class Morphology {
+public:
+    // Reads the dictionary in that folder. The large files are memory-mapped.
+    // Fails with an Error naming the file and what is wrong with it.
+    explicit Morphology(const QString &folder);
+    // The same from the files' bytes, by name; `folder` names them in messages.
+    Morphology(const QHash<QString, QByteArray> &files, const QString &folder);
+    ~Morphology();
+    Morphology(const Morphology &) = delete;
+    Morphology &operator=(const Morphology &) = delete;
+
+    // The lemmas of a word, the likeliest first, each once, in lower case
+    // with "ё" written "е". A participle or a verbal adverb gives the verb's
+    // infinitive, a comparative or a short form the full adjective. The form
+    // is looked up without regard to case and with "е" standing for "ё"; a
+    // form the dictionary does not know is guessed by its ending (words of
+    // letters only). A hyphenated word is taken whole when the dictionary
+    // knows it, else by its last part, the rest kept. Empty: no analysis.
+    QList<Lemma> lemmas(const QString &word) const;
+
+    // The answer line of the analyser: "word{lemma1|lemma2}", a guessed
+    // lemma marked "lemma?", "word{word??}" when there is no analysis.
+    QString answerLine(const QString &word) const;
+
+private:
+    struct Parse {
+        QString lemma;
+        quint16 tag;
+    };
+    void load(const std::function<QByteArrayView(const QString &name)> &file);
+    void readParadigms(QByteArrayView paradigms);
+    QString path(const QString &name) const;
+    QByteArrayView mapFile(const QString &name);
+    // The analyses of a lower-case form found in the dictionary, in its order.
+    QList<Parse> known(const QString &form) const;
+    // The analyses guessed from the form's ending, likeliest first.
+    QList<Parse> predicted(const QString &form) const;
+    QString normalForm(quint16 paradigm, quint16 formIndex, const QString &form) const;
+    // Orders the analyses by the probability of their tag for this form (when the dictionary has any).
+    void byProbability(const QString &form, QList<Parse> &parses) const;
+    QList<Lemma> lemmasOfForm(const QString &form) const;
+
+    QString m_folder;
+    std::vector<std::unique_ptr<QFile>> m_files; // mapped while the dictionary lives
+    QHash<QString, QByteArray> m_givenFiles;
+    Dawg m_words;
+    Dawg m_tagProbabilities;
+    std::vector<Dawg> m_predictionSuffixes; // one per paradigm prefix
+    QStringList m_paradigmPrefixes;
+    QStringList m_suffixes;
+    std::vector<QByteArray> m_tags;  // opencorpora-int spelling (Latin letters)
+    std::vector<bool> m_productive;  // tags that may be guessed
+    std::vector<std::vector<quint16>> m_paradigms;
+    int m_maxSuffixLength = 5;
+};

@@ -1,0 +1,197 @@
+#include "error.h"
+#include "kodirovka.h"
+#include "morphology.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QtEndian>
+#include <memory>
+
+namespace {
+
+const QString dictionary = QStringLiteral(LORVANE_PROGRAM_DIR "/morphology");
+
+const QStringList dictionaryFiles{u"meta.json"_qs,
+                                  u"words.dawg"_qs,
+                                  u"paradigms.array"_qs,
+                                  u"suffixes.json"_qs,
+                                  u"gramtab-opencorpora-int.json"_qs,
+                                  u"p_t_given_w.intdawg"_qs,
+                                  u"prediction-suffixes-0.dawg"_qs,
+                                  u"prediction-suffixes-1.dawg"_qs,
+                                  u"prediction-suffixes-2.dawg"_qs};
+
+QHash<QString, QByteArray> dictionaryBytes()
+{
+    QHash<QString, QByteArray> files;
+    for (const QString &name : dictionaryFiles)
+        files.insert(name, readBytes(dictionary + u'/' + name));
+    return files;
+}
+
+} // namespace
+
+class MorphologyTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void firstLemma_data();
+    void firstLemma();
+    void answerLines_data();
+    void answerLines();
+    void answerLinesGiveFirstLemmaToTheBridge();
+    void brokenDictionaryIsAClearError_data();
+    void brokenDictionaryIsAClearError();
+    void corruptedWordsNeverCrash();
+
+private:
+    std::unique_ptr<Morphology> m_morphology;
+};
+
+void MorphologyTest::initTestCase()
+{
+    m_morphology = std::make_unique<Morphology>(dictionary);
+}
+
+void MorphologyTest::firstLemma_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("lemma");
+    // The forms a spelling dictionary got wrong.
+    QTest::newRow("окон") << u"окон"_qs << u"окно"_qs;
+    QTest::newRow("пластиковых") << u"пластиковых"_qs << u"пластиковый"_qs;
+    QTest::newRow("людей") << u"людей"_qs << u"человек"_qs;
+    QTest::newRow("детей") << u"детей"_qs << u"ребенок"_qs;
+    QTest::newRow("имён") << u"имён"_qs << u"имя"_qs;
+    QTest::newRow("были") << u"были"_qs << u"быть"_qs;
+    QTest::newRow("ваших") << u"ваших"_qs << u"ваш"_qs;
+    QTest::newRow("наших") << u"наших"_qs << u"наш"_qs;
+    QTest::newRow("этих") << u"этих"_qs << u"этот"_qs;
+    QTest::newRow("сокеты") << u"сокеты"_qs << u"сокет"_qs;
+    QTest::newRow("подкоманда") << u"подкоманда"_qs << u"подкоманда"_qs;
+    QTest::newRow("репозиториями") << u"репозиториями"_qs << u"репозиторий"_qs;
+    // OpenCorpora files "денег" under "деньга", and "статей" under both
+    // "стать" and "статья" with one tag, so its order decides.
+    QTest::newRow("денег") << u"денег"_qs << u"деньга"_qs;
+    QTest::newRow("статей") << u"статей"_qs << u"стать"_qs;
+    // Nouns of each declension, and one of the ten in -мя.
+    QTest::newRow("first declension") << u"земле"_qs << u"земля"_qs;
+    QTest::newRow("second declension, masculine") << u"столом"_qs << u"стол"_qs;
+    QTest::newRow("second declension, neuter") << u"окнами"_qs << u"окно"_qs;
+    QTest::newRow("third declension") << u"тетради"_qs << u"тетрадь"_qs;
+    QTest::newRow("noun in -мя") << u"имени"_qs << u"имя"_qs;
+    QTest::newRow("capitalised") << u"Москве"_qs << u"москва"_qs;
+    // Adjectives, comparatives and short forms give the full adjective.
+    QTest::newRow("adjective") << u"красного"_qs << u"красный"_qs;
+    QTest::newRow("comparative") << u"красивее"_qs << u"красивый"_qs;
+    QTest::newRow("suppletive comparative") << u"лучше"_qs << u"хороший"_qs;
+    QTest::newRow("short form") << u"красива"_qs << u"красивый"_qs;
+    // Verbs; participles and verbal adverbs give the infinitive.
+    QTest::newRow("verb") << u"пишет"_qs << u"писать"_qs;
+    QTest::newRow("verb, past") << u"шли"_qs << u"идти"_qs;
+    QTest::newRow("active participle") << u"читающий"_qs << u"читать"_qs;
+    QTest::newRow("passive participle") << u"написанное"_qs << u"написать"_qs;
+    QTest::newRow("verbal adverb, perfective") << u"прочитав"_qs << u"прочитать"_qs;
+    QTest::newRow("verbal adverb, imperfective") << u"читая"_qs << u"читать"_qs;
+    // Pronouns and numerals.
+    QTest::newRow("personal pronoun") << u"нами"_qs << u"мы"_qs;
+    QTest::newRow("pronoun, oblique") << u"ней"_qs << u"она"_qs;
+    QTest::newRow("numeral") << u"двух"_qs << u"два"_qs;
+    QTest::newRow("numeral, instrumental") << u"пятью"_qs << u"пять"_qs;
+    // "ё" and "е" are one letter in a lemma, and either finds the word.
+    QTest::newRow("ё in the word") << u"чёрный"_qs << u"черный"_qs;
+    QTest::newRow("е for ё") << u"черного"_qs << u"черный"_qs;
+    QTest::newRow("ё in the lemma") << u"елки"_qs << u"елка"_qs;
+    // Hyphenated words: whole when known, else by the last part.
+    QTest::newRow("hyphenated, known") << u"кто-то"_qs << u"кто-то"_qs;
+    QTest::newRow("hyphenated, last part") << u"интернет-магазина"_qs << u"интернет-магазин"_qs;
+}
+
+void MorphologyTest::firstLemma()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, lemma);
+    const QList<Lemma> lemmas = m_morphology->lemmas(word);
+    QVERIFY2(!lemmas.isEmpty(), qPrintable(word));
+    QCOMPARE(lemmas.first().text, lemma);
+    QVERIFY(!lemmas.first().guessed);
+}
+
+void MorphologyTest::answerLines_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("two lemmas, likeliest first") << u"стали"_qs << u"стали{стать|сталь}"_qs;
+    QTest::newRow("likeliest first again") << u"были"_qs << u"были{быть|быль}"_qs;
+    QTest::newRow("one lemma, case kept in the word") << u"Купил"_qs << u"Купил{купить}"_qs;
+    QTest::newRow("guessed from the ending") << u"фывап"_qs << u"фывап{фывап?|фывапый?}"_qs;
+    QTest::newRow("guessed verb") << u"забанить"_qs << u"забанить{забанить?}"_qs;
+    QTest::newRow("too short to guess") << u"пвх"_qs << u"пвх{пвх??}"_qs;
+    QTest::newRow("digits") << u"2"_qs << u"2{2??}"_qs;
+    QTest::newRow("latin") << u"SEO"_qs << u"SEO{seo??}"_qs;
+}
+
+void MorphologyTest::answerLines()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, line);
+    QCOMPARE(m_morphology->answerLine(word), line);
+}
+
+void MorphologyTest::answerLinesGiveFirstLemmaToTheBridge()
+{
+    QByteArray answer;
+    for (const QString &word : {u"стали"_qs, u"фывап"_qs, u"2"_qs, u"окон"_qs})
+        answer += (m_morphology->answerLine(word) + u'\n').toUtf8();
+    QCOMPARE(lemmasOfAnswer(answer).entries(), (QStringList{u"2"_qs, u"окно"_qs, u"стать"_qs, u"фывап"_qs}));
+}
+
+void MorphologyTest::brokenDictionaryIsAClearError_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes"); // null: the file is missing
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no words") << u"words.dawg"_qs << QByteArray() << u"words.dawg: нет файла"_qs;
+    QTest::newRow("truncated words") << u"words.dawg"_qs << QByteArray("\x10\x00\x00\x00\x01\x02", 6)
+                                     << u"words.dawg: файл повреждён"_qs;
+    QTest::newRow("empty probabilities") << u"p_t_given_w.intdawg"_qs << QByteArray("") << u"файл повреждён"_qs;
+    QTest::newRow("truncated paradigms") << u"paradigms.array"_qs << QByteArray("\xB8\x0C\x24\x00\x01", 5)
+                                         << u"paradigms.array: файл повреждён"_qs;
+    QTest::newRow("suffixes not JSON") << u"suffixes.json"_qs << QByteArray("[\"a\", ") << u"не список JSON"_qs;
+    QTest::newRow("another format") << u"meta.json"_qs << QByteArray("[[\"format_version\", \"3.0\"]]")
+                                    << u"формат 3.0, нужен 2.4"_qs;
+}
+
+void MorphologyTest::brokenDictionaryIsAClearError()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QHash<QString, QByteArray> files = dictionaryBytes();
+    if (bytes.isNull())
+        files.remove(file);
+    else
+        files[file] = bytes;
+    const QString error = errorOf([&] { Morphology(files, u"/dict"_qs); });
+    QVERIFY2(error.startsWith(u"Словарь морфологии: "_qs) && error.contains(message), qPrintable(error));
+}
+
+void MorphologyTest::corruptedWordsNeverCrash()
+{
+    // Whole sizes, garbage inside: the walks stay within the bytes and end.
+    QHash<QString, QByteArray> files = dictionaryBytes();
+    for (const QString &name : {u"words.dawg"_qs, u"p_t_given_w.intdawg"_qs, u"prediction-suffixes-0.dawg"_qs}) {
+        QByteArray &bytes = files[name];
+        const qsizetype units = qFromLittleEndian<quint32>(bytes.constData());
+        for (qsizetype i = 4; i < 4 + 4 * units; i += 7) // the units, not the counts
+            bytes[i] = char(bytes[i] ^ 0x5A);
+    }
+    const Morphology broken(files, u"/dict"_qs);
+    for (const QString &word : {u"окон"_qs, u"стали"_qs, u"фывапого"_qs, u"интернет-магазина"_qs, u"елка"_qs})
+        (void)broken.answerLine(word);
+}
+
+QTEST_GUILESS_MAIN(MorphologyTest)
+#include "tst_morphology.moc"
