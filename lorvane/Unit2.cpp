@@ -1,6 +1,7 @@
 #include "Unit2.h"
 #include "ui_Unit2.h"
 
+#include "analysis.h"
 #include "brief.h"
 #include "command.h"
 #include "desktop.h"
@@ -45,6 +46,8 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     connectCommand(ui->Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
     connectCommand(ui->Button7, &QPushButton::clicked, this, &TForm2::Button7Click);
     connectCommand(ui->add_url, &QPushButton::clicked, this, &TForm2::add_urlClick);
+    connectCommand(ui->Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
+    connectCommand(ui->ComboBox2, &QComboBox::currentTextChanged, this, &TForm2::ComboBox2Change);
     connectEventCommand(ui->ListBox2, QEvent::KeyPress,
                         [this](QEvent *event) { return listbox2KeyDown(static_cast<QKeyEvent *>(event)->key()); });
     connectEventCommand(ui->ListBox2->viewport(), QEvent::MouseButtonDblClick, [this](QEvent *) {
@@ -70,6 +73,28 @@ void TForm2::setQuery(const QString &query)
 void TForm2::appendPlanLine(const QString &line)
 {
     appendMemoLines(ui->Memo2, {line});
+}
+
+QString TForm2::textSize() const
+{
+    return ui->ComboBox2->currentText();
+}
+
+void TForm2::setTextSize(const QString &size)
+{
+    ui->ComboBox2->setEditText(size);
+}
+
+void TForm2::ComboBox2Change()
+{
+    // The analysis window recommends counts for the size now chosen.
+    if (forms().competitors)
+        forms().competitors->refresh();
+}
+
+void TForm2::Button8Click()
+{
+    showWindow(forms().competitors->widget());
 }
 
 void TForm2::setStatusText(const QString &text)
@@ -128,6 +153,7 @@ void TForm2::Button5Click()
     ui->ComboBox2->setEditText(QStringLiteral("1000"));
     forms().form3->clearTableAndQuery();
     ui->Edit1->clear();
+    forms().competitors->setAnalysis({});
 }
 
 void TForm2::Button6Click()
@@ -206,13 +232,18 @@ void TForm2::Button4Click()
     MainWindowFace *main = forms().form1;
     const TextFile templ = readTextFile(folders().workFile(QStringLiteral("tz.txt")));
     main->setScratch(templ.lines); // the brief is built in the main window's scratch text
-    const QStringList brief = fillBrief(templ.lines, {.wordList = main->wordList(),
-                                                      .sources = sources(),
-                                                      .plan = memoLines(ui->Memo2),
-                                                      .textSize = ui->ComboBox2->currentText(),
-                                                      .title = title,
-                                                      .keyPhrases = main->keyPhrases(),
-                                                      .requirements = memoLines(ui->Memo3)});
+    const CompetitorAnalysis &analysis = forms().competitors->analysis();
+    const QStringList brief = fillBrief(
+        templ.lines,
+        {.wordList = main->wordList(),
+         .sources = sources(),
+         .plan = memoLines(ui->Memo2),
+         .textSize = ui->ComboBox2->currentText(),
+         .title = title,
+         .keyPhrases = main->keyPhrases(),
+         .requirements = memoLines(ui->Memo3),
+         .competitors = konkurentyLines(analysis),
+         .occurrences = vhozhdeniyaLines(analysis, main->wordList(), ui->ComboBox2->currentText())});
     main->setScratch(brief);
     writeTextFile(briefPath(title), brief, templ.encoding);
     if (forms().form5->openBriefFolder())

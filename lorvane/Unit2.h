@@ -12,6 +12,7 @@ class TForm2;
 }
 class QLabel;
 class ServiceSettings;
+struct Page;
 struct SearchRequest;
 
 // The headings window: query, headings, plan, sources, requirements, text size.
@@ -25,6 +26,8 @@ public:
     QWidget *widget() override { return this; }
     void setQuery(const QString &query) override;
     void appendPlanLine(const QString &line) override;
+    QString textSize() const override;
+    void setTextSize(const QString &size) override;
 
     // Appends a phrase (one or several lines) to deletestop.txt.
     void WriteLog(const QString &text);
@@ -41,6 +44,8 @@ private:
     void add_urlClick();
     bool listbox2KeyDown(int key);
     void TuClick();
+    void Button8Click();
+    void ComboBox2Change();
     // The article title: the query, else the main window's title, else asked for.
     QString settleTitle();
     QStringList sources() const;
@@ -52,7 +57,10 @@ private:
     std::optional<QByteArray> SendMesageXMLProxy(const SearchRequest &request, const ServiceSettings &services);
     QByteArray SendMesageYandex(const SearchRequest &request, const ServiceSettings &services);
     void mergeWordList();
-    void SendMesageH2(const QStringList &b, const ServiceSettings &services);
+    void SendMesageH2(const QStringList &b, const ServiceSettings &services, const QList<Page> &pages);
+    // The pages of the result list, each once, when the built-in headings
+    // harvest or the competitor analysis needs them; the analysis of them.
+    QList<Page> readPages(const QStringList &urls, const ServiceSettings &services);
     void cleanUpHeadings();
 
     std::unique_ptr<Ui::TForm2> ui;

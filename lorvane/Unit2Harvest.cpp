@@ -2,6 +2,7 @@
 #include "Unit2.h"
 #include "ui_Unit2.h"
 
+#include "analysis.h"
 #include "command.h"
 #include "dialogs.h"
 #include "error.h"
@@ -81,9 +82,9 @@ void TForm2::Button1Click()
         // 7. The URLs that stop-url.txt lets through.
         const QStringList urls = filterUrls(results.urls, readTextFile(workFile("stop-url.txt")).lines);
         ui->ListBox2->addItems(urls);
-        // 8. Their headings.
+        // 8. Their headings; the pages read for them serve the competitor analysis as well.
         setStatusText(QStringLiteral("Парсинг H2-H3..."));
-        SendMesageH2(urls, services);
+        SendMesageH2(urls, services, readPages(urls, services));
         // 9. The stop phrases cut out of the headings.
         cleanUpHeadings();
     });
@@ -129,7 +130,35 @@ void TForm2::mergeWordList()
         main->setWordList(withoutQueryLemmas(main->wordList(), CurrentQuery, lemmatize));
 }
 
-void TForm2::SendMesageH2(const QStringList &b, const ServiceSettings &services)
+QList<Page> TForm2::readPages(const QStringList &urls, const ServiceSettings &services)
+{
+    const bool builtInHeadings = services.value(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty();
+    const bool analyse = forms().form5->analyseCompetitors();
+    QList<Page> pages;
+    if (builtInHeadings || analyse) {
+        // An address listed twice is read once.
+        QStringList distinct = urls;
+        distinct.removeDuplicates();
+        pages = fetchPages(distinct, services.network(), [this](int finished, int total) {
+            setStatusText(QStringLiteral("Парсинг H2-H3... %1/%2").arg(finished).arg(total));
+        });
+        setStatusText(QStringLiteral("Парсинг H2-H3..."));
+    }
+    CompetitorAnalysis analysis;
+    if (!analyse) {
+        analysis.notDone = QStringLiteral("Анализ страниц конкурентов выключен в настройках");
+    } else {
+        try {
+            analysis = analysePages(pages, programMorphology());
+        } catch (const Error &error) {
+            analysis.notDone = QStringLiteral("Анализ не выполнен: ") + error.message();
+        }
+    }
+    forms().competitors->setAnalysis(analysis);
+    return pages;
+}
+
+void TForm2::SendMesageH2(const QStringList &b, const ServiceSettings &services, const QList<Page> &pages)
 {
     const QString answerPath = workFile("h2-h3.xml");
     const QString scriptPath = services.value(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
@@ -137,18 +166,19 @@ void TForm2::SendMesageH2(const QStringList &b, const ServiceSettings &services)
     QStringList lines;
     const auto show = qScopeGuard([&] { appendMemoLines(ui->Memo1, lines); }); // what was found stays, even on failure
     if (base.isEmpty()) {
-        // No parser service: the pages are read here, and h2-h3.xml written as the service would answer.
-        const QList<Page> pages = fetchPages(b, services.network(), [this](int finished, int total) {
-            setStatusText(QStringLiteral("Парсинг H2-H3... %1/%2").arg(finished).arg(total));
-        });
+        // No parser service: h2-h3.xml is written from the pages read here, as the service would answer.
         QStringList failures;
+        QHash<QString, QStringList> headingsOf;
         for (const Page &page : pages) {
             if (!page.failure.isEmpty())
                 failures << page.failure;
+            headingsOf.insert(page.url, page.text.headings);
         }
         if (!failures.isEmpty())
             Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + failures.join(u'\n'));
-        const QList<QStringList> sites = pageHeadings(pages);
+        QList<QStringList> sites;
+        for (const QString &url : b)
+            sites << headingsOf.value(url);
         writeFileBytes(answerPath, withoutServerWarning(headingsDocument(sites), scriptPath));
         lines = headingLines(b, sites);
         return;

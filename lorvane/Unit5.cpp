@@ -37,7 +37,8 @@ TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     ui->setupUi(this);
     setWindowFont(this, 14);
     setPixelFont(ui->Label1, 19);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->Edit1, ui->CheckBox1, ui->CheckBox2, ui->Checkxmlproxy})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui->Edit1, ui->CheckBox1, ui->CheckBox2, ui->Checkxmlproxy, ui->CheckBox3})
         setPixelFont(w, 16);
 
     const QUrl endpoint(serviceSettings().value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint")));
@@ -77,6 +78,11 @@ bool TForm5::openBriefFolder() const
     return ui->CheckBox2->isChecked();
 }
 
+bool TForm5::analyseCompetitors() const
+{
+    return ui->CheckBox3->isChecked();
+}
+
 void TForm5::Button1Click()
 {
     if (!ui->Edit1->text().isEmpty() && QFileInfo(settingsPath()).isFile()) {
@@ -87,6 +93,7 @@ void TForm5::Button1Click()
         ini.writeString(section, QStringLiteral("wordstat"), boolText(ui->CheckBox1->isChecked()));
         ini.writeString(section, QStringLiteral("papka"), boolText(ui->CheckBox2->isChecked()));
         ini.writeString(section, QStringLiteral("galka"), boolText(ui->Checkxmlproxy->isChecked()));
+        ini.writeString(section, QStringLiteral("konkurenty"), boolText(ui->CheckBox3->isChecked()));
     }
     hide();
 }
@@ -105,4 +112,5 @@ void TForm5::loadSettings()
     ui->CheckBox1->setChecked(isTrue(ini.readString(section, QStringLiteral("wordstat"))));
     ui->CheckBox2->setChecked(isTrue(ini.readString(section, QStringLiteral("papka"))));
     ui->Checkxmlproxy->setChecked(isTrue(ini.readString(section, QStringLiteral("galka"))));
+    ui->CheckBox3->setChecked(isTrue(ini.readString(section, QStringLiteral("konkurenty"))));
 }

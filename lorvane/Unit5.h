@@ -23,6 +23,7 @@ public:
     QString userSearchAddress() const override;
     bool broadFrequency() const override;
     bool openBriefFolder() const override;
+    bool analyseCompetitors() const override;
     void loadSettings() override;
 
 private:

@@ -5,6 +5,7 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "competitorswindow.h"
 #include "forms.h"
 #include "programvalues.h"
 #include "windowlook.h"
@@ -20,6 +21,7 @@ void createForms()
     f.form3 = new TForm3(main);
     f.form5 = new TForm5(main);
     f.form6 = new TForm6(main);
+    f.competitors = new CompetitorsWindow(main);
 }
 
 void destroyForms()

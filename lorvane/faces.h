@@ -42,6 +42,9 @@ public:
     virtual void setQuery(const QString &query) = 0;
     // A line appended to the article plan.
     virtual void appendPlanLine(const QString &line) = 0;
+    // The text size of the brief, as typed or chosen.
+    virtual QString textSize() const = 0;
+    virtual void setTextSize(const QString &size) = 0;
 };
 
 class ImportWindowFace {
@@ -64,6 +67,21 @@ public:
     virtual bool broadFrequency() const = 0;
     // The brief folder opens after a brief is written.
     virtual bool openBriefFolder() const = 0;
+    // "Скачать" also reads the top pages for the competitor analysis.
+    virtual bool analyseCompetitors() const = 0;
     // Fills the controls from Setting.ini, when it exists.
     virtual void loadSettings() = 0;
+};
+
+struct CompetitorAnalysis;
+
+class CompetitorsWindowFace {
+public:
+    virtual ~CompetitorsWindowFace() = default;
+    virtual QWidget *widget() = 0;
+    // The analysis of the last "Скачать"; an empty one when there is none.
+    virtual const CompetitorAnalysis &analysis() const = 0;
+    virtual void setAnalysis(const CompetitorAnalysis &analysis) = 0;
+    // Shows the words table anew, for the word list and the text size as they are now.
+    virtual void refresh() = 0;
 };

@@ -4,6 +4,7 @@ class MainWindowFace;
 class HeadingsWindowFace;
 class ImportWindowFace;
 class SettingsWindowFace;
+class CompetitorsWindowFace;
 class QWidget;
 
 // The program's windows, created once at start and living until it ends;
@@ -14,6 +15,7 @@ struct Forms {
     ImportWindowFace *form3 = nullptr;   // keyword import window
     SettingsWindowFace *form5 = nullptr; // settings window
     QWidget *form6 = nullptr;            // about window
+    CompetitorsWindowFace *competitors = nullptr; // competitor analysis window
 };
 
 Forms &forms();

@@ -25,6 +25,11 @@ QWidget *aboutWindow()
     return forms().form6;
 }
 
+QWidget *competitorsWindow()
+{
+    return forms().competitors->widget();
+}
+
 MainControls mainUi()
 {
     const QWidget *w = mainWindow();

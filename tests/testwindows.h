@@ -25,6 +25,7 @@ QWidget *headingsWindow();
 QWidget *importWindow();
 QWidget *settingsWindow();
 QWidget *aboutWindow();
+QWidget *competitorsWindow();
 
 struct MainControls {
     QPlainTextEdit *Memo1, *Memo2, *Memo3, *Memo4;

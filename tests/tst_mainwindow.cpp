@@ -78,7 +78,9 @@ void MainWindowTest::windowsCreatedInOrderAndOwned()
         if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow())
             owned << w;
     }
-    QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow()}));
+    // The five in their order, then the competitor analysis window.
+    QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(),
+                                      competitorsWindow()}));
     QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
     QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);

@@ -59,11 +59,12 @@ void PagesTest::headings_data()
     QTest::newRow("h1 and h4 ignored") << QByteArray("<h1>a</h1><h2>b</h2><h4>c</h4><H3>d</H3>") << QByteArray("text/html")
                                        << QStringList{u"b"_qs, u"d"_qs};
     QTest::newRow("script, style, template, noscript ignored")
-        << QByteArray("<script>document.write('<h2>s</h2>')</script><noscript><h2>n</h2></noscript>"
+        << QByteArray("<body><script>document.write('<h2>s</h2>')</script><noscript><h2>n</h2></noscript>"
                       "<template><h2>t</h2></template><style>h2{}</style><h2>real</h2>")
         << QByteArray("text/html") << QStringList{u"real"_qs};
+    // As a browser builds it: the p stays inside the h2, the h3 is closed by the end.
     QTest::newRow("broken html recovered") << QByteArray("<div><h2>one<p>two</h2><h3>three") << QByteArray("text/html")
-                                           << QStringList{u"one"_qs, u"three"_qs};
+                                           << QStringList{u"onetwo"_qs, u"three"_qs};
     QTest::newRow("empty heading") << QByteArray("<h2> </h2>") << QByteArray("text/html") << QStringList{QString()};
     QTest::newRow("deep nesting") << QByteArray("<h2>x</h2>") + QByteArray(100000, '<').replace("<", "<div>")
                                   << QByteArray("text/html") << QStringList{u"x"_qs};

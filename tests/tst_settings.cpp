@@ -161,7 +161,7 @@ void SettingsTest::saveWritesKeysInOrderAndKeepsOtherLines()
     QCOMPARE(readBytes(m_dirs->program(u"Setting.ini"_qs)),
              QByteArray("; comment\r\n[Url]\r\nversiya=1.5\r\ngalka=false\r\n"
                         "xml=https://yandex.example/search/xml?user=u&key=k\r\nxmlproxy=\xEF\xF0\xEE\xEA\xF1\xE8\r\n"
-                        "proxyxml=true\r\nwordstat=true\r\npapka=false\r\n\r\n[Other]\r\nx=y\r\n"));
+                        "proxyxml=true\r\nwordstat=true\r\npapka=false\r\nkonkurenty=true\r\n\r\n[Other]\r\nx=y\r\n"));
     QVERIFY(Dialogs::shown().isEmpty());
 }
 

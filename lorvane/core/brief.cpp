@@ -22,6 +22,8 @@ QStringList fillBrief(const QStringList &templ, const BriefContent &content)
         {QStringLiteral("[name]"), {content.title}},
         {QStringLiteral("[keys]"), content.keyPhrases},
         {QStringLiteral("[warning]"), content.requirements},
+        {QStringLiteral("[konkurenty]"), content.competitors},
+        {QStringLiteral("[vhozhdeniya]"), content.occurrences},
     };
     QStringList text = templ;
     for (const auto &[marker, source] : markers)

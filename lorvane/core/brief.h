@@ -19,10 +19,13 @@ struct BriefContent {
     QString title;            // "[name]"
     QStringList keyPhrases;   // "[keys]"
     QStringList requirements; // "[warning]"
+    QStringList competitors;  // "[konkurenty]": the pages read by the competitor analysis
+    QStringList occurrences;  // "[vhozhdeniya]": the words' recommended counts
 };
 
-// The template with every marker replaced, in the markers' order, each on
-// the text the markers before it produced.
+// The template with every marker replaced, in the markers' order (the seven
+// of the brief, then the two of the competitor analysis), each on the text
+// the markers before it produced.
 QStringList fillBrief(const QStringList &templ, const BriefContent &content);
 
 // The brief's file: tz/<title>.txt in the program folder. A title that would

@@ -10,29 +10,45 @@
 #include <optional>
 
 // The result pages, read by the program itself: for the built-in headings
-// harvest (when no headings-parser service is set).
-
-// One result page as it was fetched.
-struct Page {
-    QString url;
-    std::optional<HttpAnswer> answer; // the page, when it was read and is HTML
-    QString failure;                  // else "host: reason"
-};
-
-// Fetches the pages, up to 4 at once: http(s) only, at most 5 hops, 15 s to
-// connect, 30 s and 5 MiB a page. A page that is not HTML counts as failed.
-// `progress` hears (finished, total) after each page.
-QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
-                       const std::function<void(int finished, int total)> &progress);
+// harvest (when no headings-parser service is set) and the competitor analysis.
 
 // The text of a page: by the Content-Type charset, else the page's own
 // <meta charset> or http-equiv declaration, else UTF-8, else Windows-1251.
 QString decodePage(const QByteArray &body, const QByteArray &contentType);
 
-// The h2 and h3 headings of an HTML page in document order, each the joined
-// text of its descendants with white space collapsed and the ends trimmed.
-// Headings inside script, style, template and noscript do not count.
+// What a page says, read as a browser reads HTML (the HTML5 parsing rules,
+// by the gumbo parser).
+struct PageText {
+    // The h2 and h3 headings in document order, each the joined text of its
+    // descendants with white space collapsed and the ends trimmed. Headings
+    // inside script, style, template and noscript do not count.
+    QStringList headings;
+    // The main text: the text of body without the contents of script, style,
+    // noscript, template, svg, iframe, nav, header, footer, aside and form,
+    // and of any element with the hidden attribute. An element other than an
+    // inline one (a, b, span, ...) starts and ends a line.
+    QString mainText;
+    // The h2 and h3 headings within the main text.
+    int h2 = 0;
+    int h3 = 0;
+};
+PageText readPage(const QByteArray &body, const QByteArray &contentType);
+// The headings alone.
 QStringList htmlHeadings(const QByteArray &body, const QByteArray &contentType);
+
+// One result page as it was fetched and read.
+struct Page {
+    QString url;
+    bool read = false; // fetched, and an HTML page
+    PageText text;     // what it says, when read
+    QString failure;   // else "host: reason"
+};
+
+// Fetches the pages, up to 4 at once: http(s) only, at most 5 hops, 15 s to
+// connect, 30 s and 5 MiB a page, each read as it arrives. A page that is
+// not HTML counts as failed. `progress` hears (finished, total) after each page.
+QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
+                       const std::function<void(int finished, int total)> &progress);
 
 // The headings of each page, in order; a page that failed has none.
 QList<QStringList> pageHeadings(const QList<Page> &pages);

@@ -102,6 +102,14 @@ std::optional<QString> Dialogs::openFileName(const QString &filter, const QStrin
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
+std::optional<QString> Dialogs::saveFileName(const QString &filter, const QString &path)
+{
+    if (recordScripted(QStringLiteral("save: %1 | %2").arg(filter, path)))
+        return takeNext(script().fileNames);
+    const QString name = QFileDialog::getSaveFileName(dialogParent(), QString(), path, dialogFilter(filter));
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
 void Dialogs::setScripted(bool scripted)
 {
     programEnding() = false;

@@ -17,6 +17,8 @@ public:
     // The chosen file, or nothing when cancelled. The filter is written as
     // "description|pattern" pairs ("файл импорта|*.csv"); the file must exist.
     static std::optional<QString> openFileName(const QString &filter, const QString &directory);
+    // The file to write, or nothing when cancelled; the dialog starts at `path`.
+    static std::optional<QString> saveFileName(const QString &filter, const QString &path);
 
     // The program is ending: a command cut short by that shows nothing more.
     static void setProgramEnding();
@@ -26,7 +28,8 @@ public:
     static void setNextInput(const std::optional<QString> &answer);
     static void setNextFileName(const std::optional<QString> &answer);
     // What the dialogs showed, one entry each: "error: <text>", "message: <text>",
-    // "input: <caption> | <prompt>", "open: <filter> | <directory>".
+    // "input: <caption> | <prompt>", "open: <filter> | <directory>", "save: <filter> | <path>".
+    // Open and save dialogs take their answers from one queue.
     static QStringList shown();
     static void clearShown();
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "analysis.h"
+#include "faces.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class CompetitorsWindow;
+}
+class QTableWidget;
+
+// "Анализ конкурентов": the sizes of the pages of the top results and their
+// use of the word list's words, from the last "Скачать".
+class CompetitorsWindow : public QWidget, public CompetitorsWindowFace {
+    Q_OBJECT
+public:
+    explicit CompetitorsWindow(QWidget *owner);
+    ~CompetitorsWindow() override;
+
+    // The face the other windows see.
+    QWidget *widget() override { return this; }
+    const CompetitorAnalysis &analysis() const override { return m_analysis; }
+    void setAnalysis(const CompetitorAnalysis &analysis) override;
+    void refresh() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showPages();
+    void takeSize();
+    void saveCsv();
+    // The selected rows of a table, a line each, cells separated by tabs.
+    void copyRows(const QTableWidget *table);
+
+    std::unique_ptr<Ui::CompetitorsWindow> ui;
+    CompetitorAnalysis m_analysis;
+};
+
+// A table's heading and rows as CSV lines: ";" between cells, a cell that
+// holds ";", a quote or a line break in quotes (its quotes doubled).
+QStringList csvLines(const QTableWidget *table);

@@ -1,0 +1,160 @@
+#include "analysis.h"
+
+#include "folders.h"
+#include "morphology.h"
+#include "textlist.h"
+#include "wholenumber.h"
+#include "words.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Characters that are not white space, a character beyond the 16-bit range counted once.
+qint64 charactersWithoutSpaces(const QString &text)
+{
+    qint64 count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            ++count;
+        } else if (!c.isSpace()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+QString lemmaKey(const QString &text)
+{
+    return text.toLower().replace(u'ё', u'е');
+}
+
+template <typename Number>
+double median(QList<Number> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? double(values[middle]) : (double(values[middle - 1]) + double(values[middle])) / 2;
+}
+
+} // namespace
+
+qint64 roundHalfUp(double value)
+{
+    return qint64(std::floor(value + 0.5));
+}
+
+PageFigures pageFigures(const QString &url, const PageText &text,
+                        const std::function<QString(const QString &word)> &firstLemma)
+{
+    PageFigures figures{url, charactersWithoutSpaces(text.mainText), 0, text.h2, text.h3, {}};
+    TextList words;
+    SplitWords(text.mainText, words);
+    figures.words = words.size();
+    for (const QString &word : words.entries())
+        ++figures.lemmas[firstLemma(word)];
+    return figures;
+}
+
+CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology)
+{
+    // Texts repeat their words: each is lemmatised once.
+    QHash<QString, QString> known;
+    const auto firstLemma = [&](const QString &word) {
+        const QString form = word.toLower();
+        auto found = known.constFind(form);
+        if (found == known.constEnd()) {
+            const QList<Lemma> lemmas = morphology.lemmas(form);
+            found = known.insert(form, lemmas.isEmpty() ? lemmaKey(form) : lemmas.first().text);
+        }
+        return *found;
+    };
+    CompetitorAnalysis analysis;
+    for (const Page &page : pages) {
+        if (page.read)
+            analysis.pages << pageFigures(page.url, page.text, firstLemma);
+        else
+            analysis.failures << page.failure;
+    }
+    return analysis;
+}
+
+const Morphology &programMorphology()
+{
+    static std::unique_ptr<Morphology> morphology;
+    static QString folder;
+    const QString wanted = folders().programFile(QStringLiteral("morphology"));
+    if (!morphology || folder != wanted) {
+        morphology = std::make_unique<Morphology>(wanted);
+        folder = wanted;
+    }
+    return *morphology;
+}
+
+SizeSummary sizeSummary(const CompetitorAnalysis &analysis)
+{
+    QList<qint64> sizes;
+    for (const PageFigures &page : analysis.pages)
+        sizes << page.characters;
+    if (sizes.isEmpty())
+        return {};
+    SizeSummary summary;
+    summary.pages = int(sizes.size());
+    summary.median = roundHalfUp(median(sizes));
+    summary.smallest = *std::min_element(sizes.cbegin(), sizes.cend());
+    summary.largest = *std::max_element(sizes.cbegin(), sizes.cend());
+    summary.suggested = std::max<qint64>(500, roundHalfUp(double(summary.median) / 500) * 500);
+    return summary;
+}
+
+QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wordList, qint64 size)
+{
+    QList<WordUse> uses;
+    for (const QString &word : wordList) {
+        WordUse use{word, 0, 0};
+        QList<double> densities;
+        for (const PageFigures &page : analysis.pages) {
+            const int count = page.lemmas.value(lemmaKey(word));
+            use.pagesWith += count > 0 ? 1 : 0;
+            densities << (page.characters > 0 ? double(count) / double(page.characters) : 0.0);
+        }
+        use.medianDensity = median(densities);
+        uses << use;
+    }
+    std::stable_sort(uses.begin(), uses.end(), [size](const WordUse &a, const WordUse &b) {
+        if (a.pagesWith != b.pagesWith)
+            return a.pagesWith > b.pagesWith;
+        if (a.recommended(size) != b.recommended(size))
+            return a.recommended(size) > b.recommended(size);
+        return TextList::compare(a.word, b.word) < 0;
+    });
+    return uses;
+}
+
+QStringList konkurentyLines(const CompetitorAnalysis &analysis)
+{
+    QStringList lines;
+    for (const PageFigures &page : analysis.pages)
+        lines << QStringLiteral("%1 — %2 знаков без пробелов").arg(page.url).arg(page.characters);
+    return lines;
+}
+
+QStringList vhozhdeniyaLines(const CompetitorAnalysis &analysis, const QStringList &wordList, const QString &sizeText)
+{
+    const std::optional<int> size = parseWholeNumber(sizeText);
+    QStringList lines;
+    if (!size)
+        return lines;
+    for (const WordUse &use : wordUse(analysis, wordList, *size)) {
+        if (use.recommended(*size) >= 1)
+            lines << QStringLiteral("%1 — %2").arg(use.word).arg(use.recommended(*size));
+    }
+    return lines;
+}
