@@ -1,22 +1,24 @@
-// Runs the whole "Скачать" against a local HTTPS search and parser service
-// with the test fixture (10 results, 30 highlighted words, 8 sites of
-// headings) and the real lemmatiser, and prints the median time.
+// Runs the whole "Скачать" against local HTTPS services with the real
+// lemmatiser: the test fixture's search and parser answers (10 results, 30
+// highlighted words, 8 sites of headings); then with the built-in headings
+// harvest and the competitor analysis over 10 local pages of about 200 KB.
+// Prints the median time of each.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_download
 
 #include "downloadfixture.h"
-#include "createforms.h"
 #include "testwindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-int main(int argc, char *argv[])
+namespace {
+
+double medianOfRuns()
 {
-    QApplication app(argc, argv);
-    DownloadFixture fixture;
     std::vector<double> times;
     for (int run = 0; run < 9; ++run) {
         QElapsedTimer timer;
@@ -27,7 +29,40 @@ int main(int argc, char *argv[])
             qFatal("the harvest did not complete");
     }
     std::sort(times.begin(), times.end());
-    std::printf("Download (search, 2 lemmatisations, headings): median %.0f ms (goal: at most 1000 ms)\n",
-                times[times.size() / 2]);
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    DownloadFixture fixture;
+    const QString analyser = fixture.dirs.program(QStringLiteral("mystem.exe"));
+    QFile::remove(analyser);
+    QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), analyser);
+    std::printf("Download (search, 2 lemmatisations, headings service): median %.0f ms (goal: at most 1000 ms)\n",
+                medianOfRuns());
+
+    QByteArray page = "<html><body>";
+    for (int i = 0; page.size() < 200 * 1024; ++i)
+        page += QStringLiteral("<h%1>Заголовок %2</h%1><p>Пластиковые окна от производителя, номер %2: монтаж, "
+                               "доставка и цены на окна ПВХ. </p>")
+                    .arg(2 + i % 2)
+                    .arg(i)
+                    .toUtf8();
+    QByteArray answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response><results><grouping>";
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray path = "/page" + QByteArray::number(i);
+        fixture.server.answer(path, {page + "</body></html>", "text/html; charset=utf-8"});
+        answer += "<group><doc><url>" + fixture.server.base().toUtf8() + path + "</url></doc></group>";
+    }
+    fixture.server.answer("/search/xml", {answer + "</grouping></results></response></yandexsearch>"});
+    fixture.server.writeServices(fixture.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + fixture.server.base().toUtf8()
+                                                             + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n");
+    settingsUi().CheckBox3->setChecked(true);
+    std::printf("Download with the built-in harvest and the competitor analysis of 10 pages of %lld KB: "
+                "median %.0f ms (goal: at most 1000 ms)\n",
+                static_cast<long long>(page.size() / 1024), medianOfRuns());
     return 0;
 }

@@ -27,6 +27,7 @@ QTableWidgetItem *numberItem(qint64 value)
 {
     auto *item = new QTableWidgetItem;
     item->setData(Qt::DisplayRole, value);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }
 
@@ -62,7 +63,6 @@ CompetitorsWindow::CompetitorsWindow(QWidget *owner)
     setWindowFont(this, 14);
     for (QTableWidget *table : {ui->pagesTable, ui->wordsTable}) {
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        table->horizontalHeader()->setStretchLastSection(true);
         table->verticalHeader()->hide();
         connectEventCommand(table, QEvent::KeyPress, [this, table](QEvent *event) {
             if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
@@ -142,6 +142,7 @@ void CompetitorsWindow::refresh()
         table->setItem(row, 0, textItem(use.word));
         table->setItem(row, 1, textItem(QStringLiteral("%1 из %2").arg(use.pagesWith).arg(pages)));
         table->setItem(row, 2, textItem(QString::number(use.medianDensity * 1000, 'f', 1)));
+        table->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, 3, numberItem(use.recommended(size)));
     }
 }

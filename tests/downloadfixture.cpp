@@ -20,6 +20,7 @@ const QByteArray bom("\xEF\xBB\xBF");
 DownloadFixture::DownloadFixture() : desktop(std::make_unique<RecordingDesktop>())
 {
     QFile::link(QStringLiteral(TEST_DATA_DIR "/standin_analyser.sh"), dirs.program(QStringLiteral("mystem.exe")));
+    QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), dirs.program(QStringLiteral("morphology")));
     server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
                                              + "/search/xml\r\nxmlproxy_user=me@example.com\r\n"
                                                "xmlproxy_key=0123456789abcdef0123456789abcdef\r\n"
@@ -35,6 +36,8 @@ DownloadFixture::DownloadFixture() : desktop(std::make_unique<RecordingDesktop>(
     Dialogs::setScripted(true);
     createForms();
     headingsUi().Edit1->setText(QStringLiteral("пластиковые окна"));
+    // The answers' addresses are made up: the competitor analysis would try to read them.
+    settingsUi().CheckBox3->setChecked(false);
 }
 
 DownloadFixture::~DownloadFixture()

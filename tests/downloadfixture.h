@@ -5,7 +5,8 @@
 
 #include <memory>
 
-// The whole harvest's world: folders with a stand-in lemmatiser, the working
+// The whole harvest's world: folders with a stand-in lemmatiser (and the real
+// dictionary for the competitor analysis, which is off), the working
 // files, a local search and parser service with canned answers, and the
 // windows, ready for "Скачать".
 class DownloadFixture {

@@ -51,7 +51,7 @@ HeadingsControls headingsUi()
             control<QLabel>(w, "Label4"),         control<QPushButton>(w, "button2"),  control<QPushButton>(w, "Button1"),
             control<QPushButton>(w, "Button3"),   control<QPushButton>(w, "Button4"),  control<QPushButton>(w, "Button5"),
             control<QPushButton>(w, "Button6"),   control<QPushButton>(w, "Button7"),  control<QPushButton>(w, "RandButton"),
-            control<QPushButton>(w, "add_url"),   control<QStatusBar>(w, "StatusBar1")};
+            control<QPushButton>(w, "add_url"),   control<QPushButton>(w, "Button8"),  control<QStatusBar>(w, "StatusBar1")};
 }
 
 QString statusText()
@@ -87,7 +87,7 @@ SettingsControls settingsUi()
     return {control<QLineEdit>(w, "Edit1"),        control<QLineEdit>(w, "Edit2"),         control<QLabel>(w, "Label1"),
             control<QLabel>(w, "Label2"),          control<QRadioButton>(w, "yandexXML"), control<QRadioButton>(w, "XMLproxyradio"),
             control<QCheckBox>(w, "CheckBox1"),    control<QCheckBox>(w, "CheckBox2"),    control<QCheckBox>(w, "Checkxmlproxy"),
-            control<QPushButton>(w, "Button1")};
+            control<QCheckBox>(w, "CheckBox3"),    control<QPushButton>(w, "Button1")};
 }
 
 AboutControls aboutUi()

@@ -43,7 +43,7 @@ struct HeadingsControls {
     QListWidget *ListBox2;
     QComboBox *ComboBox2;
     QLabel *Label1, *Label2, *Label3, *Label4;
-    QPushButton *button2, *Button1, *Button3, *Button4, *Button5, *Button6, *Button7, *RandButton, *add_url;
+    QPushButton *button2, *Button1, *Button3, *Button4, *Button5, *Button6, *Button7, *RandButton, *add_url, *Button8;
     QStatusBar *StatusBar1;
 };
 HeadingsControls headingsUi();
@@ -65,7 +65,7 @@ struct SettingsControls {
     QLineEdit *Edit1, *Edit2;
     QLabel *Label1, *Label2;
     QRadioButton *yandexXML, *XMLproxyradio;
-    QCheckBox *CheckBox1, *CheckBox2, *Checkxmlproxy;
+    QCheckBox *CheckBox1, *CheckBox2, *Checkxmlproxy, *CheckBox3;
     QPushButton *Button1;
 };
 SettingsControls settingsUi();

@@ -383,7 +383,8 @@ void MainWindowTest::captionsFitTheirControls()
                                                        {headingsWindow(), u"headings"_qs},
                                                        {importWindow(), u"import"_qs},
                                                        {settingsWindow(), u"settings"_qs},
-                                                       {aboutWindow(), u"about"_qs}};
+                                                       {aboutWindow(), u"about"_qs},
+                                                       {competitorsWindow(), u"competitors-empty"_qs}};
     for (const auto &[window, name] : windows) {
         showWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));

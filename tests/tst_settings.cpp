@@ -32,6 +32,8 @@ private Q_SLOTS:
     void cleanup();
     void controlsAtStart();
     void xmlProxyLineWithoutService();
+    void competitorAnalysisSetting_data();
+    void competitorAnalysisSetting();
     void load_data();
     void load();
     void loadRunsOnceFromTheTimer();
@@ -61,6 +63,41 @@ void SettingsTest::xmlProxyLineWithoutService()
     createForms();
     QCOMPARE(settingsUi().Label2->text(),
              u"Служба XMLProxy не задана: её адрес ставится в services.ini, раздел [search], ключ xmlproxy_endpoint"_qs);
+}
+
+void SettingsTest::competitorAnalysisSetting_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no Setting.ini
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("no Setting.ini: checked from the start") << QByteArray() << true;
+    QTest::newRow("true") << QByteArray("[Url]\r\nkonkurenty=true\r\n") << true;
+    QTest::newRow("false") << QByteArray("[Url]\r\nkonkurenty=false\r\n") << false;
+    QTest::newRow("True with a capital is off") << QByteArray("[Url]\r\nkonkurenty=True\r\n") << false;
+    QTest::newRow("absent is off, as for the other keys") << QByteArray("[Url]\r\ngalka=true\r\n") << false;
+}
+
+void SettingsTest::competitorAnalysisSetting()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, checked);
+    if (!file.isNull())
+        writeBytes(m_dirs->program(u"Setting.ini"_qs), file);
+    createForms();
+    QCheckBox *box = settingsUi().CheckBox3;
+    QCOMPARE(box->text(), u"Анализировать страницы конкурентов"_qs);
+    QVERIFY(box->isChecked());
+    forms().form5->loadSettings();
+    QCOMPARE(box->isChecked(), checked);
+    QCOMPARE(forms().form5->analyseCompetitors(), checked);
+    if (file.isNull())
+        return;
+    // Saved under the same rules, in its line or after the other keys.
+    box->setChecked(!checked);
+    settingsUi().Edit1->setText(u"https://own.example/"_qs);
+    QTest::mouseClick(settingsUi().Button1, Qt::LeftButton);
+    const QByteArray saved = readBytes(m_dirs->program(u"Setting.ini"_qs));
+    QVERIFY2(saved.contains(checked ? "\r\nkonkurenty=false\r\n" : "\r\nkonkurenty=true\r\n"), saved.constData());
+    QCOMPARE(saved.count("konkurenty="), 1);
 }
 
 void SettingsTest::controlsAtStart()

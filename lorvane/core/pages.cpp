@@ -207,9 +207,23 @@ QString decodePage(const QByteArray &body, const QByteArray &contentType)
     return isValidUtf8(body) ? QString::fromUtf8(body) : decodeAnsi(body);
 }
 
+namespace {
+
+// The page as UTF-8 for the parser; a page in UTF-8 goes as it is.
+QByteArray utf8Page(const QByteArray &body, const QByteArray &contentType)
+{
+    QByteArray charset = declaredCharset(contentType);
+    if (charset.isEmpty())
+        charset = metaCharset(body);
+    const bool utf8 = charset.isEmpty() || charset == "utf-8" || charset == "utf8";
+    return utf8 && isValidUtf8(body) ? body : decodePage(body, contentType).toUtf8();
+}
+
+} // namespace
+
 PageText readPage(const QByteArray &body, const QByteArray &contentType)
 {
-    const QByteArray utf8 = decodePage(body, contentType).toUtf8();
+    const QByteArray utf8 = utf8Page(body, contentType);
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0; // a broken page must not fill memory with its faults
     const QByteArrayView html = withinNesting(utf8);

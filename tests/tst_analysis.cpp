@@ -1,0 +1,219 @@
+#include "analysis.h"
+#include "pages.h"
+#include "testsupport.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray cp1251(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x410 + 0xC0); // А..я only
+    return bytes;
+}
+
+// Lemmas for the fixture pages, in place of the dictionary.
+QString fixtureLemma(const QString &word)
+{
+    const QString lower = word.toLower();
+    if (lower == u"окна" || lower == u"окон" || lower == u"окно")
+        return u"окно"_qs;
+    return lower;
+}
+
+// A page with the site's frame around its text, headings left open, and hidden text.
+const QByteArray framedPage = u"<html><head><title>Окна</title><style>.a{}</style></head>\n"
+                              "<body>\n"
+                              "<header>Шапка сайта</header>\n"
+                              "<nav><a href=\"/\">Главная</a></nav>\n"
+                              "<h2>Пластиковые окна\n"
+                              "<h3>Цены на окна\n"
+                              "<h3>Монтаж окон</h3>\n"
+                              "<p>Окна из ПВХ, окно недорого.</p>\n"
+                              "<div hidden><p>скрытый текст окна</p><h2>Скрытый</h2></div>\n"
+                              "<aside>Реклама окон</aside>\n"
+                              "<script>var окна = 1;</script>\n"
+                              "<form><label>Поиск окон</label></form>\n"
+                              "<svg><text>Окна</text></svg><iframe>окна</iframe><noscript>Окна</noscript>\n"
+                              "<footer>Подвал 2024</footer>\n"
+                              "</body></html>"_qs.toUtf8();
+
+PageFigures figures(const CompetitorAnalysis &, qint64 characters, const QHash<QString, int> &lemmas)
+{
+    PageFigures page;
+    page.url = u"https://p%1.example/"_qs.arg(characters);
+    page.characters = characters;
+    page.lemmas = lemmas;
+    return page;
+}
+
+CompetitorAnalysis withSizes(const QList<qint64> &sizes, const QList<int> &counts = {})
+{
+    CompetitorAnalysis analysis;
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        analysis.pages << figures(analysis, sizes[i], {{u"окно"_qs, counts.value(i)}});
+    return analysis;
+}
+
+} // namespace
+
+class AnalysisTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageText_data();
+    void pageText();
+    void figuresOfAFramedPage();
+    void sizeSummary_data();
+    void sizeSummary();
+    void recommendedCounts_data();
+    void recommendedCounts();
+    void wordOrder();
+    void briefLines();
+};
+
+void AnalysisTest::pageText_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<int>("h2");
+    QTest::addColumn<int>("h3");
+    QTest::addColumn<QString>("mainWords");
+    QTest::newRow("framed page, headings left open")
+        << framedPage << QByteArray("text/html; charset=utf-8")
+        << QStringList{u"Пластиковые окна"_qs, u"Цены на окна"_qs, u"Монтаж окон"_qs, u"Скрытый"_qs} << 1 << 2
+        << u"Пластиковые окна Цены на окна Монтаж окон Окна из ПВХ, окно недорого."_qs;
+    QTest::newRow("windows-1251 without a charset")
+        << cp1251(u"<html><body><h2>Окна</h2><p>Окно и окна.</p></body></html>"_qs) << QByteArray("text/html")
+        << QStringList{u"Окна"_qs} << 1 << 0 << u"Окна Окно и окна."_qs;
+    QTest::newRow("misnested formatting, heading inside heading")
+        << u"<p><b>Цена<i>окон</b> дешево</i></p><h2>Окна<h2>Двери</h2>"_qs.toUtf8() << QByteArray("text/html")
+        << QStringList{u"Окна"_qs, u"Двери"_qs} << 2 << 0 << u"Ценаокон дешево Окна Двери"_qs; // b and i are inline
+    QTest::newRow("only script") << QByteArray("<script>document.write('<h2>x</h2>')</script>")
+                                 << QByteArray("text/html") << QStringList() << 0 << 0 << QString();
+}
+
+void AnalysisTest::pageText()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QStringList, headings);
+    QFETCH(int, h2);
+    QFETCH(int, h3);
+    QFETCH(QString, mainWords);
+    const PageText text = readPage(page, contentType);
+    QCOMPARE(text.headings, headings);
+    QCOMPARE(text.h2, h2);
+    QCOMPARE(text.h3, h3);
+    // The words of the main text, whatever the white space between them.
+    QCOMPARE(text.mainText.simplified(), mainWords);
+}
+
+void AnalysisTest::figuresOfAFramedPage()
+{
+    const PageFigures page = pageFigures(u"https://okna.example/"_qs, readPage(framedPage, "text/html"), fixtureLemma);
+    // Пластиковые 11 + окна 4, Цены 4 + на 2 + окна 4, Монтаж 6 + окон 4,
+    // Окна 4 + из 2 + ПВХ, 4 + окно 4 + недорого. 9: 58 characters, 12 words.
+    QCOMPARE(page.characters, 58);
+    QCOMPARE(page.words, 12);
+    QCOMPARE(page.h2, 1);
+    QCOMPARE(page.h3, 2);
+    QCOMPARE(page.lemmas.value(u"окно"_qs), 5);
+    QCOMPARE(page.lemmas.value(u"пвх"_qs), 1);
+    QCOMPARE(page.lemmas.value(u"скрытый"_qs), 0);
+}
+
+void AnalysisTest::sizeSummary_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<qint64>("median");
+    QTest::addColumn<qint64>("smallest");
+    QTest::addColumn<qint64>("largest");
+    QTest::addColumn<qint64>("suggested");
+    QTest::newRow("odd count") << QList<qint64>{3000, 1000, 2400} << qint64(2400) << qint64(1000) << qint64(3000)
+                               << qint64(2500);
+    QTest::newRow("even count: mean of the middle two, half up")
+        << QList<qint64>{200, 4000, 1001, 1500} << qint64(1251) << qint64(200) << qint64(4000) << qint64(1500);
+    QTest::newRow("half up to 500") << QList<qint64>{1250} << qint64(1250) << qint64(1250) << qint64(1250)
+                                    << qint64(1500);
+    QTest::newRow("just below half") << QList<qint64>{1249} << qint64(1249) << qint64(1249) << qint64(1249)
+                                     << qint64(1000);
+    QTest::newRow("at least 500") << QList<qint64>{120, 80} << qint64(100) << qint64(80) << qint64(120) << qint64(500);
+}
+
+void AnalysisTest::sizeSummary()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(qint64, median);
+    QFETCH(qint64, smallest);
+    QFETCH(qint64, largest);
+    QFETCH(qint64, suggested);
+    const SizeSummary summary = ::sizeSummary(withSizes(sizes));
+    QCOMPARE(summary.pages, int(sizes.size()));
+    QCOMPARE(summary.median, median);
+    QCOMPARE(summary.smallest, smallest);
+    QCOMPARE(summary.largest, largest);
+    QCOMPARE(summary.suggested, suggested);
+}
+
+void AnalysisTest::recommendedCounts_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<qint64>("textSize");
+    QTest::addColumn<int>("pagesWith");
+    QTest::addColumn<qint64>("recommended");
+    // Densities 2/1000, 0, 8/4000: the median 0.002 for 3000 characters.
+    QTest::newRow("odd count, a page without the word")
+        << QList<qint64>{1000, 2000, 4000} << QList<int>{2, 0, 8} << qint64(3000) << 2 << qint64(6);
+    // Densities 0.001 and 0.0015: the median 0.00125 for 2000 is 2.5, half up 3.
+    QTest::newRow("even count, half up") << QList<qint64>{1000, 2000} << QList<int>{1, 3} << qint64(2000) << 2
+                                         << qint64(3);
+    // The zeros count: densities 0, 0, 0.01.
+    QTest::newRow("zeros in the median") << QList<qint64>{1000, 1000, 1000} << QList<int>{0, 0, 10} << qint64(5000)
+                                         << 1 << qint64(0);
+}
+
+void AnalysisTest::recommendedCounts()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(QList<int>, counts);
+    QFETCH(qint64, textSize);
+    QFETCH(int, pagesWith);
+    QFETCH(qint64, recommended);
+    const QList<WordUse> uses = wordUse(withSizes(sizes, counts), {u"Окно"_qs}, textSize);
+    QCOMPARE(uses.size(), 1);
+    QCOMPARE(uses.first().word, u"Окно"_qs);
+    QCOMPARE(uses.first().pagesWith, pagesWith);
+    QCOMPARE(uses.first().recommended(textSize), recommended);
+}
+
+void AnalysisTest::wordOrder()
+{
+    CompetitorAnalysis analysis;
+    analysis.pages << figures(analysis, 1000, {{u"окно"_qs, 4}, {u"цена"_qs, 1}, {u"монтаж"_qs, 2}})
+                   << figures(analysis, 1001, {{u"окно"_qs, 1}, {u"цена"_qs, 1}, {u"ёлка"_qs, 0}});
+    // By pages, then by the recommended count, then by the word.
+    QStringList words;
+    for (const WordUse &use : wordUse(analysis, {u"монтаж"_qs, u"ёлка"_qs, u"цена"_qs, u"Окно"_qs, u"балкон"_qs}, 2000))
+        words << use.word;
+    QCOMPARE(words, (QStringList{u"Окно"_qs, u"цена"_qs, u"монтаж"_qs, u"балкон"_qs, u"ёлка"_qs}));
+}
+
+void AnalysisTest::briefLines()
+{
+    CompetitorAnalysis analysis = withSizes({1000, 2000}, {3, 4});
+    QCOMPARE(konkurentyLines(analysis), (QStringList{u"https://p1000.example/ — 1000 знаков без пробелов"_qs,
+                                                     u"https://p2000.example/ — 2000 знаков без пробелов"_qs}));
+    // Densities 0.003 and 0.002: 2.5 per 1000 characters.
+    QCOMPARE(vhozhdeniyaLines(analysis, {u"окно"_qs, u"балкон"_qs}, u"2000"_qs), QStringList{u"окно — 5"_qs});
+    QCOMPARE(vhozhdeniyaLines(analysis, {u"окно"_qs}, u"400"_qs), QStringList{u"окно — 1"_qs});
+    QCOMPARE(vhozhdeniyaLines(analysis, {u"окно"_qs}, u"100"_qs), QStringList()); // 0.25 rounds to none
+    QCOMPARE(vhozhdeniyaLines(analysis, {u"окно"_qs}, u"около 2000"_qs), QStringList());
+    QCOMPARE(vhozhdeniyaLines(CompetitorAnalysis(), {u"окно"_qs}, u"2000"_qs), QStringList());
+}
+
+QTEST_GUILESS_MAIN(AnalysisTest)
+#include "tst_analysis.moc"

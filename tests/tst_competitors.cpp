@@ -1,0 +1,188 @@
+#include "analysis.h"
+#include "dialogs.h"
+#include "downloadfixture.h"
+#include "testwindows.h"
+#include "windowcheck.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QByteArray cp1251(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x410 + 0xC0); // А..я only
+    return bytes;
+}
+
+// A search answer whose results are the given paths on the local server.
+QByteArray searchAnswer(const QString &base, const QStringList &paths)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response><results><grouping>";
+    for (const QString &path : paths)
+        xml += "<group><doc><url>" + (base + path).toUtf8() + "</url></doc></group>";
+    return xml + "</grouping></results></response></yandexsearch>";
+}
+
+QStringList row(const QTableWidget *table, int r)
+{
+    QStringList cells;
+    for (int c = 0; c < table->columnCount(); ++c)
+        cells << table->item(r, c)->text();
+    return cells;
+}
+
+QTableWidget *table(const char *name)
+{
+    return control<QTableWidget>(competitorsWindow(), name);
+}
+
+} // namespace
+
+class CompetitorsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void analysisAfterDownload();
+    void switchedOffReadsNoPage();
+    void hostilePagesEndWithinLimits();
+
+private:
+    // Serves the pages (path -> page) as the search's results, with the built-in headings harvest.
+    void serve(DownloadFixture &f, const QList<std::pair<QByteArray, HttpsServer::Answer>> &pages);
+};
+
+void CompetitorsTest::serve(DownloadFixture &f, const QList<std::pair<QByteArray, HttpsServer::Answer>> &pages)
+{
+    QStringList paths;
+    for (const auto &[path, answer] : pages) {
+        if (!paths.contains(QString::fromLatin1(path)))
+            f.server.answer(path, answer); // a path listed again keeps its first answer
+        paths << QString::fromLatin1(path);
+    }
+    f.server.answer("/search/xml", {searchAnswer(f.server.base(), paths)});
+    f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + f.server.base().toUtf8()
+                                                 + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n");
+}
+
+void CompetitorsTest::analysisAfterDownload()
+{
+    DownloadFixture f;
+    // Окна 4 + Окна 4 и 1 двери 5 = 14; Окно 4; Цена 4 окон 4 Цена 4 = 12 (Windows-1251, no charset).
+    serve(f, {{"/p/one", {u"<h2>Окна</h2><nav>Окна окна</nav><p>Окна и двери</p>"_qs.toUtf8(), "text/html; charset=utf-8"}},
+              {"/p/two", {u"<p hidden>Цена</p><p>Окно</p>"_qs.toUtf8(), "text/html; charset=utf-8"}},
+              {"/p/missing", {"gone", "text/plain", 404, "Not Found"}},
+              {"/p/three", {cp1251(u"<h3>Цена окон</h3><p>Цена</p>"_qs), "text/html"}},
+              {"/p/pdf", {"%PDF-1.4", "application/pdf"}},
+              {"/p/one", {}}}); // listed twice, read once
+    settingsUi().CheckBox3->setChecked(true);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
+    const QString base = f.server.base();
+    QCOMPARE(f.server.distinctLines().count("GET /p/one HTTP/1.1"), 1);
+
+    // The word list as the writer has it now.
+    mainUi().Memo2->setPlainText(u"цена\nокно\nдверь\n"_qs);
+    QTest::mouseClick(headingsUi().Button8, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(competitorsWindow()));
+    QTableWidget *pages = table("pagesTable");
+    QCOMPARE(pages->rowCount(), 3);
+    QCOMPARE(row(pages, 0), (QStringList{base + u"/p/one"_qs, u"14"_qs, u"4"_qs, u"1"_qs, u"0"_qs}));
+    QCOMPARE(row(pages, 1), (QStringList{base + u"/p/two"_qs, u"4"_qs, u"1"_qs, u"0"_qs, u"0"_qs}));
+    QCOMPARE(row(pages, 2), (QStringList{base + u"/p/three"_qs, u"12"_qs, u"3"_qs, u"0"_qs, u"1"_qs}));
+    const QString failures = control<QLabel>(competitorsWindow(), "failuresLabel")->text();
+    QVERIFY2(failures.contains(u"127.0.0.1: HTTP/1.1 404 Not Found"_qs) && failures.contains(u"application/pdf"_qs),
+             qPrintable(failures));
+    QCOMPARE(control<QLabel>(competitorsWindow(), "summaryLabel")->text(),
+             u"Медиана: 12 знаков без пробелов (от 4 до 14), страниц: 3"_qs);
+    // Окно: 2/14, 1/4, 1/12 a character, the median 1/7: 142.9 per 1000, 143 for 1000 characters.
+    QTableWidget *words = table("wordsTable");
+    QCOMPARE(words->rowCount(), 3);
+    QCOMPARE(row(words, 0), (QStringList{u"окно"_qs, u"3 из 3"_qs, u"142.9"_qs, u"143"_qs}));
+    QCOMPARE(row(words, 1), (QStringList{u"дверь"_qs, u"1 из 3"_qs, u"0.0"_qs, u"0"_qs}));
+    QCOMPARE(row(words, 2), (QStringList{u"цена"_qs, u"1 из 3"_qs, u"0.0"_qs, u"0"_qs}));
+    saveScreenshot(competitorsWindow(), u"competitors"_qs);
+    QCOMPARE(clippedCaptions(competitorsWindow()), QStringList());
+
+    // A click on a heading sorts the pages.
+    QTest::mouseClick(pages->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(pages->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    QCOMPARE(pages->item(0, 1)->text(), u"4"_qs);
+    // "Взять размер 500" sets the text size, and the counts follow it.
+    QPushButton *take = control<QPushButton>(competitorsWindow(), "takeSizeButton");
+    QCOMPARE(take->text(), u"Взять размер 500"_qs);
+    QTest::mouseClick(take, Qt::LeftButton);
+    QCOMPARE(headingsUi().ComboBox2->currentText(), u"500"_qs);
+    QCOMPARE(words->item(0, 3)->text(), u"71"_qs);
+
+    // Ctrl+C copies the selected rows.
+    words->selectRow(0);
+    QTest::keyClick(words, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), u"окно\t3 из 3\t142.9\t71"_qs);
+    // "Сохранить CSV": both tables, UTF-8 with a byte-order mark, ";", CR LF.
+    Dialogs::setNextFileName(f.dirs.work(u"analysis.csv"_qs));
+    QTest::mouseClick(control<QPushButton>(competitorsWindow(), "saveCsvButton"), Qt::LeftButton);
+    const QByteArray csv = readBytes(f.dirs.work(u"analysis.csv"_qs));
+    QVERIFY2(csv.startsWith("\xEF\xBB\xBF" + u"адрес;знаков без пробелов;слов;h2;h3\r\n"_qs.toUtf8()), csv.constData());
+    QVERIFY(csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142.9;71\r\n"_qs.toUtf8()));
+    QVERIFY(csv.endsWith(u"цена;1 из 3;0.0;0\r\n"_qs.toUtf8()));
+
+    // Both markers in the brief, after the seven.
+    writeBytes(f.dirs.work(u"tz.txt"_qs), "\xEF\xBB\xBF" + u"[koliz]\r\n[konkurenty][vhozhdeniya]"_qs.toUtf8());
+    QDir(f.dirs.program()).mkdir(u"tz"_qs);
+    settingsUi().CheckBox2->setChecked(false);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
+    // "[koliz]" ends its line, so an empty line follows the size.
+    QCOMPARE(readBytes(f.dirs.program(u"tz/пластиковые окна.txt"_qs)),
+             "\xEF\xBB\xBF" + (u"500\r\n\r\n"_qs + base + u"/p/one — 14 знаков без пробелов\r\n"_qs + base
+                                + u"/p/two — 4 знаков без пробелов\r\n"_qs + base
+                                + u"/p/three — 12 знаков без пробелов\r\nокно — 71\r\n\r\n"_qs)
+                                   .toUtf8());
+
+    // "Очистить" empties the analysis.
+    QTest::mouseClick(headingsUi().Button5, Qt::LeftButton);
+    QCOMPARE(pages->rowCount(), 0);
+    QCOMPARE(control<QLabel>(competitorsWindow(), "summaryLabel")->text(), u"Нет страниц для анализа"_qs);
+    QVERIFY(!take->isVisible());
+}
+
+void CompetitorsTest::switchedOffReadsNoPage()
+{
+    // With the parser service and the analysis off, no page is read.
+    DownloadFixture f;
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
+    for (const QByteArray &line : f.server.distinctLines())
+        QVERIFY2(line.startsWith("GET /search/xml") || line.startsWith("GET /parser/parser.php"), line.constData());
+    QCOMPARE(control<QLabel>(competitorsWindow(), "summaryLabel")->text(),
+             u"Анализ страниц конкурентов выключен в настройках"_qs);
+}
+
+void CompetitorsTest::hostilePagesEndWithinLimits()
+{
+    DownloadFixture f;
+    // Nested to the brim, just under the 5 MiB a page may have; a page of script alone.
+    QByteArray nested = u"<h2>Глубоко</h2><p>Начало</p>"_qs.toUtf8();
+    while (nested.size() < 5 * 1024 * 1024 - 64)
+        nested += "<div><b>";
+    serve(f, {{"/deep", {nested, "text/html; charset=utf-8"}},
+              {"/script", {"<script>var a = '<h2>нет</h2>';</script>", "text/html"}}});
+    settingsUi().CheckBox3->setChecked(true);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
+    const CompetitorAnalysis &analysis = forms().competitors->analysis();
+    QCOMPARE(analysis.failures, QStringList());
+    QCOMPARE(analysis.pages.size(), 2);
+    QCOMPARE(analysis.pages[0].h2, 1);
+    QCOMPARE(analysis.pages[0].characters, 13); // Глубоко Начало: what stands before the nesting gives out
+    QCOMPARE(analysis.pages[1].characters, 0);
+    QCOMPARE(headingsUi().Memo1->toPlainText(), f.server.base() + u"/deep\nГлубоко\n"_qs + f.server.base() + u"/script\n"_qs);
+}
+
+QTEST_MAIN(CompetitorsTest)
+#include "tst_competitors.moc"
