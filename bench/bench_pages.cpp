@@ -1,19 +1,80 @@
-// The built-in headings harvest: 10 pages of about 200 KB each served on
-// loopback, fetched and parsed; prints the median time.
+// The result pages: 10 pages of about 200 KB each, of varied Russian words,
+// served on loopback. Prints the median time of the built-in headings
+// harvest (fetched and read) and of the competitor analysis of the same
+// pages beyond the fetching (parsed, main text, lemmas, counts).
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pages
 
+#include "analysis.h"
+#include "dawg.h"
 #include "folders.h"
 #include "harvest.h"
 #include "httpsserver.h"
+#include "morphology.h"
 #include "pages.h"
 #include "textfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
+
+namespace {
+
+const QString dictionary = QStringLiteral(LORVANE_PROGRAM_DIR "/morphology");
+
+// Every 50th word form of the dictionary, for text that is not one phrase over and over.
+QStringList someForms()
+{
+    QFile file(dictionary + QStringLiteral("/words.dawg"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no words.dawg in %s", qPrintable(dictionary));
+    const QByteArray bytes = file.readAll();
+    Dawg words;
+    words.load(bytes);
+    QStringList forms;
+    QByteArray last;
+    int seen = 0;
+    words.complete(Dawg::root, [&](QByteArrayView key) {
+        const QByteArray form = key.first(std::max<qsizetype>(key.indexOf('\x01'), 0)).toByteArray();
+        if (form != last && ++seen % 50 == 0)
+            forms << decodeAnsi(form);
+        last = form;
+        return true;
+    });
+    return forms;
+}
+
+// A page of paragraphs whose words follow the law of real text: the n-th
+// most frequent of a page's 4,000 words comes about 1/n as often as the first.
+QByteArray page(const QStringList &forms, int number)
+{
+    std::vector<double> weights;
+    for (int rank = 1; rank <= 4000; ++rank)
+        weights.push_back(1.0 / rank);
+    std::discrete_distribution<int> rankOf(weights.begin(), weights.end());
+    std::mt19937 random{quint32(number)};
+    QString html = QStringLiteral("<html><head><title>Окна</title><script>var a = 1;</script></head><body>"
+                                  "<header><nav><a href='/'>Главная</a></nav></header>");
+    for (int i = 0; html.size() < 120 * 1024; ++i) {
+        html += QStringLiteral("<h%1>Заголовок %2</h%1><p>").arg(2 + i % 2).arg(i);
+        for (int w = 0; w < 12; ++w)
+            html += forms[(number * 977 + rankOf(random) * 7) % forms.size()] + u' ';
+        html += QStringLiteral("</p><div><span>вложенный</span> текст</div>");
+    }
+    return (html + QStringLiteral("<footer>Подвал</footer></body></html>")).toUtf8();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -22,35 +83,49 @@ int main(int argc, char *argv[])
     folders() = {program.path(), work.path()};
     HttpsServer server;
     server.writeServices(program.path(), "");
-    QByteArray page = "<html><head><title>Окна</title></head><body>";
-    for (int i = 0; page.size() < 200 * 1024; ++i)
-        page += QStringLiteral("<h%1>Заголовок %2</h%1><p>Текст абзаца про пластиковые окна, номер %2. </p>"
-                               "<div><span>вложенный</span> текст</div>")
-                    .arg(2 + i % 3)
-                    .arg(i)
-                    .toUtf8();
-    page += "</body></html>";
+    const QStringList forms = someForms();
     QStringList urls;
+    QList<QByteArray> bodies;
     for (int i = 0; i < 10; ++i) {
         const QByteArray path = "/page" + QByteArray::number(i);
-        server.answer(path, {page, "text/html; charset=utf-8"});
+        bodies << page(forms, i);
+        server.answer(path, {bodies.last(), "text/html; charset=utf-8"});
         urls << server.base() + QString::fromLatin1(path);
     }
-    std::vector<double> times;
+
+    std::vector<double> harvest;
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer timer;
         timer.start();
         const QList<Page> pages = fetchPages(urls, serviceSettings().network(), [](int, int) {});
-        const QList<QStringList> sites = pageHeadings(pages);
-        writeFileBytes(work.filePath(QStringLiteral("h2-h3.xml")), headingsDocument(sites));
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        writeFileBytes(work.filePath(QStringLiteral("h2-h3.xml")), headingsDocument(pageHeadings(pages)));
+        harvest.push_back(timer.nsecsElapsed() / 1e6);
         for (const Page &page : pages) {
             if (!page.failure.isEmpty())
                 qFatal("%s", qPrintable(page.failure));
         }
     }
-    std::sort(times.begin(), times.end());
     std::printf("Built-in headings harvest, 10 pages of %lld KB: median %.0f ms (goal: at most 300 ms)\n",
-                static_cast<long long>(page.size() / 1024), times[times.size() / 2]);
+                static_cast<long long>(bodies.first().size() / 1024), median(harvest));
+
+    const Morphology morphology(dictionary);
+    std::vector<double> analysis;
+    qint64 words = 0;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<HttpResult> answers;
+        for (const QByteArray &body : bodies)
+            answers.push_back({HttpAnswer{body, "text/html; charset=utf-8"}, QString()});
+        const QList<Page> pages = readPages(urls, answers);
+        const CompetitorAnalysis result = analysePages(pages, morphology);
+        analysis.push_back(timer.nsecsElapsed() / 1e6);
+        words = 0;
+        for (const PageFigures &figures : result.pages)
+            words += figures.words;
+    }
+    std::printf("Competitor analysis of the 10 pages (%lld words) beyond the fetching: median %.0f ms "
+                "(goal: at most 150 ms)\n",
+                static_cast<long long>(words), median(analysis));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "analysis.h"
+#include "morphology.h"
 #include "pages.h"
 #include "testsupport.h"
 
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void pageText_data();
     void pageText();
     void figuresOfAFramedPage();
+    void wordsMeetTheirLemmasWhateverTheSpelling();
     void sizeSummary_data();
     void sizeSummary();
     void recommendedCounts_data();
@@ -123,6 +125,25 @@ void AnalysisTest::figuresOfAFramedPage()
     QCOMPARE(page.lemmas.value(u"окно"_qs), 5);
     QCOMPARE(page.lemmas.value(u"пвх"_qs), 1);
     QCOMPARE(page.lemmas.value(u"скрытый"_qs), 0);
+}
+
+void AnalysisTest::wordsMeetTheirLemmasWhateverTheSpelling()
+{
+    // The dictionary writes "ёлка"; pages and word lists write "ёлка" or "елка", in any case.
+    const Morphology morphology(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"));
+    const QByteArray page = u"<body><p>Ёлки и елки, ёлкой. ЁЛКА у окна.</p></body>"_qs.toUtf8();
+    const CompetitorAnalysis analysis =
+        analysePages({Page{u"https://a.example/"_qs, true, readPage(page, "text/html"), QString()}}, morphology);
+    QCOMPARE(analysis.pages.size(), 1);
+    QCOMPARE(analysis.pages.first().words, 7);
+    // With one page, the recommended count for the page's own size is its count.
+    QCOMPARE(analysis.pages.first().characters, 26);
+    for (const QString &word : {u"ёлка"_qs, u"елка"_qs, u"Ёлка"_qs}) {
+        const QList<WordUse> uses = wordUse(analysis, {word}, analysis.pages.first().characters);
+        QCOMPARE(uses.first().pagesWith, 1);
+        QCOMPARE(uses.first().recommended(analysis.pages.first().characters), 4);
+    }
+    QCOMPARE(wordUse(analysis, {u"окно"_qs}, analysis.pages.first().characters).first().recommended(26), 1);
 }
 
 void AnalysisTest::sizeSummary_data()

@@ -2,6 +2,7 @@
 
 #include "folders.h"
 #include "morphology.h"
+#include "oncores.h"
 #include "textlist.h"
 #include "wholenumber.h"
 #include "words.h"
@@ -63,25 +64,36 @@ PageFigures pageFigures(const QString &url, const PageText &text,
     return figures;
 }
 
-CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology)
+namespace {
+
+// A word's first lemma; a text repeats its words, so each spelling is looked up once.
+std::function<QString(const QString &word)> rememberingFirstLemma(const Morphology &morphology)
 {
-    // Texts repeat their words: each is lemmatised once.
-    QHash<QString, QString> known;
-    const auto firstLemma = [&](const QString &word) {
-        const QString form = word.toLower();
-        auto found = known.constFind(form);
+    return [&morphology, known = QHash<QString, QString>()](const QString &word) mutable {
+        auto found = known.constFind(word);
         if (found == known.constEnd()) {
+            const QString form = word.toLower();
             const QList<Lemma> lemmas = morphology.lemmas(form);
-            found = known.insert(form, lemmas.isEmpty() ? lemmaKey(form) : lemmas.first().text);
+            found = known.insert(word, lemmas.isEmpty() ? lemmaKey(form) : lemmas.first().text);
         }
         return *found;
     };
+}
+
+} // namespace
+
+CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology)
+{
+    const QList<PageFigures> figures = onCores<PageFigures>(pages.size(), [&](qsizetype i) {
+        const Page &page = pages[i];
+        return page.read ? pageFigures(page.url, page.text, rememberingFirstLemma(morphology)) : PageFigures();
+    });
     CompetitorAnalysis analysis;
-    for (const Page &page : pages) {
-        if (page.read)
-            analysis.pages << pageFigures(page.url, page.text, firstLemma);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (pages[i].read)
+            analysis.pages << figures[i];
         else
-            analysis.failures << page.failure;
+            analysis.failures << pages[i].failure;
     }
     return analysis;
 }

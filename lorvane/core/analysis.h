@@ -35,7 +35,7 @@ PageFigures pageFigures(const QString &url, const PageText &text,
 
 // The analysis of the pages fetched for a result list (each address once),
 // lemmatised by the dictionary. A page that was not read is listed with its
-// host and reason.
+// host and reason. The pages are analysed on the machine's cores (see onCores).
 CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology);
 
 // The dictionary in the program folder's "morphology", read once and kept.

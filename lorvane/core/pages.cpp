@@ -1,5 +1,6 @@
 #include "pages.h"
 
+#include "oncores.h"
 #include "textfile.h"
 
 #include <QRegularExpression>
@@ -237,20 +238,10 @@ QStringList htmlHeadings(const QByteArray &body, const QByteArray &contentType)
     return readPage(body, contentType).headings;
 }
 
-QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
-                       const std::function<void(int finished, int total)> &progress)
+QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &results)
 {
-    std::vector<HttpRequest> requests;
-    for (const QString &url : urls) {
-        requests.push_back({.url = url, .connectTimeoutMs = 15000, .maxRedirects = 5, .maxBytes = 5 * 1024 * 1024,
-                            .totalTimeoutMs = 30000});
-    }
-    const int total = int(urls.size());
-    std::vector<HttpResult> results = httpGetAll(requests, network, 4, [&](int finished) { progress(finished, total); });
-
-    QList<Page> pages;
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        HttpResult &result = results[size_t(i)];
+    return onCores<Page>(urls.size(), [&](qsizetype i) {
+        const HttpResult &result = results[size_t(i)];
         Page page{urls[i], false, {}, result.error};
         if (result.answer && !looksLikeHtml(result.answer->contentType, result.answer->body))
             page.failure = QStringLiteral("не HTML-страница (%1)").arg(QString::fromLatin1(result.answer->contentType));
@@ -261,10 +252,20 @@ QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
             const QString host = QUrl(page.url).host();
             page.failure = (host.isEmpty() ? QStringLiteral("(неверный адрес)") : host) + QStringLiteral(": ") + page.failure;
         }
-        result.answer.reset(); // the page's bytes are no longer needed
-        pages << page;
+        return page;
+    });
+}
+
+QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
+                       const std::function<void(int finished, int total)> &progress)
+{
+    std::vector<HttpRequest> requests;
+    for (const QString &url : urls) {
+        requests.push_back({.url = url, .connectTimeoutMs = 15000, .maxRedirects = 5, .maxBytes = 5 * 1024 * 1024,
+                            .totalTimeoutMs = 30000});
     }
-    return pages;
+    const int total = int(urls.size());
+    return readPages(urls, httpGetAll(requests, network, 4, [&](int finished) { progress(finished, total); }));
 }
 
 QList<QStringList> pageHeadings(const QList<Page> &pages)

@@ -44,9 +44,13 @@ struct Page {
     QString failure;   // else "host: reason"
 };
 
+// Reads the fetched pages on the machine's cores (see onCores). A page whose
+// request failed, or that is not HTML, counts as failed.
+QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &results);
+
 // Fetches the pages, up to 4 at once: http(s) only, at most 5 hops, 15 s to
-// connect, 30 s and 5 MiB a page, each read as it arrives. A page that is
-// not HTML counts as failed. `progress` hears (finished, total) after each page.
+// connect, 30 s and 5 MiB a page; then reads them. `progress` hears
+// (finished, total) after each page has arrived.
 QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
                        const std::function<void(int finished, int total)> &progress);
 
