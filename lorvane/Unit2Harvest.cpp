@@ -132,18 +132,11 @@ void TForm2::mergeWordList()
 
 QList<Page> TForm2::readPages(const QStringList &urls, const ServiceSettings &services)
 {
-    const bool builtInHeadings = services.value(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty();
     const bool analyse = forms().form5->analyseCompetitors();
-    QList<Page> pages;
-    if (builtInHeadings || analyse) {
-        // An address listed twice is read once.
-        QStringList distinct = urls;
-        distinct.removeDuplicates();
-        pages = fetchPages(distinct, services.network(), [this](int finished, int total) {
-            setStatusText(QStringLiteral("Парсинг H2-H3... %1/%2").arg(finished).arg(total));
-        });
-        setStatusText(QStringLiteral("Парсинг H2-H3..."));
-    }
+    const QList<Page> pages = fetchResultPages(urls, services, analyse, [this](int finished, int total) {
+        setStatusText(QStringLiteral("Парсинг H2-H3... %1/%2").arg(finished).arg(total));
+    });
+    setStatusText(QStringLiteral("Парсинг H2-H3..."));
     CompetitorAnalysis analysis;
     if (!analyse) {
         analysis.notDone = QStringLiteral("Анализ страниц конкурентов выключен в настройках");
@@ -167,18 +160,10 @@ void TForm2::SendMesageH2(const QStringList &b, const ServiceSettings &services,
     const auto show = qScopeGuard([&] { appendMemoLines(ui->Memo1, lines); }); // what was found stays, even on failure
     if (base.isEmpty()) {
         // No parser service: h2-h3.xml is written from the pages read here, as the service would answer.
-        QStringList failures;
-        QHash<QString, QStringList> headingsOf;
-        for (const Page &page : pages) {
-            if (!page.failure.isEmpty())
-                failures << page.failure;
-            headingsOf.insert(page.url, page.text.headings);
-        }
+        const QStringList failures = pageFailures(pages);
         if (!failures.isEmpty())
             Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + failures.join(u'\n'));
-        QList<QStringList> sites;
-        for (const QString &url : b)
-            sites << headingsOf.value(url);
+        const QList<QStringList> sites = headingsOfAddresses(b, pages);
         writeFileBytes(answerPath, withoutServerWarning(headingsDocument(sites), scriptPath));
         lines = headingLines(b, sites);
         return;

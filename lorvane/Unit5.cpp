@@ -3,7 +3,7 @@
 
 #include "command.h"
 #include "folders.h"
-#include "inifile.h"
+#include "programsettings.h"
 #include "services.h"
 #include "windowlook.h"
 
@@ -12,22 +12,9 @@
 
 namespace {
 
-const QString section = QStringLiteral("Url");
-
 QString settingsPath()
 {
     return folders().programFile(QStringLiteral("Setting.ini"));
-}
-
-QString boolText(bool on)
-{
-    return on ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// Only the exact, case-sensitive "true" reads as on.
-bool isTrue(const QString &value)
-{
-    return value == u"true";
 }
 
 } // namespace
@@ -86,31 +73,30 @@ bool TForm5::analyseCompetitors() const
 void TForm5::Button1Click()
 {
     if (!ui->Edit1->text().isEmpty() && QFileInfo(settingsPath()).isFile()) {
-        const IniFile ini(settingsPath());
-        ini.writeString(section, QStringLiteral("xml"), ui->Edit1->text());
-        ini.writeString(section, QStringLiteral("xmlproxy"), ui->Edit2->text());
-        ini.writeString(section, QStringLiteral("proxyxml"), boolText(ui->XMLproxyradio->isChecked()));
-        ini.writeString(section, QStringLiteral("wordstat"), boolText(ui->CheckBox1->isChecked()));
-        ini.writeString(section, QStringLiteral("papka"), boolText(ui->CheckBox2->isChecked()));
-        ini.writeString(section, QStringLiteral("galka"), boolText(ui->Checkxmlproxy->isChecked()));
-        ini.writeString(section, QStringLiteral("konkurenty"), boolText(ui->CheckBox3->isChecked()));
+        writeProgramSettings({.xml = ui->Edit1->text(),
+                              .xmlproxy = ui->Edit2->text(),
+                              .proxyxml = ui->XMLproxyradio->isChecked(),
+                              .wordstat = ui->CheckBox1->isChecked(),
+                              .papka = ui->CheckBox2->isChecked(),
+                              .galka = ui->Checkxmlproxy->isChecked(),
+                              .konkurenty = ui->CheckBox3->isChecked()});
     }
     hide();
 }
 
 void TForm5::loadSettings()
 {
-    if (!QFileInfo(settingsPath()).isFile())
+    const std::optional<ProgramSettings> settings = readProgramSettings();
+    if (!settings)
         return;
-    const IniFile ini(settingsPath());
-    ui->Edit1->setText(ini.readString(section, QStringLiteral("xml")));
-    ui->Edit2->setText(ini.readString(section, QStringLiteral("xmlproxy")));
-    if (isTrue(ini.readString(section, QStringLiteral("proxyxml"))))
+    ui->Edit1->setText(settings->xml);
+    ui->Edit2->setText(settings->xmlproxy);
+    if (settings->proxyxml.value_or(false))
         ui->XMLproxyradio->setChecked(true); // clears yandexXML: both are one group
     else
         ui->yandexXML->setChecked(true);
-    ui->CheckBox1->setChecked(isTrue(ini.readString(section, QStringLiteral("wordstat"))));
-    ui->CheckBox2->setChecked(isTrue(ini.readString(section, QStringLiteral("papka"))));
-    ui->Checkxmlproxy->setChecked(isTrue(ini.readString(section, QStringLiteral("galka"))));
-    ui->CheckBox3->setChecked(isTrue(ini.readString(section, QStringLiteral("konkurenty"))));
+    ui->CheckBox1->setChecked(settings->wordstat);
+    ui->CheckBox2->setChecked(settings->papka);
+    ui->Checkxmlproxy->setChecked(settings->galka);
+    ui->CheckBox3->setChecked(settings->konkurenty);
 }

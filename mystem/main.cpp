@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
@@ -64,49 +63,6 @@ std::variant<Options, QString> parseArguments(const QStringList &args)
     options.output = files.value(1);
     return options;
 }
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
-}
-
-// Words: runs of letters and digits; a hyphen between two such runs joins them.
-QStringList splitIntoWords(const QString &text)
-{
-    QStringList words;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (!isWordChar(text[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < n && (isWordChar(text[i]) || (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1])
-                                                  && i > start)))
-            ++i;
-        words << text.mid(start, i - start);
-    }
-    return words;
-}
-
-// Analyses each word once: texts repeat their words a lot.
-class Analyser {
-public:
-    explicit Analyser(const Morphology &morphology) : m_morphology(morphology) {}
-
-    QString analyse(const QString &word)
-    {
-        auto cached = m_cache.constFind(word);
-        if (cached == m_cache.constEnd())
-            cached = m_cache.insert(word, m_morphology.answerLine(word));
-        return *cached;
-    }
-
-private:
-    const Morphology &m_morphology;
-    QHash<QString, QString> m_cache;
-};
 
 std::optional<QByteArray> readInput(const QString &path, QString *error)
 {
@@ -160,11 +116,7 @@ int main(int argc, char *argv[])
     if (!input)
         return fail(error);
 
-    Analyser analyser(*morphology);
-    QString result;
-    for (const QString &word : splitIntoWords(decodeUtf8(*input)))
-        result += analyser.analyse(word) + u'\n';
-    if (!writeOutput(options.output, result.toUtf8(), &error))
+    if (!writeOutput(options.output, analyserAnswer(*morphology, decodeUtf8(*input)).toUtf8(), &error))
         return fail(error);
     return 0;
 }

@@ -266,6 +266,42 @@ QString xmlSafe(const QString &text)
 
 } // namespace
 
+bool builtInHeadings(const ServiceSettings &services)
+{
+    return services.value(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty();
+}
+
+QList<Page> fetchResultPages(const QStringList &urls, const ServiceSettings &services, bool analyse,
+                             const std::function<void(int finished, int total)> &progress)
+{
+    if (!builtInHeadings(services) && !analyse)
+        return {};
+    QStringList distinct = urls;
+    distinct.removeDuplicates();
+    return fetchPages(distinct, services.network(), progress);
+}
+
+QList<QStringList> headingsOfAddresses(const QStringList &urls, const QList<Page> &pages)
+{
+    QHash<QString, QStringList> headingsOf;
+    for (const Page &page : pages)
+        headingsOf.insert(page.url, page.text.headings);
+    QList<QStringList> sites;
+    for (const QString &url : urls)
+        sites << headingsOf.value(url);
+    return sites;
+}
+
+QStringList pageFailures(const QList<Page> &pages)
+{
+    QStringList failures;
+    for (const Page &page : pages) {
+        if (!page.failure.isEmpty())
+            failures << page.failure;
+    }
+    return failures;
+}
+
 QByteArray headingsDocument(const QList<QStringList> &sites)
 {
     QByteArray xml;

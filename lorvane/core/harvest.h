@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages.h"
 #include "services.h"
 #include "textlist.h"
 
@@ -95,6 +96,18 @@ QStringList splitQuery(const QString &query);
 QStringList filterUrls(const QStringList &urls, const QStringList &stopLines);
 
 // ---- Stage 8: the headings ----------------------------------------------
+
+// Whether the program reads the headings itself: no headings-parser service is set.
+bool builtInHeadings(const ServiceSettings &services);
+// The result pages, each distinct address once, when the built-in headings
+// or the competitor analysis need them; else none. Fetched as fetchPages() does.
+QList<Page> fetchResultPages(const QStringList &urls, const ServiceSettings &services, bool analyse,
+                             const std::function<void(int finished, int total)> &progress);
+// The headings of each address from the pages read (none for a page that
+// failed or was not read), in the addresses' order.
+QList<QStringList> headingsOfAddresses(const QStringList &urls, const QList<Page> &pages);
+// "host: reason" of each page that failed, in order.
+QStringList pageFailures(const QList<Page> &pages);
 
 // The headings request: base + "/parser/parser.php?const=2" + "&siteN=" + URL
 // for each URL, numbered from 1, each URL percent-encoded as a query value.

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "folders.h"
+#include "morphology.h"
 #include "textfile.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,11 @@ TextList Lemmatize(const QStringList &words, int timeoutMs)
     const TextList lemmas = lemmasOfAnswer(readFileBytes(outPath));
     QFile::remove(outPath);
     return lemmas;
+}
+
+TextList lemmatizeInProcess(const QStringList &words, const Morphology &morphology)
+{
+    return lemmasOfAnswer(analyserAnswer(morphology, joinLinesCrLf(words)).toUtf8());
 }
 
 TextList lemmasOfAnswer(const QByteArray &answer)

@@ -19,6 +19,11 @@ QString UrlEncode(const QByteArray &bytes);
 // "Ошибка лемматизации: <reason>".
 TextList Lemmatize(const QStringList &words, int timeoutMs = 30000);
 
+class Morphology;
+// The same lemmas without the bridge's files or process: the analyser's own
+// library on the dictionary given, in this process.
+TextList lemmatizeInProcess(const QStringList &words, const Morphology &morphology);
+
 // The lemmas of the analyser's answer (out.txt: UTF-8, a byte-order mark
 // allowed): its lines sorted without duplicates, one lemma from each, sorted
 // without duplicates.

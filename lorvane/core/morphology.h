@@ -77,3 +77,8 @@ private:
     std::vector<std::vector<quint16>> m_paradigms;
     int m_maxSuffixLength = 5;
 };
+
+// The analyser's answer for a text: for each of its words (runs of letters
+// and digits, a hyphen between two such runs joining them) its answer line
+// and "\n".
+QString analyserAnswer(const Morphology &morphology, const QString &text);

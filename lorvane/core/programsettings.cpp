@@ -1,0 +1,52 @@
+#include "programsettings.h"
+
+#include "folders.h"
+#include "inifile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString section = QStringLiteral("Url");
+
+QString settingsPath()
+{
+    return folders().programFile(QStringLiteral("Setting.ini"));
+}
+
+QString boolText(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+std::optional<ProgramSettings> readProgramSettings()
+{
+    if (!QFileInfo(settingsPath()).isFile())
+        return std::nullopt;
+    const IniText ini = IniFile(settingsPath()).read();
+    const auto text = [&](const char *key) { return ini.readString(section, QString::fromLatin1(key)); };
+    const auto on = [&](const char *key) { return text(key) == u"true"; };
+    ProgramSettings settings;
+    settings.xml = text("xml");
+    settings.xmlproxy = text("xmlproxy");
+    settings.proxyxml = on("proxyxml");
+    settings.wordstat = on("wordstat");
+    settings.papka = on("papka");
+    settings.galka = on("galka");
+    settings.konkurenty = on("konkurenty");
+    return settings;
+}
+
+void writeProgramSettings(const ProgramSettings &settings)
+{
+    const IniFile ini(settingsPath());
+    ini.writeString(section, QStringLiteral("xml"), settings.xml);
+    ini.writeString(section, QStringLiteral("xmlproxy"), settings.xmlproxy);
+    ini.writeString(section, QStringLiteral("proxyxml"), boolText(settings.proxyxml.value_or(false)));
+    ini.writeString(section, QStringLiteral("wordstat"), boolText(settings.wordstat));
+    ini.writeString(section, QStringLiteral("papka"), boolText(settings.papka));
+    ini.writeString(section, QStringLiteral("galka"), boolText(settings.galka));
+    ini.writeString(section, QStringLiteral("konkurenty"), boolText(settings.konkurenty));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Setting.ini in the program folder, section [Url]: what the settings window
+// shows and saves. A flag is on only when its value is exactly "true".
+struct ProgramSettings {
+    QString xml = QStringLiteral("nety");      // the user's own search request address
+    QString xmlproxy = QStringLiteral("nety"); // the XMLProxy address field
+    std::optional<bool> proxyxml;              // which request field is chosen; none before the first save
+    bool wordstat = false;                     // broad frequency
+    bool papka = true;                         // open the brief folder after a brief
+    bool galka = true;                         // search through the program's XMLProxy account
+    bool konkurenty = true;                    // read and analyse the competitors' pages
+};
+
+// The settings the file holds; nothing when there is no such file (the
+// defaults above are then the settings window's own).
+std::optional<ProgramSettings> readProgramSettings();
+// Writes every key. Fails with "Unable to write to <path>".
+void writeProgramSettings(const ProgramSettings &settings);
