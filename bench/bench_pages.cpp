@@ -5,68 +5,24 @@
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pages
 
 #include "analysis.h"
-#include "dawg.h"
 #include "folders.h"
 #include "harvest.h"
 #include "httpsserver.h"
 #include "morphology.h"
 #include "pages.h"
 #include "textfile.h"
+#include "textpages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 namespace {
 
 const QString dictionary = QStringLiteral(LORVANE_PROGRAM_DIR "/morphology");
-
-// Every 50th word form of the dictionary, for text that is not one phrase over and over.
-QStringList someForms()
-{
-    QFile file(dictionary + QStringLiteral("/words.dawg"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no words.dawg in %s", qPrintable(dictionary));
-    const QByteArray bytes = file.readAll();
-    Dawg words;
-    words.load(bytes);
-    QStringList forms;
-    QByteArray last;
-    int seen = 0;
-    words.complete(Dawg::root, [&](QByteArrayView key) {
-        const QByteArray form = key.first(std::max<qsizetype>(key.indexOf('\x01'), 0)).toByteArray();
-        if (form != last && ++seen % 50 == 0)
-            forms << decodeAnsi(form);
-        last = form;
-        return true;
-    });
-    return forms;
-}
-
-// A page of paragraphs whose words follow the law of real text: the n-th
-// most frequent of a page's 4,000 words comes about 1/n as often as the first.
-QByteArray page(const QStringList &forms, int number)
-{
-    std::vector<double> weights;
-    for (int rank = 1; rank <= 4000; ++rank)
-        weights.push_back(1.0 / rank);
-    std::discrete_distribution<int> rankOf(weights.begin(), weights.end());
-    std::mt19937 random{quint32(number)};
-    QString html = QStringLiteral("<html><head><title>Окна</title><script>var a = 1;</script></head><body>"
-                                  "<header><nav><a href='/'>Главная</a></nav></header>");
-    for (int i = 0; html.size() < 120 * 1024; ++i) {
-        html += QStringLiteral("<h%1>Заголовок %2</h%1><p>").arg(2 + i % 2).arg(i);
-        for (int w = 0; w < 12; ++w)
-            html += forms[(number * 977 + rankOf(random) * 7) % forms.size()] + u' ';
-        html += QStringLiteral("</p><div><span>вложенный</span> текст</div>");
-    }
-    return (html + QStringLiteral("<footer>Подвал</footer></body></html>")).toUtf8();
-}
 
 double median(std::vector<double> values)
 {
@@ -83,12 +39,12 @@ int main(int argc, char *argv[])
     folders() = {program.path(), work.path()};
     HttpsServer server;
     server.writeServices(program.path(), "");
-    const QStringList forms = someForms();
+    const QStringList forms = dictionaryForms(dictionary);
     QStringList urls;
     QList<QByteArray> bodies;
     for (int i = 0; i < 10; ++i) {
         const QByteArray path = "/page" + QByteArray::number(i);
-        bodies << page(forms, i);
+        bodies << textPage(forms, i, 200 * 1024);
         server.answer(path, {bodies.last(), "text/html; charset=utf-8"});
         urls << server.base() + QString::fromLatin1(path);
     }

@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "createforms.h"
 #include "faces.h"
 #include "folders.h"
@@ -9,6 +10,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The command line runs without any window, so without a display.
+    if (wantsCommandLine(argc, argv))
+        return runCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvane"));
     folders().programDir = QApplication::applicationDirPath();

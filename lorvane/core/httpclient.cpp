@@ -257,6 +257,11 @@ std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, con
     return results;
 }
 
+void closeIdleConnections()
+{
+    manager().clearConnectionCache();
+}
+
 HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network)
 {
     HttpResult result = std::move(httpGetAll({request}, network, 1).front());

@@ -53,6 +53,11 @@ struct HttpResult {
 // reason. No message holds the address's path or query (keys travel there).
 HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network);
 
+// Closes the connections kept open for later requests. They close by
+// themselves after two idle minutes; a long run of requests closes them
+// between its rounds, so they do not pile up until then.
+void closeIdleConnections();
+
 // Runs the requests, at most `parallel` at a time, and returns their results
 // in request order; `progress` hears the number finished after each one.
 std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,

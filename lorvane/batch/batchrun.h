@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+// `lorvane --batch`: a brief for each query of a list, one after another,
+// with a line per query on standard output.
+
+struct BatchOptions {
+    bool force = false; // make a brief again even when tz/<query>.txt exists
+    int pauseMs = 0;    // the wait before each query that sends requests, after the first
+};
+
+// The queries of a list file, read by the text-file rules: each non-empty
+// line, trimmed, in order, each once. Fails as readTextFile() does.
+QStringList readQueries(const QString &path);
+
+class BatchRun {
+public:
+    // `live`: the output is a terminal, where a line shows the running query's stage.
+    BatchRun(const BatchOptions &options, std::FILE *out, bool live);
+
+    // Makes the briefs; returns the exit status: 0 when every query gave or
+    // kept its brief, 1 when any failed.
+    int run(const QStringList &queries);
+    // Ctrl+C: prints the summary of what is done and ends the process with
+    // status 130. Called from the event loop, never while a brief is being
+    // written, so a brief is on disk whole or not at all.
+    [[noreturn]] void interrupt();
+
+private:
+    enum class Outcome { Done, Skipped, Failed };
+    Outcome runQuery(const QString &query, QString *detail);
+    void pause();
+    void print(const QString &text);
+    void showStage(const QString &stage);
+    void printSummary();
+
+    BatchOptions m_options;
+    std::FILE *m_out;
+    bool m_live;
+    QString m_prefix;       // "[3/20] query" of the running query
+    bool m_running = false;    // a query is under way
+    bool m_sentRequests = false;
+    int m_done = 0, m_skipped = 0, m_failed = 0;
+};

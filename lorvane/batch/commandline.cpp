@@ -1,0 +1,117 @@
+#include "commandline.h"
+
+#include "batchrun.h"
+#include "error.h"
+#include "folders.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "lorvane: %s\n", message.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", QStringLiteral("Справка: lorvane --help").toUtf8().constData());
+    return 2;
+}
+
+// Ctrl+C writes a byte into a pipe, which the event loop hears: the signal
+// handler itself does nothing that is unsafe in it.
+int interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(interruptPipe[1], &byte, 1);
+}
+
+bool listenForInterrupt()
+{
+    if (::pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+} // namespace
+
+bool wantsCommandLine(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char *option : {"--batch", "--help", "-h", "--help-all", "--version", "-v"}) {
+            if (std::strcmp(argv[i], option) == 0 || std::strncmp(argv[i], "--batch=", 8) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+int runCommandLine(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LORVANE_VERSION));
+    folders().programDir = QCoreApplication::applicationDirPath();
+    folders().workDir = QDir::currentPath();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lorvane: подготовка ТЗ для копирайтера.\n"
+                       "Без окон: ТЗ для каждого запроса списка, tz/<запрос>.txt в папке программы."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption batch(QStringLiteral("batch"),
+                                   QStringLiteral("Сделать ТЗ для каждого запроса из файла (запрос в строке)."),
+                                   QStringLiteral("FILE"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Переделать ТЗ, которые уже есть."));
+    const QCommandLineOption pause(QStringLiteral("pause"), QStringLiteral("Ждать между запросами SECONDS секунд."),
+                                   QStringLiteral("SECONDS"));
+    parser.addOptions({batch, force, pause});
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    if (!parser.isSet(batch))
+        return usageError(QStringLiteral("нужен --batch FILE"));
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("лишние аргументы: ") + parser.positionalArguments().join(u' '));
+
+    BatchOptions options;
+    options.force = parser.isSet(force);
+    if (parser.isSet(pause)) {
+        bool number = false;
+        const double seconds = parser.value(pause).toDouble(&number);
+        if (!number || seconds < 0 || seconds > 86400)
+            return usageError(QStringLiteral("--pause: нужно число секунд от 0 до 86400, а не «%1»").arg(parser.value(pause)));
+        options.pauseMs = int(seconds * 1000);
+    }
+
+    QStringList queries;
+    try {
+        queries = readQueries(parser.value(batch));
+    } catch (const Error &error) {
+        return usageError(error.message());
+    }
+
+    BatchRun run(options, stdout, ::isatty(STDOUT_FILENO) == 1);
+    if (!listenForInterrupt())
+        return usageError(QStringLiteral("Ctrl+C нельзя перехватить: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    QSocketNotifier interrupted(interruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(&interrupted, &QSocketNotifier::activated, [&run] { run.interrupt(); });
+    return run.run(queries);
+}

@@ -1,0 +1,326 @@
+// `lorvane --batch`, run as a process with no display against the local
+// HTTPS server, in a program folder of its own.
+#include "httpsserver.h"
+#include "kodirovka.h"
+#include "testfiles.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+
+namespace {
+
+const QByteArray userKey = "0123456789abcdef0123456789abcdef";
+
+struct Run {
+    int exitCode = -1;
+    QStringList out; // the lines of standard output
+    QString err;
+};
+
+// A search answer: each result's address on the local server with its highlighted words.
+QByteArray searchAnswer(const QString &base, const QList<std::pair<QString, QString>> &results)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response><results><grouping>";
+    for (const auto &[path, words] : results) {
+        const QString url = path.startsWith(u"https:") ? path : base + path;
+        xml += "<group><doc><url>" + url.toUtf8() + "</url><passages><passage>" + words.toUtf8()
+               + "</passage></passages></doc></group>";
+    }
+    return xml + "</grouping></results></response></yandexsearch>";
+}
+
+QByteArray html(const QString &body)
+{
+    return (u"<html><head><title>т</title></head><body>"_qs + body + u"</body></html>"_qs).toUtf8();
+}
+
+// The brief template, in Windows-1251 as users keep it.
+const QString templ = u"Тема: [name]\r\nКлючи: [keys]\r\nОбъём: [koliz]\r\nСлова:\r\n[word]\r\nИсточники:\r\n"
+                      "[istoznik]\r\nПлан:\r\n[podzagolovok]\r\nТребования: [warning]\r\nКонкуренты:\r\n[konkurenty]\r\n"
+                      "Вхождения:\r\n[vhozhdeniya]\r\n"_qs;
+
+} // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void briefsByteForByte();
+    void failingQueryAmongGoodOnes_data();
+    void failingQueryAmongGoodOnes();
+    void skippedAndForced();
+    void pauseWaitsBetweenQueries();
+    void liveStageOnATerminal();
+    void ctrlCKeepsBriefsWhole();
+    void usage_data();
+    void usage();
+
+private:
+    Run runBatch(const QStringList &args);
+    QString program(const QString &name = QString()) const { return m_program.filePath(name); }
+    QString work(const QString &name = QString()) const { return m_work.filePath(name); }
+    QString searchPath(const QString &query) const;
+    void writeList(const QString &text) { writeBytes(work(u"list.txt"_qs), text.toUtf8().prepend("\xEF\xBB\xBF")); }
+    void writeServices(const QByteArray &network = QByteArray());
+
+    HttpsServer m_server;
+    QTemporaryDir m_program;
+    QTemporaryDir m_work;
+};
+
+void BatchTest::initTestCase()
+{
+    // The program folder: the program itself, its dictionary and tz/.
+    QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), program(u"lorvane"_qs)));
+    QVERIFY(QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), program(u"morphology"_qs)));
+    const QString base = m_server.base();
+    m_server.answer(searchPath(u"окна"_qs).toUtf8(),
+                    {searchAnswer(base, {{u"/p/one"_qs, u"<hlword>Окна</hlword> и <hlword>пластиковые</hlword>"_qs},
+                                         {u"/p/two"_qs, u"<hlword>окон</hlword> <hlword>дешево</hlword>"_qs},
+                                         {u"https://spam.example/x"_qs, u"<hlword>спам</hlword>"_qs},
+                                         {u"/p/one"_qs, u"<hlword>окна</hlword>"_qs}})});
+    m_server.answer(searchPath(u"двери"_qs).toUtf8(),
+                    {searchAnswer(base, {{u"/p/three"_qs, u"<hlword>двери</hlword>"_qs}})});
+    m_server.answer("/p/one", {html(u"<nav>Меню окна</nav><h2>Пластиковые окна</h2><p>Окна и окно.</p>"
+                                    "<h3>Цены</h3><p>Цена окна</p>"_qs),
+                               "text/html; charset=utf-8"});
+    m_server.answer("/p/two", {html(u"<h2>Окна Отзывы</h2><p>Купить окна недорого</p><h3>цены</h3>"
+                                    "<div hidden>окна окна</div>"_qs),
+                               "text/html; charset=utf-8"});
+    m_server.answer("/p/three", {html(u"<h2>Двери</h2><p>Двери</p>"_qs), "text/html; charset=utf-8"});
+}
+
+void BatchTest::init()
+{
+    QDir(program(u"tz"_qs)).removeRecursively();
+    QVERIFY(QDir(program()).mkdir(u"tz"_qs));
+    writeServices();
+    writeBytes(work(u"tz.txt"_qs), encodeText(templ, TextEncoding::Ansi));
+    writeBytes(work(u"stop.txt"_qs), encodeText(u"дешево\r\n"_qs, TextEncoding::Ansi));
+    writeBytes(work(u"stop-url.txt"_qs), "spam.\r\n");
+    writeBytes(work(u"deletestop.txt"_qs), encodeText(u"Отзывы\r\n"_qs, TextEncoding::Ansi));
+    m_server.requests.clear();
+}
+
+QString BatchTest::searchPath(const QString &query) const
+{
+    return u"/search/xml?query="_qs + UrlEncode(query.toUtf8()) + u'&';
+}
+
+void BatchTest::writeServices(const QByteArray &network)
+{
+    m_server.writeServices(program(), network + "[search]\r\nxmlproxy_endpoint=" + m_server.base().toUtf8()
+                                          + "/search/xml\r\nxmlproxy_user=me@example.com\r\nxmlproxy_key=" + userKey
+                                          + "\r\n");
+}
+
+Run BatchTest::runBatch(const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work());
+    QEventLoop loop; // the server answers while the program runs
+    connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    process.start(program(u"lorvane"_qs), args);
+    loop.exec();
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = splitLines(QString::fromUtf8(process.readAllStandardOutput()));
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void BatchTest::briefsByteForByte()
+{
+    // The working files of the windows are left as they are.
+    const QStringList windowFiles{u"yandex2.xml"_qs, u"h2-h3.xml"_qs, u"in.txt"_qs, u"out.txt"_qs};
+    for (const QString &name : windowFiles)
+        writeBytes(work(name), name.toUtf8());
+    writeList(u"окна\r\nдвери\r\n  окна \r\n\r\n"_qs);
+
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out, (QStringList{u"[1/2] окна — готово: tz/окна.txt"_qs, u"[2/2] двери — готово: tz/двери.txt"_qs,
+                                   u"Готово: 2, пропущено: 0, ошибок: 0"_qs}));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+
+    // The search request of the settings' default mode; each page once.
+    const QString search = u"GET "_qs + searchPath(u"окна"_qs)
+                           + u"lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22.mode%3Dflat."
+                             "groups-on-page%3D10.docs-in-group%3D1&page=1&user=me%40example.com&key="_qs
+                           + QString::fromLatin1(userKey) + u" HTTP/1.1"_qs;
+    QCOMPARE(m_server.distinctLines().first(), search.toUtf8());
+    QCOMPARE(m_server.distinctLines().count("GET /p/one HTTP/1.1"), 1);
+
+    // Highlighted in every result, the excluded one too: Окна, пластиковые, окон, дешево,
+    // спам, окна; their lemmas without the stop word. Page one: 37 characters (окно 4
+    // times, пластиковый once), page two: 32 (окно twice). The median 34.5 makes the
+    // suggested size 500; окно: (4/37 + 2/32) / 2 * 500 = 42.6, пластиковый:
+    // (1/37 + 0) / 2 * 500 = 6.8; спам: none.
+    const QString base = m_server.base();
+    const QString expected = u"Тема: окна\r\n\r\nКлючи: окна\r\n\r\nОбъём: 500\r\n\r\nСлова:\r\nокно\r\nпластиковый\r\nспам\r\n\r\n"
+                             "Источники:\r\n%1/p/one\r\n%1/p/two\r\n%1/p/one\r\n\r\n"
+                             "План:\r\nПластиковые окна\r\nЦены\r\nОкна\r\n\r\nТребования: \r\n"
+                             "Конкуренты:\r\n%1/p/one — 37 знаков без пробелов\r\n%1/p/two — 32 знаков без пробелов\r\n\r\n"
+                             "Вхождения:\r\nокно — 43\r\nпластиковый — 7\r\n\r\n"_qs.arg(base);
+    QCOMPARE(decodeText(readBytes(program(u"tz/окна.txt"_qs))), expected);
+    QCOMPARE(readBytes(program(u"tz/окна.txt"_qs)), encodeText(expected, TextEncoding::Ansi));
+    QVERIFY(readBytes(program(u"tz/двери.txt"_qs)).startsWith(encodeText(u"Тема: двери\r\n"_qs, TextEncoding::Ansi)));
+
+    for (const QString &name : windowFiles)
+        QCOMPARE(readBytes(work(name)), name.toUtf8());
+}
+
+void BatchTest::failingQueryAmongGoodOnes_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status"); // of the search service's answer for it; 0: never answers
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server error") << u"сбой"_qs << 500 << QByteArray("oops")
+                                  << u"127.0.0.1: HTTP/1.1 500 Internal Server Error"_qs;
+    QTest::newRow("search service times out") << u"молчит"_qs << 0 << QByteArray()
+                                               << u"Ошибка соединения с 127.0.0.1: время ожидания истекло (1 с)"_qs;
+    QTest::newRow("the search service's own error")
+        << u"ничего"_qs << 200
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response>"
+                      "<error code=\"15\">Sorry, there are no results</error></response></yandexsearch>")
+        << u"127.0.0.1: служба поиска ответила: Sorry, there are no results"_qs;
+    QTest::newRow("not XML") << u"мусор"_qs << 200 << QByteArray("<html>") << QString(); // the parser's own message
+    QTest::newRow("a query that is no file name") << u"окна/двери"_qs << 200 << QByteArray()
+                                                  << u"Cannot create file \"%1/окна/двери.txt\". Invalid argument"_qs;
+}
+
+void BatchTest::failingQueryAmongGoodOnes()
+{
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    writeServices("timeout_s=1\r\n");
+    m_server.answer(searchPath(query).toUtf8(), {body, "text/xml; charset=utf-8", status, status == 500 ? "Internal Server Error" : "OK"});
+    writeList(u"окна\n%1\nдвери\n"_qs.arg(query));
+
+    const Run run = runBatch({u"--batch"_qs, work(u"list.txt"_qs)});
+    QCOMPARE(run.out.size(), 4);
+    QCOMPARE(run.out[0], u"[1/3] окна — готово: tz/окна.txt"_qs);
+    const QString failure = u"[2/3] %1 — ошибка: "_qs.arg(query);
+    QVERIFY2(run.out[1].startsWith(failure) && run.out[1].size() > failure.size(), qPrintable(run.out[1]));
+    if (!message.isEmpty())
+        QCOMPARE(run.out[1].mid(failure.size()), message.contains(u"%1"_qs) ? message.arg(program(u"tz"_qs)) : message);
+    QCOMPARE(run.out[2], u"[3/3] двери — готово: tz/двери.txt"_qs);
+    QCOMPARE(run.out[3], u"Готово: 2, пропущено: 0, ошибок: 1"_qs);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!run.out.join(u'\n').contains(QString::fromLatin1(userKey)));
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"двери.txt"_qs, u"окна.txt"_qs}));
+}
+
+void BatchTest::skippedAndForced()
+{
+    writeBytes(program(u"tz/окна.txt"_qs), "old");
+    writeList(u"окна\nдвери\n"_qs);
+    Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out, (QStringList{u"[1/2] окна — пропущен: уже есть"_qs, u"[2/2] двери — готово: tz/двери.txt"_qs,
+                                   u"Готово: 1, пропущено: 1, ошибок: 0"_qs}));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readBytes(program(u"tz/окна.txt"_qs)), QByteArray("old"));
+    QVERIFY(!m_server.distinctLines().join('\n').contains(searchPath(u"окна"_qs).toUtf8())); // nothing asked for it
+
+    run = runBatch({u"--force"_qs, u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out.last(), u"Готово: 2, пропущено: 0, ошибок: 0"_qs);
+    QVERIFY(readBytes(program(u"tz/окна.txt"_qs)).startsWith(encodeText(u"Тема: окна"_qs, TextEncoding::Ansi)));
+}
+
+void BatchTest::pauseWaitsBetweenQueries()
+{
+    writeList(u"окна\nдвери\n"_qs);
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs, u"--pause"_qs, u"1.5"_qs});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(timer.elapsed() >= 1500, qPrintable(QString::number(timer.elapsed())));
+}
+
+void BatchTest::liveStageOnATerminal()
+{
+    // util-linux's script gives the program a terminal.
+    writeList(u"окна\n"_qs);
+    QProcess script;
+    script.setWorkingDirectory(work());
+    QEventLoop loop;
+    connect(&script, &QProcess::finished, &loop, &QEventLoop::quit);
+    script.start(u"script"_qs, {u"-qec"_qs, program(u"lorvane"_qs) + u" --batch list.txt"_qs, u"/dev/null"_qs});
+    loop.exec();
+    const QString out = QString::fromUtf8(script.readAllStandardOutput());
+    QVERIFY2(out.contains(u"\r\x1b[K[1/1] окна — поиск"_qs), qPrintable(out));
+    QVERIFY2(out.contains(u"\r\x1b[K[1/1] окна — страницы 2/2"_qs), qPrintable(out));
+    QVERIFY2(out.contains(u"\r\x1b[K[1/1] окна — готово: tz/окна.txt"_qs), qPrintable(out));
+}
+
+void BatchTest::ctrlCKeepsBriefsWhole()
+{
+    m_server.answer(searchPath(u"ждёт"_qs).toUtf8(), {QByteArray(), "text/xml", 0});
+    writeList(u"окна\nждёт\nдвери\n"_qs);
+    QProcess process;
+    process.setWorkingDirectory(work());
+    process.start(program(u"lorvane"_qs), {u"--batch"_qs, u"list.txt"_qs});
+    // Ctrl+C once the second query waits for its search.
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.distinctLines().join('\n').contains(searchPath(u"ждёт"_qs).toUtf8()), 30000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(splitLines(QString::fromUtf8(process.readAllStandardOutput())),
+             (QStringList{u"[1/3] окна — готово: tz/окна.txt"_qs, u"[2/3] ждёт — прервано"_qs,
+                          u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList{u"окна.txt"_qs});
+}
+
+void BatchTest::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output"); // the start of standard output, or of standard error on status 2
+    QTest::newRow("version") << QStringList{u"--version"_qs} << 0 << u"lorvane 1.0"_qs;
+    QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << u"Usage: "_qs;
+    QTest::newRow("unreadable list") << QStringList{u"--batch"_qs, u"missing.txt"_qs} << 2
+                                     << u"lorvane: Cannot open file \"%1\". No such file or directory"_qs;
+    QTest::newRow("a folder as the list") << QStringList{u"--batch"_qs, u"."_qs} << 2 << u"lorvane: Cannot open file"_qs;
+    QTest::newRow("no list") << QStringList{u"--batch"_qs} << 2 << u"lorvane: Missing value after '--batch'."_qs;
+    QTest::newRow("pause not a number") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--pause"_qs, u"soon"_qs} << 2
+                                        << u"lorvane: --pause: нужно число секунд"_qs;
+    QTest::newRow("unknown option") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--fast"_qs} << 2
+                                    << u"lorvane: Unknown option 'fast'."_qs;
+    QTest::newRow("empty list") << QStringList{u"--batch"_qs, u"list.txt"_qs} << 0
+                                << u"Готово: 0, пропущено: 0, ошибок: 0"_qs;
+}
+
+void BatchTest::usage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    writeList(QString());
+    const Run run = runBatch(args);
+    QCOMPARE(run.exitCode, exitCode);
+    const QString shown = exitCode == 2 ? run.err : run.out.join(u'\n');
+    const QString wanted = output.contains(u"%1"_qs) ? output.arg(work(u"missing.txt"_qs)) : output;
+    QVERIFY2(shown.startsWith(wanted), qPrintable(shown));
+    QVERIFY(m_server.requests.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(BatchTest)
+#include "tst_batch.moc"
