@@ -83,6 +83,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir work;
     folders().programDir = QStringLiteral(LORVANE_PROGRAM_DIR);
+    folders().binaryDir = QStringLiteral(LORVANE_PROGRAM_DIR);
     folders().workDir = work.path();
     const QStringList thousand = dictionaryForms(1000);
     std::vector<double> times;

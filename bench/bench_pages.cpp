@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir program, work;
-    folders() = {program.path(), work.path()};
+    folders() = {program.path(), work.path(), program.path()};
     HttpsServer server;
     server.writeServices(program.path(), "");
     const QStringList forms = dictionaryForms(dictionary);

@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir program, work;
-    folders() = {program.path(), work.path()};
+    folders() = {program.path(), work.path(), program.path()};
     Dialogs::setScripted(true);
     createForms();
     GridModel &grid = importGrid();

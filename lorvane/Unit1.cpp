@@ -58,7 +58,8 @@ TForm1::~TForm1() = default;
 void TForm1::FormCreate()
 {
     setWindowState(windowState() | Qt::WindowMaximized);
-    updateHandOver(folders().workDir);
+    if (!folders().installed) // an installed copy is updated with its package
+        updateHandOver(folders().workDir);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -1,4 +1,6 @@
 #include "commandline.h"
+#include "dialogs.h"
+#include "error.h"
 #include "createforms.h"
 #include "faces.h"
 #include "folders.h"
@@ -15,8 +17,14 @@ int main(int argc, char *argv[])
         return runCommandLine(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvane"));
-    folders().programDir = QApplication::applicationDirPath();
-    folders().workDir = QDir::currentPath();
+    try {
+        folders() = startFolders(QApplication::applicationDirPath(), QDir::currentPath());
+    } catch (const Error &error) {
+        Dialogs::showError(error.message());
+        return 1;
+    }
+    // An installed copy works in its user folder, whichever folder it was started in.
+    QDir::setCurrent(folders().workDir);
 
     createForms();
     forms().form1->widget()->show();

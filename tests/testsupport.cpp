@@ -8,8 +8,7 @@
 
 TempFolders::TempFolders()
 {
-    folders().programDir = m_program.path();
-    folders().workDir = m_work.path();
+    folders() = {m_program.path(), m_work.path(), m_program.path(), false};
 }
 
 QString TempFolders::program(const QString &name) const

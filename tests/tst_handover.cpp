@@ -1,5 +1,6 @@
 #include "dialogs.h"
 #include "createforms.h"
+#include "folders.h"
 #include "handover.h"
 #include "httpsserver.h"
 #include "testsupport.h"
@@ -100,11 +101,13 @@ void HandOverTest::runsWhileMainWindowIsCreated_data()
     QTest::addColumn<bool>("newInWork");
     QTest::addColumn<bool>("newInProgram");
     QTest::addColumn<bool>("newIsFolder");
+    QTest::addColumn<bool>("installed");
     QTest::addColumn<bool>("swapped");
-    QTest::newRow("no new updater") << false << false << false << false;
-    QTest::newRow("new updater only in the program folder") << false << true << false << false;
-    QTest::newRow("a folder named update_new.exe") << false << false << true << false;
-    QTest::newRow("new updater in the working folder") << true << false << false << true;
+    QTest::newRow("no new updater") << false << false << false << false << false;
+    QTest::newRow("new updater only in the program folder") << false << true << false << false << false;
+    QTest::newRow("a folder named update_new.exe") << false << false << true << false << false;
+    QTest::newRow("new updater in the working folder") << true << false << false << false << true;
+    QTest::newRow("an installed copy: updates come with the package") << true << false << false << true << false;
 }
 
 void HandOverTest::runsWhileMainWindowIsCreated()
@@ -112,8 +115,10 @@ void HandOverTest::runsWhileMainWindowIsCreated()
     QFETCH(bool, newInWork);
     QFETCH(bool, newInProgram);
     QFETCH(bool, newIsFolder);
+    QFETCH(bool, installed);
     QFETCH(bool, swapped);
     TempFolders dirs;
+    folders().installed = installed;
     RecordingDesktop desktop;
     writeBytes(dirs.work(u"update.exe"_qs), "old");
     if (newInWork)

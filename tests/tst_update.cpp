@@ -59,6 +59,7 @@ private Q_SLOTS:
     void silentServerTimesOut();
     void windowRespondsWhileStartWaits();
     void readOnlyTargetFails();
+    void installedCopyLeavesUpdatesToThePackage();
 
 private:
     std::unique_ptr<Updater> start(const QByteArray &versionFile, const QByteArray &settings = "[Url]\r\nversiya=1\r\n");
@@ -386,6 +387,23 @@ void UpdateTest::readOnlyTargetFails()
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("old"));
     QVERIFY(!QFile::exists(own(u"b.txt"_qs)));
     QVERIFY(!control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().contains(u"Программа обновлена"_qs));
+}
+
+void UpdateTest::installedCopyLeavesUpdatesToThePackage()
+{
+    writeBytes(own(u"installed-copy"_qs), "");
+    m_server->answer("/soft/filelist.txt", {"update.exe\r\n", "text/plain"});
+    auto w = start("9\r\n");
+    const QString says = control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText();
+    QVERIFY2(says.contains(u"Обновления приходят вместе с пакетом"_qs), qPrintable(says));
+    saveScreenshot(w.get(), u"updater-installed-copy"_qs);
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), says);
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(m_server->distinctLines(), QList<QByteArray>());
+    QStringList files = QDir(m_own->path()).entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, (QStringList{u"Setting.ini"_qs, u"installed-copy"_qs, u"services.ini"_qs})); // nothing downloaded
 }
 
 QTEST_MAIN(UpdateTest)

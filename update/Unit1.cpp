@@ -42,6 +42,18 @@ int timeoutMs(const QString &ownDir)
     return ok && seconds > 0 ? seconds * 1000 : 60 * 1000;
 }
 
+// An installed copy has this file beside its programs; its updates come with its package.
+bool isInstalledCopy(const QString &ownDir)
+{
+    return QFileInfo(ownDir + QStringLiteral("/installed-copy")).isFile();
+}
+
+// In lines: the log does not wrap.
+const QString packageUpdates = QStringLiteral("Эта копия Lorvane установлена из пакета.\n"
+                                              "Обновления приходят вместе с пакетом,\n"
+                                              "через менеджер пакетов системы\n"
+                                              "(например, apt upgrade).");
+
 QString httpFailure(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -198,6 +210,10 @@ bool TForm1::DownloadToFile(const QString &address, const QString &fileName)
 
 void TForm1::FormCreate()
 {
+    if (isInstalledCopy(m_ownDir)) {
+        ui->Memo1->setPlainText(packageUpdates);
+        return;
+    }
     running([this] {
         const QString settings = m_ownDir + QStringLiteral("/Setting.ini");
         if (QFileInfo(settings).isFile())
@@ -228,6 +244,10 @@ void TForm1::FormCreate()
 
 void TForm1::Button1Click()
 {
+    if (isInstalledCopy(m_ownDir)) {
+        ui->Memo1->setPlainText(packageUpdates);
+        return;
+    }
     if (m_running || !(RemoteVersion > LocalVersion))
         return; // one run at a time on the window's client
     running([this] { Check(serverBase() + QStringLiteral("/soft/"), QStringLiteral("filelist.txt")); });

@@ -64,9 +64,6 @@ int runCommandLine(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LORVANE_VERSION));
-    folders().programDir = QCoreApplication::applicationDirPath();
-    folders().workDir = QDir::currentPath();
-
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Lorvane: подготовка ТЗ для копирайтера.\n"
@@ -106,6 +103,13 @@ int runCommandLine(int argc, char *argv[])
         queries = readQueries(parser.value(batch));
     } catch (const Error &error) {
         return usageError(error.message());
+    }
+
+    try {
+        folders() = startFolders(QCoreApplication::applicationDirPath(), QDir::currentPath());
+    } catch (const Error &error) {
+        std::fprintf(stderr, "lorvane: %s\n", error.message().toUtf8().constData());
+        return 1;
     }
 
     BatchRun run(options, stdout, ::isatty(STDOUT_FILENO) == 1);

@@ -102,7 +102,7 @@ const Morphology &programMorphology()
 {
     static std::unique_ptr<Morphology> morphology;
     static QString folder;
-    const QString wanted = folders().programFile(QStringLiteral("morphology"));
+    const QString wanted = folders().binaryFile(QStringLiteral("morphology"));
     if (!morphology || folder != wanted) {
         morphology = std::make_unique<Morphology>(wanted);
         folder = wanted;

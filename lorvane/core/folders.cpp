@@ -1,7 +1,49 @@
 #include "folders.h"
 
+#include "error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 Folders &folders()
 {
     static Folders instance;
     return instance;
+}
+
+namespace {
+
+QString userFolder()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(data)) // a relative or empty value is to be ignored
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data + QStringLiteral("/Lorvane"));
+}
+
+void fillUserFolder(const QString &folder, const QString &defaults)
+{
+    if (!QDir().mkpath(folder + QStringLiteral("/tz")))
+        throw Error(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+    for (const QFileInfo &file : QDir(defaults).entryInfoList(QDir::Files)) {
+        const QFileInfo target(folder + u'/' + file.fileName());
+        if (target.exists() || target.isSymLink())
+            continue;
+        // QFile::copy writes a temporary file and renames it: no half default is ever left.
+        if (!QFile::copy(file.filePath(), target.filePath()))
+            throw Error(QStringLiteral("Не удалось скопировать %1 в папку %2")
+                            .arg(file.fileName(), QDir::toNativeSeparators(folder)));
+    }
+}
+
+} // namespace
+
+Folders startFolders(const QString &binaryDir, const QString &currentDir)
+{
+    if (!QFileInfo(binaryDir + u'/' + installedMarker).isFile())
+        return {binaryDir, currentDir, binaryDir, false};
+    const QString folder = userFolder();
+    fillUserFolder(folder, QDir::cleanPath(binaryDir + QStringLiteral("/../../share/lorvane/defaults")));
+    return {folder, folder, binaryDir, true};
 }

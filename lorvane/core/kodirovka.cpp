@@ -23,7 +23,7 @@ QString lemmatiserError(const QString &reason)
 // Runs the analyser and waits for it with the event loop running.
 void runAnalyser(const QString &inPath, const QString &outPath, int timeoutMs)
 {
-    const QString program = folders().programFile(QStringLiteral("mystem.exe"));
+    const QString program = folders().binaryFile(QStringLiteral("mystem.exe"));
     QProcess process;
     process.setWorkingDirectory(folders().programDir);
     process.setProgram(program);
