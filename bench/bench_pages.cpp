@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
         timer.start();
         std::vector<HttpResult> answers;
         for (const QByteArray &body : bodies)
-            answers.push_back({HttpAnswer{body, "text/html; charset=utf-8"}, QString()});
+            answers.push_back({HttpAnswer{body, "text/html; charset=utf-8", QString()}, QString()});
         const QList<Page> pages = readPages(urls, answers);
         const CompetitorAnalysis result = analysePages(pages, morphology);
         analysis.push_back(timer.nsecsElapsed() / 1e6);

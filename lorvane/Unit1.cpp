@@ -42,6 +42,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connectCommand(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connectCommand(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
     connectCommand(ui->N4, &QAction::triggered, this, &TForm1::N4Click);
+    connectCommand(ui->N5, &QAction::triggered, this, &TForm1::N5Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -197,6 +198,11 @@ void TForm1::N2Click()
 void TForm1::N4Click()
 {
     showWindow(forms().form6);
+}
+
+void TForm1::N5Click()
+{
+    forms().services->openAt(QString(), QString());
 }
 
 void TForm1::Timer1Timer()

@@ -46,6 +46,8 @@ private:
     void Button6Click();
     void N2Click();
     void N4Click();
+    // "Службы": the addresses and keys of the outside services.
+    void N5Click();
     void Timer1Timer();
     // Reads stop.txt into the hidden Memo3 and returns its lines.
     QStringList loadStopWords();

@@ -5,7 +5,9 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "command.h"
 #include "competitorswindow.h"
+#include "serviceswindow.h"
 #include "forms.h"
 #include "programvalues.h"
 #include "windowlook.h"
@@ -22,6 +24,8 @@ void createForms()
     f.form5 = new TForm5(main);
     f.form6 = new TForm6(main);
     f.competitors = new CompetitorsWindow(main);
+    f.services = new ServicesWindow(main);
+    setServicesOpener([](const QString &section, const QString &key) { forms().services->openAt(section, key); });
 }
 
 void destroyForms()
@@ -29,4 +33,5 @@ void destroyForms()
     if (forms().form1)
         delete forms().form1->widget(); // owns the others
     forms() = Forms();
+    setServicesOpener({});
 }

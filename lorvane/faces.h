@@ -85,3 +85,12 @@ public:
     // Shows the words table anew, for the word list and the text size as they are now.
     virtual void refresh() = 0;
 };
+
+class ServicesWindowFace {
+public:
+    virtual ~ServicesWindowFace() = default;
+    virtual QWidget *widget() = 0;
+    // Shows "Службы" with the field of that key of services.ini in focus
+    // (the first field when none is named).
+    virtual void openAt(const QString &section, const QString &key) = 0;
+};

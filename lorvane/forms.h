@@ -5,6 +5,7 @@ class HeadingsWindowFace;
 class ImportWindowFace;
 class SettingsWindowFace;
 class CompetitorsWindowFace;
+class ServicesWindowFace;
 class QWidget;
 
 // The program's windows, created once at start and living until it ends;
@@ -16,6 +17,7 @@ struct Forms {
     SettingsWindowFace *form5 = nullptr; // settings window
     QWidget *form6 = nullptr;            // about window
     CompetitorsWindowFace *competitors = nullptr; // competitor analysis window
+    ServicesWindowFace *services = nullptr;       // "Службы": services.ini
 };
 
 Forms &forms();

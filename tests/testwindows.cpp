@@ -30,6 +30,11 @@ QWidget *competitorsWindow()
     return forms().competitors->widget();
 }
 
+ServicesWindow *servicesWindow()
+{
+    return static_cast<ServicesWindow *>(forms().services->widget());
+}
+
 MainControls mainUi()
 {
     const QWidget *w = mainWindow();

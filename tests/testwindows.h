@@ -1,6 +1,7 @@
 #pragma once
 
 #include "faces.h"
+#include "serviceswindow.h"
 #include "forms.h"
 #include "stringgrid.h"
 #include "windowcheck.h"
@@ -26,6 +27,7 @@ QWidget *importWindow();
 QWidget *settingsWindow();
 QWidget *aboutWindow();
 QWidget *competitorsWindow();
+ServicesWindow *servicesWindow();
 
 struct MainControls {
     QPlainTextEdit *Memo1, *Memo2, *Memo3, *Memo4;

@@ -220,7 +220,7 @@ void DownloadTest::parserWithoutScriptPathFailsAtOnce()
     mainUi().Memo2->setPlainText(u"слово"_qs);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(),
-             QStringList{u"error: Не задана настройка службы: [headings] parser_script_path в файле services.ini."_qs});
+             QStringList{u"error: Не задана настройка службы: [headings] parser_script_path в файле services.ini. [Открыть «Службы»]"_qs});
     QVERIFY(f.server.requests.isEmpty());
     QCOMPARE(mainUi().Memo2->toPlainText(), u"слово"_qs);
     QVERIFY(statusText().isEmpty());

@@ -116,9 +116,9 @@ void HttpTest::badAddresses()
 
 void HttpTest::declaredCharsetDecodesText()
 {
-    QCOMPARE((HttpAnswer{"\xEE\xEA\xED\xEE", "text/xml; charset=windows-1251"}.text()), u"окно"_qs);
-    QCOMPARE((HttpAnswer{u"окно"_qs.toUtf8(), "text/xml; charset=\"UTF-8\""}.text()), u"окно"_qs);
-    QCOMPARE((HttpAnswer{u"окно"_qs.toUtf8(), "text/xml"}.text()), u"окно"_qs);
+    QCOMPARE((HttpAnswer{"\xEE\xEA\xED\xEE", "text/xml; charset=windows-1251", QString()}.text()), u"окно"_qs);
+    QCOMPARE((HttpAnswer{u"окно"_qs.toUtf8(), "text/xml; charset=\"UTF-8\"", QString()}.text()), u"окно"_qs);
+    QCOMPARE((HttpAnswer{u"окно"_qs.toUtf8(), "text/xml", QString()}.text()), u"окно"_qs);
 }
 
 void HttpTest::batchLimitsAndOrder()

@@ -78,9 +78,9 @@ void MainWindowTest::windowsCreatedInOrderAndOwned()
         if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow())
             owned << w;
     }
-    // The five in their order, then the competitor analysis window.
+    // The five in their order, then the competitor analysis window and "Службы".
     QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(),
-                                      competitorsWindow()}));
+                                      competitorsWindow(), servicesWindow()}));
     QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
     QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);
@@ -163,7 +163,10 @@ void MainWindowTest::tabOrder()
     QCOMPARE(fUi.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(fUi.Memo4->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(control<QMenuBar>(f, "MainMenu1")->actions().first()->text(), u"Опции"_qs);
-    QCOMPARE(fUi.N1->actions().size(), 3);
+    QStringList menu;
+    for (const QAction *action : fUi.N1->actions())
+        menu << action->text();
+    QCOMPARE(menu, (QStringList{u"Настройки"_qs, u"Службы"_qs, u"Справка"_qs, u"О программе"_qs}));
 }
 
 void MainWindowTest::addSelectedKeysThroughClipboard_data()
@@ -384,7 +387,8 @@ void MainWindowTest::captionsFitTheirControls()
                                                        {importWindow(), u"import"_qs},
                                                        {settingsWindow(), u"settings"_qs},
                                                        {aboutWindow(), u"about"_qs},
-                                                       {competitorsWindow(), u"competitors-empty"_qs}};
+                                                       {competitorsWindow(), u"competitors-empty"_qs},
+                                                       {servicesWindow(), u"services"_qs}};
     for (const auto &[window, name] : windows) {
         showWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));

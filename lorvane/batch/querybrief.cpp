@@ -5,6 +5,7 @@
 #include "error.h"
 #include "folders.h"
 #include "harvest.h"
+#include "httpclient.h"
 #include "kodirovka.h"
 #include "words.h"
 
@@ -17,27 +18,13 @@ QStringList workLines(const char *name)
     return readTextFile(folders().workFile(QString::fromLatin1(name))).lines;
 }
 
-// Runs a request stage; its failure names the host when the message does not already.
-template <typename Request>
-auto naming(const QString &address, Request request)
-{
-    try {
-        return request();
-    } catch (const Error &error) {
-        const QString host = hostOf(address);
-        if (host.isEmpty() || error.message().contains(host))
-            throw;
-        throw Error(host + QStringLiteral(": ") + error.message());
-    }
-}
-
 // The search answer's results; an answer that is an error of the search service fails.
 SearchResults searchResults(const QString &query, const ServiceSettings &services, const ProgramSettings &settings)
 {
     const SearchRequest request{.query = query, .viaXmlProxy = settings.galka, .userAddress = settings.xml};
     const QString address = searchAddress(request, services);
     const QByteArray answer =
-        searchAnswerFile(naming(address, [&] { return fetchSearchAnswer(address, services.network()); }));
+        searchAnswerFile(namingHost(address, [&] { return fetchSearchAnswer(address, services.network()); }));
     const QStringList errors = elementTexts(answer, QStringLiteral("error"));
     if (!errors.isEmpty())
         throw Error(hostOf(address) + QStringLiteral(": служба поиска ответила: ") + errors.first().simplified());
@@ -52,7 +39,7 @@ QStringList headingLinesOf(const QStringList &urls, const ServiceSettings &servi
     stage(QStringLiteral("заголовки"));
     const QString base = services.value(QStringLiteral("headings"), QStringLiteral("parser_base"));
     const QString scriptPath = services.require(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
-    const QByteArray answer = naming(base, [&] { return fetchHeadingsAnswer(base, urls, services.network()); });
+    const QByteArray answer = namingHost(base, [&] { return fetchHeadingsAnswer(base, urls, services.network()); });
     QStringList lines;
     walkHeadings(loadXmlDocument(withoutServerWarning(answer, scriptPath)), urls, lines);
     return lines;

@@ -104,16 +104,16 @@ HttpResult outcome(Transfer &t)
     };
     if (!t.failure.isEmpty())
         return networkFailure(t.failure);
-    if (status >= 300) {
-        return {std::nullopt, QStringLiteral("HTTP/1.1 %1 %2")
-                                  .arg(status)
-                                  .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())};
-    }
+    const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
+                                   .arg(status)
+                                   .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (status >= 300)
+        return {std::nullopt, statusLine};
     if (reply->error() != QNetworkReply::NoError)
         return networkFailure(t.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), t.url) : t.tlsErrors.join(u"; "));
     if (status < 200)
         return networkFailure(QStringLiteral("сервер не дал ответа"));
-    return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type")}, QString()};
+    return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type"), statusLine}, QString()};
 }
 
 // Sends the current hop's GET.

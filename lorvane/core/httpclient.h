@@ -33,6 +33,7 @@ struct HttpRequest {
 struct HttpAnswer {
     QByteArray body;
     QByteArray contentType;
+    QString statusLine; // "HTTP/1.1 200 OK"
     QString text() const; // the body decoded by the character set the answer declares
 };
 
@@ -52,6 +53,20 @@ struct HttpResult {
 // ("HTTP/1.1 404 Not Found"); a network failure names the host and the
 // reason. No message holds the address's path or query (keys travel there).
 HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network);
+
+// Runs a request; its failure names the address's host when the message does not already.
+template <typename Request>
+auto namingHost(const QString &address, Request request)
+{
+    try {
+        return request();
+    } catch (const Error &error) {
+        const QString host = hostOf(address);
+        if (host.isEmpty() || error.message().contains(host))
+            throw;
+        throw Error(host + QStringLiteral(": ") + error.message());
+    }
+}
 
 // Closes the connections kept open for later requests. They close by
 // themselves after two idle minutes; a long run of requests closes them

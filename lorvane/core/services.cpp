@@ -8,6 +8,12 @@
 #include <QUrl>
 #include <limits>
 
+ServiceNotSet::ServiceNotSet(const QString &section, const QString &key)
+    : Error(QStringLiteral("Не задана настройка службы: [%1] %2 в файле services.ini").arg(section, key)),
+      section(section), key(key)
+{
+}
+
 QString ServiceSettings::value(const QString &section, const QString &key) const
 {
     return m_ini.readString(section, key);
@@ -17,7 +23,7 @@ QString ServiceSettings::require(const QString &section, const QString &key) con
 {
     const QString found = value(section, key);
     if (found.isEmpty())
-        throw Error(QStringLiteral("Не задана настройка службы: [%1] %2 в файле services.ini").arg(section, key));
+        throw ServiceNotSet(section, key);
     return found;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error.h"
 #include "inifile.h"
 
 #include <QString>
@@ -9,6 +10,15 @@
 struct NetworkSettings {
     QString caFile;         // PEM file, absolute; empty: the system's authorities only
     int timeoutMs = 60000;  // [network] timeout_s, 60 s when unset or not a whole number
+};
+
+// A service whose address or key is empty in services.ini: the windows offer
+// to open "Службы" on that key.
+class ServiceNotSet : public Error {
+public:
+    ServiceNotSet(const QString &section, const QString &key);
+    const QString section;
+    const QString key;
 };
 
 // The addresses and keys of the outside services: services.ini in the

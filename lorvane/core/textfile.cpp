@@ -262,7 +262,7 @@ TextFile readTextFile(const QString &path)
     return result;
 }
 
-void writeFileBytes(const QString &path, const QByteArray &bytes)
+void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)
 {
     if (hasNoWritePermission(path))
         throw Error(cannotCreate(path, systemErrorText(EACCES)));
@@ -281,7 +281,9 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
     };
     struct stat existing = {};
     mode_t mode;
-    if (::stat(target.constData(), &existing) == 0) {
+    if (access == FileAccess::OwnerOnly) {
+        mode = 0600;
+    } else if (::stat(target.constData(), &existing) == 0) {
         mode = existing.st_mode & 07777; // a replaced file keeps its permission bits
     } else {
         const mode_t mask = ::umask(0);

@@ -45,10 +45,14 @@ QString joinLinesCrLf(const QStringList &lines);
 QByteArray readFileBytes(const QString &path);
 TextFile readTextFile(const QString &path);
 
+// Who may read a file the program writes: as the file it replaces (a new
+// file as the umask says), or its owner only (a file that holds keys).
+enum class FileAccess { AsBefore, OwnerOnly };
+
 // Replaces a file whole and atomically (written beside it, then renamed over
-// it; permission bits kept). A file without any write permission is refused.
+// it). A file without any write permission is refused.
 // Fails with "Cannot create file "<full path>". <system text>".
-void writeFileBytes(const QString &path, const QByteArray &bytes);
+void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::AsBefore);
 void writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding);
 
 // The full path as messages show it.

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "error.h"
+#include "services.h"
 
 QString withFullStop(const QString &message)
 {
@@ -10,11 +11,35 @@ QString withFullStop(const QString &message)
     return message;
 }
 
+namespace {
+
+std::function<void(const QString &, const QString &)> &servicesOpener()
+{
+    static std::function<void(const QString &, const QString &)> opener;
+    return opener;
+}
+
+// The box of a service that is not set offers to open "Службы" on its key.
+void offerServices(const ServiceNotSet &missing, const QString &text, bool asMessage)
+{
+    if (Dialogs::showServiceNotSet(text, asMessage) && servicesOpener())
+        servicesOpener()(missing.section, missing.key);
+}
+
+} // namespace
+
+void setServicesOpener(const std::function<void(const QString &section, const QString &key)> &opener)
+{
+    servicesOpener() = opener;
+}
+
 bool runCommand(const std::function<void()> &body)
 {
     try {
         body();
         return true;
+    } catch (const ServiceNotSet &missing) {
+        offerServices(missing, withFullStop(missing.message()), false);
     } catch (const Error &error) {
         Dialogs::showError(withFullStop(error.message()));
     } catch (const std::exception &error) {
@@ -28,10 +53,12 @@ bool reportingRequestErrors(const std::function<void()> &body)
     try {
         body();
         return true;
+    } catch (const ServiceNotSet &missing) {
+        offerServices(missing, QStringLiteral("Ошибка: ") + missing.message(), true);
     } catch (const Error &error) {
         Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
-        return false;
     }
+    return false;
 }
 
 namespace {

@@ -19,6 +19,9 @@ QString withFullStop(const QString &message);
 // box as "Ошибка: " + the message. Returns false when an error was shown.
 bool reportingRequestErrors(const std::function<void()> &body);
 
+// Opens the window "Службы" on a key of services.ini; the windows set it at start.
+void setServicesOpener(const std::function<void(const QString &section, const QString &key)> &opener);
+
 // Connects a trigger (a button's click, a menu action, a timer's timeout) to
 // a window's command, run through the general error handler.
 template <typename Sender, typename Signal, typename Window>

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <deque>
 
 namespace {
@@ -21,6 +22,7 @@ struct Script {
     // A null string stands for a cancelled dialog.
     std::deque<QString> inputs;
     std::deque<QString> fileNames;
+    std::deque<bool> servicesAnswers;
     QStringList shown;
 };
 
@@ -85,6 +87,26 @@ void Dialogs::showMessage(const QString &text)
         QMessageBox::information(dialogParent(), QApplication::applicationName(), text);
 }
 
+bool Dialogs::showServiceNotSet(const QString &text, bool asMessage)
+{
+    if (programEnding())
+        return false;
+    const QString openServices = QStringLiteral("Открыть «Службы»");
+    if (recordScripted((asMessage ? QStringLiteral("message: ") : QStringLiteral("error: ")) + text
+                       + QStringLiteral(" [") + openServices + u']')) {
+        std::deque<bool> &answers = script().servicesAnswers;
+        const bool open = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return open;
+    }
+    QMessageBox box(asMessage ? QMessageBox::Information : QMessageBox::Critical, QApplication::applicationName(), text,
+                    QMessageBox::Ok, dialogParent());
+    const QPushButton *open = box.addButton(openServices, QMessageBox::ActionRole);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
 std::optional<QString> Dialogs::inputText(const QString &caption, const QString &prompt, const QString &initial)
 {
     if (recordScripted(QStringLiteral("input: %1 | %2").arg(caption, prompt)))
@@ -125,6 +147,11 @@ void Dialogs::setNextInput(const std::optional<QString> &answer)
 void Dialogs::setNextFileName(const std::optional<QString> &answer)
 {
     script().fileNames.push_back(answer ? *answer : QString());
+}
+
+void Dialogs::setNextServicesAnswer(bool open)
+{
+    script().servicesAnswers.push_back(open);
 }
 
 QStringList Dialogs::shown()

@@ -11,6 +11,9 @@ class Dialogs {
 public:
     static void showError(const QString &text);
     static void showMessage(const QString &text);
+    // The error box (or the message box) of a service that is not set, with a
+    // button "Открыть «Службы»" beside OK: true when that button was pressed.
+    static bool showServiceNotSet(const QString &text, bool asMessage);
     // The entered text, or nothing when cancelled.
     static std::optional<QString> inputText(const QString &caption, const QString &prompt,
                                             const QString &initial = QString());
@@ -27,7 +30,10 @@ public:
     static void setScripted(bool scripted);
     static void setNextInput(const std::optional<QString> &answer);
     static void setNextFileName(const std::optional<QString> &answer);
-    // What the dialogs showed, one entry each: "error: <text>", "message: <text>",
+    // The answer of the next box of a service that is not set (OK when none is set).
+    static void setNextServicesAnswer(bool open);
+    // What the dialogs showed, one entry each: "error: <text>", "message: <text>"
+    // (a box of a service that is not set as well, with " [Открыть «Службы»]" after),
     // "input: <caption> | <prompt>", "open: <filter> | <directory>", "save: <filter> | <path>".
     // Open and save dialogs take their answers from one queue.
     static QStringList shown();

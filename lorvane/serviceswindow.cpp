@@ -1,0 +1,327 @@
+#include "serviceswindow.h"
+
+#include "command.h"
+#include "dialogs.h"
+#include "folders.h"
+#include "httpclient.h"
+#include "inifile.h"
+#include "services.h"
+#include "textfile.h"
+#include "windowlook.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+enum class FieldKind { Text, Address, Secret, File, Seconds };
+
+struct ServiceField {
+    const char *section;
+    const char *key;
+    const char16_t *label;
+    const char16_t *hint;
+    FieldKind kind;
+};
+
+namespace {
+
+struct ServiceSection {
+    const char *section;
+    const char16_t *title;
+};
+
+const ServiceSection sections[] = {
+    {"search", u"Поиск"},           {"headings", u"Заголовки"},  {"keywords", u"Ключевые слова"},
+    {"update", u"Обновление"},      {"about", u"О программе"}, {"network", u"Сеть"},
+};
+
+// Every key of services.ini, in the file's order.
+const ServiceField fields[] = {
+    {"search", "xmlproxy_endpoint", u"Адрес XMLProxy",
+     u"Адрес поиска XMLProxy, оканчивается на /search/xml. Например: https://xmlproxy.ru/search/xml",
+     FieldKind::Address},
+    {"search", "xmlproxy_user", u"Пользователь XMLProxy",
+     u"Имя пользователя учётной записи XMLProxy, обычно адрес почты. Например: user@example.com", FieldKind::Text},
+    {"search", "xmlproxy_key", u"Ключ XMLProxy",
+     u"Ключ учётной записи XMLProxy из её личного кабинета: строка латинских букв и цифр", FieldKind::Secret},
+    {"search", "engine_base", u"Сайт поисковика",
+     u"Схема и адрес поисковика, где «Открыть запрос» показывает выдачу. Например: https://yandex.ru",
+     FieldKind::Address},
+    {"headings", "parser_base", u"Адрес парсера",
+     u"Начало адреса службы заголовков, до /parser/parser.php. Например: https://parser.example.com. "
+     u"Пусто: программа сама читает страницы выдачи",
+     FieldKind::Address},
+    {"headings", "parser_script_path", u"Путь к скрипту",
+     u"Полный путь к скрипту парсера на его сервере. Например: /var/www/parser/parser.php", FieldKind::Text},
+    {"keywords", "bukvarix_base", u"Адрес API Букварикса",
+     u"Начало адреса API Букварикса. Например: https://api.bukvarix.com", FieldKind::Address},
+    {"keywords", "bukvarix_key", u"Ключ API Букварикса", u"Ключ из личного кабинета Букварикса: строка букв и цифр",
+     FieldKind::Secret},
+    {"keywords", "wordstat_base", u"Адрес скрипта Wordstat",
+     u"Начало адреса скрипта Wordstat. Например: https://wordstat.example.com", FieldKind::Address},
+    {"keywords", "wordstat_token", u"Токен Wordstat", u"Токен доступа к скрипту Wordstat: строка букв и цифр",
+     FieldKind::Secret},
+    {"keywords", "csv_service_domain", u"Сайт выгрузки CSV",
+     u"Домен сервиса ключевых слов, чью выгрузку CSV читает окно импорта. Например: example.com",
+     FieldKind::Text},
+    {"update", "server", u"Сервер обновлений",
+     u"Начало адреса сервера обновлений, до /soft/. Например: https://update.example.com", FieldKind::Address},
+    {"about", "publisher_site", u"Сайт программы",
+     u"Начало адреса сайта программы, до /seo/lorvane/. Например: https://example.com", FieldKind::Address},
+    {"network", "ca_file", u"Сертификаты центров",
+     u"Необязательный файл PEM с дополнительными доверенными центрами сертификации: полный путь или путь "
+     u"от папки программы",
+     FieldKind::File},
+    {"network", "timeout_s", u"Время ожидания, с",
+     u"Сколько секунд ждать завершения каждого запроса: целое число. Пусто: 60", FieldKind::Seconds},
+};
+
+QString fieldId(const QString &section, const QString &key)
+{
+    return section + u'/' + key;
+}
+
+QString servicesPath()
+{
+    return folders().programFile(QStringLiteral("services.ini"));
+}
+
+void showResult(QLabel *label, const QString &text, bool good)
+{
+    label->setText(text);
+    label->setStyleSheet(good ? QStringLiteral("color: #1b6e20") : QStringLiteral("color: #b00020"));
+    label->show();
+}
+
+} // namespace
+
+ServicesWindow::ServicesWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    setObjectName(QStringLiteral("ServicesWindow"));
+    setWindowTitle(QStringLiteral("Службы"));
+    setWindowFont(this, 13);
+    resize(780, 680);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(buildGroups());
+
+    m_save = new QPushButton(QStringLiteral("Сохранить"));
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    auto *close = new QPushButton(QStringLiteral("Закрыть"));
+    m_saved = new QLabel;
+    m_saved->setObjectName(QStringLiteral("savedLabel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_saved, 1);
+    buttons->addWidget(m_save);
+    buttons->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(QStringLiteral("Адреса и ключи внешних служб (файл services.ini в папке программы). "
+                                            "Пустое поле: служба не задана. Сохранённое действует со следующего запроса."));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    layout->addWidget(m_scroll, 1);
+    layout->addLayout(buttons);
+
+    connectCommand(m_save, &QPushButton::clicked, this, &ServicesWindow::save);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QWidget *ServicesWindow::buildGroups()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    for (const ServiceSection &section : sections) {
+        auto *group = new QGroupBox(QString::fromUtf16(section.title));
+        auto *grid = new QGridLayout(group);
+        grid->setColumnStretch(1, 1);
+        int line = 0;
+        for (const ServiceField &field : fields) {
+            if (qstrcmp(field.section, section.section) == 0)
+                addRow(grid, line, field);
+        }
+        column->addWidget(group);
+    }
+    column->addStretch(1);
+    // The groups' columns line up: labels as wide as the widest, buttons too.
+    for (const char *kind : {"label", "button"}) {
+        const QList<QWidget *> cells = content->findChildren<QWidget *>(QString::fromLatin1(kind));
+        int widest = 0;
+        for (const QWidget *cell : cells)
+            widest = std::max(widest, cell->sizeHint().width());
+        for (QWidget *cell : cells)
+            cell->setMinimumWidth(widest);
+    }
+    return content;
+}
+
+void ServicesWindow::addRow(QGridLayout *grid, int &line, const ServiceField &field)
+{
+    const QString id = fieldId(QString::fromLatin1(field.section), QString::fromLatin1(field.key));
+    Row row;
+    row.edit = new QLineEdit;
+    row.edit->setObjectName(id);
+    auto *label = new QLabel(QString::fromUtf16(field.label));
+    label->setObjectName(QStringLiteral("label"));
+    label->setBuddy(row.edit);
+    auto *hint = new QLabel(QString::fromUtf16(field.hint));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #5f6368"));
+    setPixelFont(hint, 12);
+    row.edit->setToolTip(hint->text());
+    connect(row.edit, &QLineEdit::textEdited, this, [this] {
+        m_edited = true;
+        m_saved->clear();
+    });
+
+    QPushButton *button = nullptr;
+    switch (field.kind) {
+    case FieldKind::Address:
+        button = row.check = new QPushButton(QStringLiteral("Проверить"));
+        row.result = new QLabel;
+        row.result->setWordWrap(true);
+        row.result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row.result->hide();
+        connect(button, &QPushButton::clicked, this, [this, id] { runCommand([&] { check(id); }); });
+        break;
+    case FieldKind::Secret: {
+        row.edit->setEchoMode(QLineEdit::Password);
+        button = new QPushButton(QStringLiteral("Показать"));
+        button->setCheckable(true);
+        QLineEdit *edit = row.edit;
+        connect(button, &QPushButton::toggled, edit, [edit](bool shown) {
+            edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        });
+        break;
+    }
+    case FieldKind::File:
+        button = new QPushButton(QStringLiteral("Выбрать…"));
+        connectCommand(button, &QPushButton::clicked, this, &ServicesWindow::chooseCaFile);
+        break;
+    case FieldKind::Seconds:
+        row.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), row.edit));
+        break;
+    case FieldKind::Text:
+        break;
+    }
+    if (button) {
+        button->setObjectName(QStringLiteral("button"));
+        button->setAccessibleName(id);
+    }
+
+    grid->addWidget(label, line, 0);
+    grid->addWidget(row.edit, line, 1);
+    if (button)
+        grid->addWidget(button, line, 2);
+    ++line;
+    grid->addWidget(hint, line++, 1, 1, 2);
+    if (row.result)
+        grid->addWidget(row.result, line++, 1, 1, 2);
+    m_rows.insert(id, row);
+}
+
+QLineEdit *ServicesWindow::field(const QString &section, const QString &key) const
+{
+    return m_rows.value(fieldId(section, key)).edit;
+}
+
+QPushButton *ServicesWindow::checkButton(const QString &section, const QString &key) const
+{
+    return m_rows.value(fieldId(section, key)).check;
+}
+
+QLabel *ServicesWindow::checkResult(const QString &section, const QString &key) const
+{
+    return m_rows.value(fieldId(section, key)).result;
+}
+
+void ServicesWindow::openAt(const QString &section, const QString &key)
+{
+    load();
+    showWindow(this); // laid out by layouts: every caption has the room it asks for
+    QLineEdit *edit = field(section, key);
+    if (!edit)
+        edit = field(QString::fromLatin1(fields[0].section), QString::fromLatin1(fields[0].key));
+    edit->setFocus();
+    m_scroll->ensureWidgetVisible(edit);
+}
+
+void ServicesWindow::load()
+{
+    if (m_edited)
+        return; // what was typed stays until it is saved
+    const IniText ini = IniFile(servicesPath()).read();
+    for (const ServiceField &field : fields) {
+        const QString section = QString::fromLatin1(field.section), key = QString::fromLatin1(field.key);
+        this->field(section, key)->setText(ini.readString(section, key));
+    }
+}
+
+IniText ServicesWindow::typedIni() const
+{
+    IniText ini = IniFile(servicesPath()).read();
+    for (const ServiceField &field : fields) {
+        const QString section = QString::fromLatin1(field.section), key = QString::fromLatin1(field.key);
+        const QString value = this->field(section, key)->text().trimmed();
+        if (ini.readString(section, key) != value) // a line the user did not change stays as it is
+            ini.writeString(section, key, value);
+    }
+    return ini;
+}
+
+void ServicesWindow::save()
+{
+    // The file holds keys: it is readable by its owner only.
+    writeFileBytes(servicesPath(), typedIni().toBytes(), FileAccess::OwnerOnly);
+    m_edited = false;
+    m_saved->setText(QStringLiteral("Сохранено"));
+}
+
+void ServicesWindow::check(const QString &id)
+{
+    const Row row = m_rows.value(id);
+    const QString address = row.edit->text().trimmed();
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty() || (url.scheme() != u"https" && url.scheme() != u"http")) {
+        showResult(row.result, QStringLiteral("Неверный адрес: нужен адрес вида https://example.com"), false);
+        return;
+    }
+    // The network settings as typed, so a certificate file can be tried before it is saved.
+    const NetworkSettings network = ServiceSettings(typedIni(), folders().programDir).network();
+    row.check->setEnabled(false);
+    showResult(row.result, QStringLiteral("Проверка…"), true);
+    try {
+        const HttpAnswer answer = namingHost(address, [&] { return httpGet({.url = address}, network); });
+        showResult(row.result, QStringLiteral("Доступен: ") + answer.statusLine, true);
+    } catch (const Error &error) {
+        showResult(row.result, error.message(), false);
+    }
+    row.check->setEnabled(true);
+}
+
+void ServicesWindow::chooseCaFile()
+{
+    QLineEdit *edit = field(QStringLiteral("network"), QStringLiteral("ca_file"));
+    const QString current = edit->text().trimmed();
+    const QString start = current.isEmpty() ? folders().programDir
+                                            : QFileInfo(QDir(folders().programDir), current).absolutePath();
+    const std::optional<QString> chosen =
+        Dialogs::openFileName(QStringLiteral("сертификаты PEM|*.pem *.crt|все файлы|*"), start);
+    if (!chosen)
+        return;
+    edit->setText(*chosen);
+    m_edited = true;
+    m_saved->clear();
+}
