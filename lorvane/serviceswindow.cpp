@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "dialogs.h"
+#include "error.h"
 #include "folders.h"
 #include "httpclient.h"
 #include "inifile.h"
@@ -283,8 +284,17 @@ IniText ServicesWindow::typedIni() const
 
 void ServicesWindow::save()
 {
+    const QByteArray bytes = typedIni().toBytes();
+    // A Windows-1251 file cannot hold every character: such a value is refused, not garbled.
+    const IniText written = IniText::fromBytes(bytes);
+    for (const ServiceField &field : fields) {
+        const QString section = QString::fromLatin1(field.section), key = QString::fromLatin1(field.key);
+        if (written.readString(section, key) != this->field(section, key)->text().trimmed())
+            throw Error(QStringLiteral("Значение «%1» нельзя записать в services.ini: в нём есть знаки вне кодировки "
+                                       "Windows-1251").arg(QString::fromUtf16(field.label)));
+    }
     // The file holds keys: it is readable by its owner only.
-    writeFileBytes(servicesPath(), typedIni().toBytes(), FileAccess::OwnerOnly);
+    writeFileBytes(servicesPath(), bytes, FileAccess::OwnerOnly);
     m_edited = false;
     m_saved->setText(QStringLiteral("Сохранено"));
 }

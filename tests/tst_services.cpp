@@ -270,6 +270,15 @@ void ServicesTest::failedWriteKeepsWhatWasTyped()
     QVERIFY(w->isVisible());
     QCOMPARE(w->field(u"update"_qs, u"server"_qs)->text(), u"https://new.example"_qs);
     QCOMPARE(w->findChild<QLabel *>(u"savedLabel"_qs)->text(), QString());
+    // A value the file's encoding cannot hold is refused, not garbled.
+    QDir(program(QString())).rmdir(u"services.ini"_qs);
+    writeBytes(program(u"services.ini"_qs), "[update]\r\nserver=https://old.example\r\n");
+    Dialogs::clearShown();
+    retype(w->field(u"network"_qs, u"ca_file"_qs), u"/home/李/ca.pem"_qs);
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList{u"error: Значение «Сертификаты центров» нельзя записать в services.ini: в нём "
+                                           "есть знаки вне кодировки Windows-1251."_qs});
+    QCOMPARE(readBytes(program(u"services.ini"_qs)), QByteArray("[update]\r\nserver=https://old.example\r\n"));
     // Opened again, the window still holds what was typed.
     w->close();
     openServices();
