@@ -44,3 +44,12 @@ DownloadFixture::~DownloadFixture()
 {
     destroyForms();
 }
+
+// A search answer whose results are the given paths on the local server.
+QByteArray searchAnswer(const QString &base, const QStringList &paths)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response><results><grouping>";
+    for (const QString &path : paths)
+        xml += "<group><doc><url>" + (base + path).toUtf8() + "</url></doc></group>";
+    return xml + "</grouping></results></response></yandexsearch>";
+}

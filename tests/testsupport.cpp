@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "folders.h"
+#include "textfile.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -24,6 +25,11 @@ QString TempFolders::work(const QString &name) const
 QString rawText(const QPlainTextEdit *memo)
 {
     return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}
+
+QByteArray cp1251(const QString &text)
+{
+    return encodeText(text, TextEncoding::Ansi);
 }
 
 QString errorOf(const std::function<void()> &call)

@@ -47,3 +47,6 @@ QString rawText(const QPlainTextEdit *memo);
 
 // The message of the Error that `call` throws, or "(no error)" when it throws none.
 QString errorOf(const std::function<void()> &call);
+
+// A text in Windows-1251, as pages and files of the Russian web come.
+QByteArray cp1251(const QString &text);

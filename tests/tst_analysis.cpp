@@ -7,14 +7,6 @@
 
 namespace {
 
-QByteArray cp1251(const QString &text)
-{
-    QByteArray bytes;
-    for (const QChar c : text)
-        bytes += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x410 + 0xC0); // А..я only
-    return bytes;
-}
-
 // Lemmas for the fixture pages, in place of the dictionary.
 QString fixtureLemma(const QString &word)
 {

@@ -13,23 +13,6 @@
 
 namespace {
 
-QByteArray cp1251(const QString &text)
-{
-    QByteArray bytes;
-    for (const QChar c : text)
-        bytes += c.unicode() < 0x80 ? char(c.unicode()) : char(c.unicode() - 0x410 + 0xC0); // А..я only
-    return bytes;
-}
-
-// A search answer whose results are the given paths on the local server.
-QByteArray searchAnswer(const QString &base, const QStringList &paths)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response><results><grouping>";
-    for (const QString &path : paths)
-        xml += "<group><doc><url>" + (base + path).toUtf8() + "</url></doc></group>";
-    return xml + "</grouping></results></response></yandexsearch>";
-}
-
 QStringList row(const QTableWidget *table, int r)
 {
     QStringList cells;

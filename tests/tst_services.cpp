@@ -54,6 +54,16 @@ void retype(QLineEdit *edit, const QString &text)
         edit->insert(text); // Qt Test types ASCII keys only
 }
 
+// The button beside a field ("Показать", "Выбрать…", "Проверить").
+QPushButton *buttonOf(const ServicesWindow *window, const QString &field)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>(u"button"_qs)) {
+        if (button->accessibleName() == field)
+            return button;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class ServicesTest : public QObject {
@@ -171,11 +181,7 @@ void ServicesTest::showRevealsAKey()
     writeBytes(program(u"services.ini"_qs), "[keywords]\r\nbukvarix_key=abc\r\n");
     ServicesWindow *w = openServices();
     QLineEdit *key = w->field(u"keywords"_qs, u"bukvarix_key"_qs);
-    QPushButton *show = nullptr;
-    for (QPushButton *button : w->findChildren<QPushButton *>(u"button"_qs)) {
-        if (button->accessibleName() == u"keywords/bukvarix_key")
-            show = button;
-    }
+    QPushButton *show = buttonOf(w, u"keywords/bukvarix_key"_qs);
     QVERIFY(show);
     QCOMPARE(show->text(), u"Показать"_qs);
     QCOMPARE(key->echoMode(), QLineEdit::Password);
@@ -188,11 +194,7 @@ void ServicesTest::showRevealsAKey()
 void ServicesTest::caFileChosenInTheFileDialog()
 {
     ServicesWindow *w = openServices();
-    QPushButton *choose = nullptr;
-    for (QPushButton *button : w->findChildren<QPushButton *>(u"button"_qs)) {
-        if (button->accessibleName() == u"network/ca_file")
-            choose = button;
-    }
+    QPushButton *choose = buttonOf(w, u"network/ca_file"_qs);
     QVERIFY(choose);
     Dialogs::setNextFileName(std::nullopt);
     QTest::mouseClick(choose, Qt::LeftButton);
