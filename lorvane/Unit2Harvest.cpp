@@ -54,7 +54,7 @@ void TForm2::Button1Click()
         const ServiceSettings services = serviceSettings();
         // The parser service needs its script's path for the warning removal:
         // without it the harvest would only fail later, on a broken answer.
-        if (!services.value(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty())
+        if (!builtInHeadings(services))
             services.require(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
         // What this command rewrites takes no typing while it waits.
         forms().form1->setWordListWaiting(true);
@@ -155,10 +155,9 @@ void TForm2::SendMesageH2(const QStringList &b, const ServiceSettings &services,
 {
     const QString answerPath = workFile("h2-h3.xml");
     const QString scriptPath = services.value(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
-    const QString base = services.value(QStringLiteral("headings"), QStringLiteral("parser_base"));
     QStringList lines;
     const auto show = qScopeGuard([&] { appendMemoLines(ui->Memo1, lines); }); // what was found stays, even on failure
-    if (base.isEmpty()) {
+    if (builtInHeadings(services)) {
         // No parser service: h2-h3.xml is written from the pages read here, as the service would answer.
         const QStringList failures = pageFailures(pages);
         if (!failures.isEmpty())
@@ -168,6 +167,7 @@ void TForm2::SendMesageH2(const QStringList &b, const ServiceSettings &services,
         lines = headingLines(b, sites);
         return;
     }
+    const QString base = services.value(QStringLiteral("headings"), QStringLiteral("parser_base"));
     QByteArray answer;
     // A failed request is reported; the harvest goes on with the answer on disk.
     if (reportingRequestErrors([&] { answer = fetchHeadingsAnswer(base, b, services.network()); }))

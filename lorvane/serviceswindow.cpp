@@ -32,6 +32,9 @@ struct ServiceField {
     const char16_t *label;
     const char16_t *hint;
     FieldKind kind;
+
+    QString sectionName() const { return QString::fromLatin1(section); }
+    QString keyName() const { return QString::fromLatin1(key); }
 };
 
 namespace {
@@ -170,7 +173,7 @@ QWidget *ServicesWindow::buildGroups()
 
 void ServicesWindow::addRow(QGridLayout *grid, int &line, const ServiceField &field)
 {
-    const QString id = fieldId(QString::fromLatin1(field.section), QString::fromLatin1(field.key));
+    const QString id = fieldId(field.sectionName(), field.keyName());
     Row row;
     row.edit = new QLineEdit;
     row.edit->setObjectName(id);
@@ -238,6 +241,11 @@ QLineEdit *ServicesWindow::field(const QString &section, const QString &key) con
     return m_rows.value(fieldId(section, key)).edit;
 }
 
+QLineEdit *ServicesWindow::editOf(const ServiceField &field) const
+{
+    return this->field(field.sectionName(), field.keyName());
+}
+
 QPushButton *ServicesWindow::checkButton(const QString &section, const QString &key) const
 {
     return m_rows.value(fieldId(section, key)).check;
@@ -254,7 +262,7 @@ void ServicesWindow::openAt(const QString &section, const QString &key)
     showWindow(this); // laid out by layouts: every caption has the room it asks for
     QLineEdit *edit = field(section, key);
     if (!edit)
-        edit = field(QString::fromLatin1(fields[0].section), QString::fromLatin1(fields[0].key));
+        edit = editOf(fields[0]);
     edit->setFocus();
     m_scroll->ensureWidgetVisible(edit);
 }
@@ -264,32 +272,29 @@ void ServicesWindow::load()
     if (m_edited)
         return; // what was typed stays until it is saved
     const IniText ini = IniFile(servicesPath()).read();
-    for (const ServiceField &field : fields) {
-        const QString section = QString::fromLatin1(field.section), key = QString::fromLatin1(field.key);
-        this->field(section, key)->setText(ini.readString(section, key));
-    }
+    for (const ServiceField &field : fields)
+        editOf(field)->setText(ini.readString(field.sectionName(), field.keyName()));
 }
 
 IniText ServicesWindow::typedIni() const
 {
     IniText ini = IniFile(servicesPath()).read();
     for (const ServiceField &field : fields) {
-        const QString section = QString::fromLatin1(field.section), key = QString::fromLatin1(field.key);
-        const QString value = this->field(section, key)->text().trimmed();
-        if (ini.readString(section, key) != value) // a line the user did not change stays as it is
-            ini.writeString(section, key, value);
+        const QString value = editOf(field)->text().trimmed();
+        if (ini.readString(field.sectionName(), field.keyName()) != value) // a line the user did not change stays as it is
+            ini.writeString(field.sectionName(), field.keyName(), value);
     }
     return ini;
 }
 
 void ServicesWindow::save()
 {
-    const QByteArray bytes = typedIni().toBytes();
+    const IniText typed = typedIni();
+    const QByteArray bytes = typed.toBytes();
     // A Windows-1251 file cannot hold every character: such a value is refused, not garbled.
     const IniText written = IniText::fromBytes(bytes);
     for (const ServiceField &field : fields) {
-        const QString section = QString::fromLatin1(field.section), key = QString::fromLatin1(field.key);
-        if (written.readString(section, key) != this->field(section, key)->text().trimmed())
+        if (written.readString(field.sectionName(), field.keyName()) != typed.readString(field.sectionName(), field.keyName()))
             throw Error(QStringLiteral("Значение «%1» нельзя записать в services.ini: в нём есть знаки вне кодировки "
                                        "Windows-1251").arg(QString::fromUtf16(field.label)));
     }

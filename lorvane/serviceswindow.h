@@ -47,6 +47,7 @@ private:
     void chooseCaFile();
     // services.ini as it is on disk with the typed values written in.
     IniText typedIni() const;
+    QLineEdit *editOf(const ServiceField &field) const;
 
     QHash<QString, Row> m_rows; // by "section/key"
     QScrollArea *m_scroll = nullptr;

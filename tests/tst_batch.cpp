@@ -304,6 +304,7 @@ void BatchTest::usage_data()
                                         << u"lorvane: --pause: нужно число секунд"_qs;
     QTest::newRow("unknown option") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--fast"_qs} << 2
                                     << u"lorvane: Unknown option 'fast'."_qs;
+    QTest::newRow("--force without a list") << QStringList{u"--force"_qs} << 2 << u"lorvane: нужен --batch FILE"_qs;
     QTest::newRow("empty list") << QStringList{u"--batch"_qs, u"list.txt"_qs} << 0
                                 << u"Готово: 0, пропущено: 0, ошибок: 0"_qs;
 }

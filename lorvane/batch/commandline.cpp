@@ -50,11 +50,10 @@ bool listenForInterrupt()
 
 bool wantsCommandLine(int argc, char *argv[])
 {
+    // Every long option is the command line's (Qt's own window options take one dash).
     for (int i = 1; i < argc; ++i) {
-        for (const char *option : {"--batch", "--help", "-h", "--help-all", "--version", "-v"}) {
-            if (std::strcmp(argv[i], option) == 0 || std::strncmp(argv[i], "--batch=", 8) == 0)
-                return true;
-        }
+        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "-v") == 0)
+            return true;
     }
     return false;
 }

@@ -3,7 +3,8 @@
 // The command line: `lorvane --batch FILE [--force] [--pause SECONDS]`,
 // `--help` and `--version`. Runs without any window or display.
 
-// Whether the arguments ask for the command line rather than the windows.
+// Whether the arguments ask for the command line rather than the windows:
+// any long option, or -h or -v.
 bool wantsCommandLine(int argc, char *argv[]);
 
 // Runs the command line; returns the exit status: 0 all done, 1 a query
