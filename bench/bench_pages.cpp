@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const QList<Page> pages = fetchPages(urls, serviceSettings().network(), [](int, int) {});
-        writeFileBytes(work.filePath(QStringLiteral("h2-h3.xml")), headingsDocument(pageHeadings(pages)));
+        writeFileBytes(work.filePath(QStringLiteral("h2-h3.xml")), headingsDocument(headingsOfAddresses(urls, pages)));
         harvest.push_back(timer.nsecsElapsed() / 1e6);
         for (const Page &page : pages) {
             if (!page.failure.isEmpty())

@@ -54,7 +54,7 @@ void PagesTest::headings()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
     QFETCH(QStringList, headings);
-    QCOMPARE(htmlHeadings(body, contentType), headings);
+    QCOMPARE(readPage(body, contentType).headings, headings);
 }
 
 void PagesTest::documentHoldsWhatThePagesHold()

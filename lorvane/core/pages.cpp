@@ -233,11 +233,6 @@ PageText readPage(const QByteArray &body, const QByteArray &contentType)
     return PageWalk().read(output->document);
 }
 
-QStringList htmlHeadings(const QByteArray &body, const QByteArray &contentType)
-{
-    return readPage(body, contentType).headings;
-}
-
 QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &results)
 {
     return onCores<Page>(urls.size(), [&](qsizetype i) {
@@ -266,12 +261,4 @@ QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
     }
     const int total = int(urls.size());
     return readPages(urls, httpGetAll(requests, network, 4, [&](int finished) { progress(finished, total); }));
-}
-
-QList<QStringList> pageHeadings(const QList<Page> &pages)
-{
-    QList<QStringList> sites;
-    for (const Page &page : pages)
-        sites << page.text.headings;
-    return sites;
 }

@@ -33,8 +33,6 @@ struct PageText {
     int h3 = 0;
 };
 PageText readPage(const QByteArray &body, const QByteArray &contentType);
-// The headings alone.
-QStringList htmlHeadings(const QByteArray &body, const QByteArray &contentType);
 
 // One result page as it was fetched and read.
 struct Page {
@@ -53,6 +51,3 @@ QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &re
 // (finished, total) after each page has arrived.
 QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
                        const std::function<void(int finished, int total)> &progress);
-
-// The headings of each page, in order; a page that failed has none.
-QList<QStringList> pageHeadings(const QList<Page> &pages);
