@@ -14,6 +14,8 @@ Folders &folders()
 
 namespace {
 
+// $XDG_DATA_HOME/Lorvane, by default ~/.local/share/Lorvane. Qt 6.4's
+// QStandardPaths would take a relative XDG_DATA_HOME, which the XDG rules ignore.
 QString userFolder()
 {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
