@@ -2,9 +2,10 @@
 // main text of the competitor analysis. A marker character is put after every
 // '>' of the page, so that text starts inside every kind of element. On pages
 // small enough to walk recursively, a plain walk of the same parse counts the
-// markers that belong to the main text and to the headings, and the reader
-// must agree: no text of an excluded element reaches the main text, and no
-// text of script, style, noscript or template reaches a heading.
+// markers that the main text may hold and those of the headings: no text of
+// an element that is always left out reaches the main text (which holds a
+// part of the rest), and the headings hold exactly the text of their
+// elements outside script, style, noscript and template.
 #include "fuzzinput.h"
 #include "harvest.h"
 #include "pages.h"
@@ -24,8 +25,10 @@ bool isCode(GumboTag tag)
 
 bool isExcluded(const GumboElement &element)
 {
-    static const GumboTag frame[] = {GUMBO_TAG_SVG,    GUMBO_TAG_IFRAME, GUMBO_TAG_NAV, GUMBO_TAG_HEADER,
-                                     GUMBO_TAG_FOOTER, GUMBO_TAG_ASIDE,  GUMBO_TAG_FORM};
+    static const GumboTag frame[] = {GUMBO_TAG_SVG,    GUMBO_TAG_IFRAME,   GUMBO_TAG_NAV,   GUMBO_TAG_HEADER,
+                                     GUMBO_TAG_FOOTER, GUMBO_TAG_ASIDE,    GUMBO_TAG_H1,    GUMBO_TAG_FIGCAPTION,
+                                     GUMBO_TAG_BUTTON, GUMBO_TAG_SELECT,   GUMBO_TAG_OPTION, GUMBO_TAG_OPTGROUP,
+                                     GUMBO_TAG_DATALIST, GUMBO_TAG_TEXTAREA, GUMBO_TAG_INPUT, GUMBO_TAG_LABEL};
     for (const GumboTag tag : frame) {
         if (element.tag == tag)
             return true;
@@ -97,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qsizetype headingMarkers = 0;
     for (const QString &heading : text.headings)
         headingMarkers += heading.count(marker);
-    if (text.mainText.count(marker) != expected.mainMarkers || headingMarkers != expected.headingMarkers) {
-        qWarning("main text: %lld markers, expected %lld; headings: %lld markers, expected %lld",
+    if (text.mainText.count(marker) > expected.mainMarkers || headingMarkers != expected.headingMarkers
+        || text.h2 + text.h3 > text.headings.size()) {
+        qWarning("main text: %lld markers, at most %lld; headings: %lld markers, expected %lld",
                  qlonglong(text.mainText.count(marker)), qlonglong(expected.mainMarkers), qlonglong(headingMarkers),
                  qlonglong(expected.headingMarkers));
         std::abort();

@@ -23,10 +23,7 @@ struct PageText {
     // descendants with white space collapsed and the ends trimmed. Headings
     // inside script, style, template and noscript do not count.
     QStringList headings;
-    // The main text: the text of body without the contents of script, style,
-    // noscript, template, svg, iframe, nav, header, footer, aside and form,
-    // and of any element with the hidden attribute. An element other than an
-    // inline one (a, b, span, ...) starts and ends a line.
+    // The main text, as a reader sees it (see mainTextOf()).
     QString mainText;
     // The h2 and h3 headings within the main text.
     int h2 = 0;

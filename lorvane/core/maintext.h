@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+struct GumboInternalNode;
+
+// The main text of a page as a reader sees it: the article, without the
+// site's frame, menus, comments, link lists, sidebars, banners and forms'
+// controls. Found on the parsed page in the manner of the readability
+// algorithms:
+//  1. Left out whole: code (script, style, noscript, template), svg,
+//     iframe, nav, header, footer, aside; the controls of a form (the form
+//     itself stays); hidden elements (the hidden attribute,
+//     aria-hidden="true", inline display:none or visibility:hidden); the
+//     roles of a page's frame (navigation, banner, complementary,
+//     contentinfo, menu, menubar, dialog, search, alert).
+//  2. Left out by its class or id: an element named by a word of the frame
+//     (comment, sidebar, menu, related, share, cookie, ...) and by none of
+//     the article (article, content, entry, main, post, text, body, story),
+//     unless it holds half or more of the page's text.
+//  3. Left out for its links: a block (div, section, ul, ol, li, table, p,
+//     dl) more than half of whose text is link text, judged from the
+//     innermost blocks out.
+//  4. The article root: the one element with itemprop="articleBody", else
+//     the one <article>, else the one <main> or role="main", holding at
+//     least 500 characters without spaces; else the block that scores best
+//     by its paragraphs' text, with its siblings of close score.
+// An element other than an inline one (a, b, span, ...) starts and ends a
+// line of the text.
+struct MainText {
+    QString text;
+    int h2 = 0; // the h2 and h3 headings within the main text
+    int h3 = 0;
+};
+MainText mainTextOf(const GumboInternalNode *document);
+
+// Characters that are not white space, a character beyond the 16-bit range counted once.
+qint64 charactersWithoutSpaces(QStringView text);
