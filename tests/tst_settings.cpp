@@ -73,7 +73,8 @@ void SettingsTest::competitorAnalysisSetting_data()
     QTest::newRow("true") << QByteArray("[Url]\r\nkonkurenty=true\r\n") << true;
     QTest::newRow("false") << QByteArray("[Url]\r\nkonkurenty=false\r\n") << false;
     QTest::newRow("True with a capital is off") << QByteArray("[Url]\r\nkonkurenty=True\r\n") << false;
-    QTest::newRow("absent is off, as for the other keys") << QByteArray("[Url]\r\ngalka=true\r\n") << false;
+    QTest::newRow("absent from an older copy's file is on") << QByteArray("[Url]\r\ngalka=true\r\n") << true;
+    QTest::newRow("present and empty is off") << QByteArray("[Url]\r\nkonkurenty=\r\n") << false;
 }
 
 void SettingsTest::competitorAnalysisSetting()

@@ -70,6 +70,11 @@ QByteArray IniText::toBytes() const
 
 QString IniText::readString(const QString &section, const QString &key) const
 {
+    return value(section, key).value_or(QString());
+}
+
+std::optional<QString> IniText::value(const QString &section, const QString &key) const
+{
     const auto [first, end] = findSection(m_lines, section);
     for (qsizetype i = first; first >= 0 && i < end; ++i) {
         const QString &line = m_lines[i];
@@ -77,7 +82,7 @@ QString IniText::readString(const QString &section, const QString &key) const
         if (!name.isNull() && sameName(name, key))
             return unquote(line.mid(line.indexOf(u'=') + 1).trimmed()).left(maxValueLength);
     }
-    return QString();
+    return std::nullopt;
 }
 
 void IniText::writeString(const QString &section, const QString &key, const QString &value)

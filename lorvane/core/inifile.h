@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // INI text by the Windows profile rules: section and key names match without
 // regard to case; a value is the text after the first "=", trimmed, without
@@ -19,6 +20,8 @@ public:
     QByteArray toBytes() const;
 
     QString readString(const QString &section, const QString &key) const;
+    // The same; nothing when the key is absent.
+    std::optional<QString> value(const QString &section, const QString &key) const;
     void writeString(const QString &section, const QString &key, const QString &value);
 
 private:

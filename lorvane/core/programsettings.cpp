@@ -35,7 +35,8 @@ std::optional<ProgramSettings> readProgramSettings()
     settings.wordstat = on("wordstat");
     settings.papka = on("papka");
     settings.galka = on("galka");
-    settings.konkurenty = on("konkurenty");
+    // Absent in the file of an older copy: the analysis stays on.
+    settings.konkurenty = ini.value(section, QStringLiteral("konkurenty")).value_or(QStringLiteral("true")) == u"true";
     return settings;
 }
 

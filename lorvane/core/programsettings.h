@@ -12,7 +12,7 @@ struct ProgramSettings {
     bool wordstat = false;                     // broad frequency
     bool papka = true;                         // open the brief folder after a brief
     bool galka = true;                         // search through the program's XMLProxy account
-    bool konkurenty = true;                    // read and analyse the competitors' pages
+    bool konkurenty = true;                    // read and analyse the competitors' pages; on when absent
 };
 
 // The settings the file holds; nothing when there is no such file (the
