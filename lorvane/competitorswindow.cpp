@@ -10,6 +10,12 @@
 #include "windowlook.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLineSeries>
+#include <QValueAxis>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,8 +37,32 @@ QTableWidgetItem *numberItem(qint64 value)
     return item;
 }
 
+// A page's size: "нет текста" for a page without a main text, sorted as 0.
+class SizeItem : public QTableWidgetItem {
+public:
+    explicit SizeItem(qint64 characters)
+    {
+        setData(Qt::UserRole, characters);
+        setText(characters > 0 ? QString::number(characters) : QStringLiteral("нет текста"));
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    bool operator<(const QTableWidgetItem &other) const override
+    {
+        return data(Qt::UserRole).toLongLong() < other.data(Qt::UserRole).toLongLong();
+    }
+};
+
+// A decimal as Russian spreadsheets and readers write it: "89,8".
+QString decimal(double value)
+{
+    return QString::number(value, 'f', 1).replace(u'.', u',');
+}
+
 QString csvCell(QString text)
 {
+    // A spreadsheet runs a cell that starts so as a formula; an apostrophe keeps it text.
+    if (text.startsWith(u'=') || text.startsWith(u'+') || text.startsWith(u'-') || text.startsWith(u'@'))
+        text.prepend(u'\'');
     if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r'))
         return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
     return text;
@@ -100,7 +130,7 @@ void CompetitorsWindow::showPages()
     for (int row = 0; row < table->rowCount(); ++row) {
         const PageFigures &page = m_analysis.pages[row];
         table->setItem(row, 0, textItem(page.url));
-        table->setItem(row, 1, numberItem(page.characters));
+        table->setItem(row, 1, new SizeItem(page.characters));
         table->setItem(row, 2, numberItem(page.words));
         table->setItem(row, 3, numberItem(page.h2));
         table->setItem(row, 4, numberItem(page.h3));
@@ -116,14 +146,19 @@ void CompetitorsWindow::showPages()
         ui->summaryLabel->setText(m_analysis.notDone.isEmpty() ? QStringLiteral("Нет страниц для анализа")
                                                                : m_analysis.notDone);
         ui->takeSizeButton->hide();
+        ui->sizesChart->hide();
     } else {
-        ui->summaryLabel->setText(QStringLiteral("Медиана: %1 знаков без пробелов (от %2 до %3), страниц: %4")
+        const qsizetype withoutText = m_analysis.pages.size() - summary.pages;
+        ui->summaryLabel->setText(QStringLiteral("Медиана: %1 знаков без пробелов (от %2 до %3), страниц: %4%5")
                                       .arg(summary.median)
                                       .arg(summary.smallest)
                                       .arg(summary.largest)
-                                      .arg(summary.pages));
+                                      .arg(summary.pages)
+                                      .arg(withoutText > 0 ? QStringLiteral(", без текста: %1").arg(withoutText)
+                                                           : QString()));
         ui->takeSizeButton->setText(QStringLiteral("Взять размер %1").arg(summary.suggested));
         ui->takeSizeButton->show();
+        showSizesChart(summary);
     }
     refresh();
 }
@@ -134,17 +169,64 @@ void CompetitorsWindow::refresh()
     const qint64 size = strToIntDef(sizeText, 0);
     const QStringList words = forms().form1 && !m_analysis.pages.isEmpty() ? forms().form1->wordList() : QStringList();
     const QList<WordUse> uses = wordUse(m_analysis, words, size);
-    const int pages = int(m_analysis.pages.size());
+    const int pages = pagesWithText(m_analysis);
     QTableWidget *table = ui->wordsTable;
     table->setRowCount(int(uses.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
         const WordUse &use = uses[row];
         table->setItem(row, 0, textItem(use.word));
         table->setItem(row, 1, textItem(QStringLiteral("%1 из %2").arg(use.pagesWith).arg(pages)));
-        table->setItem(row, 2, textItem(QString::number(use.medianDensity * 1000, 'f', 1)));
+        table->setItem(row, 2, textItem(decimal(use.medianDensity * 1000)));
         table->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, 3, numberItem(use.recommended(size)));
     }
+}
+
+void CompetitorsWindow::showSizesChart(const SizeSummary &summary)
+{
+    // The pages in the order of the results, the median and the suggested size across them.
+    auto *chart = new QChart;
+    auto *sizes = new QBarSet(QStringLiteral("знаков без пробелов"));
+    QStringList places;
+    for (qsizetype i = 0; i < m_analysis.pages.size(); ++i) {
+        *sizes << double(m_analysis.pages[i].characters);
+        places << QString::number(i + 1);
+    }
+    auto *bars = new QBarSeries;
+    bars->append(sizes);
+    chart->addSeries(bars);
+    const auto across = [&](const QString &name, qint64 value, Qt::PenStyle style) {
+        auto *line = new QLineSeries;
+        line->setName(QStringLiteral("%1: %2").arg(name).arg(value));
+        line->append(-0.5, double(value));
+        line->append(double(places.size()) - 0.5, double(value));
+        line->setPen(QPen(style == Qt::SolidLine ? QColor(0xC0, 0x39, 0x2B) : QColor(0x1E, 0x84, 0x49), 2, style));
+        chart->addSeries(line);
+        return line;
+    };
+    QLineSeries *median = across(QStringLiteral("медиана"), summary.median, Qt::SolidLine);
+    QLineSeries *suggested = across(QStringLiteral("предлагаемый размер"), summary.suggested, Qt::DashLine);
+
+    auto *placeAxis = new QBarCategoryAxis;
+    placeAxis->append(places);
+    placeAxis->setTitleText(QStringLiteral("место в выдаче"));
+    auto *sizeAxis = new QValueAxis;
+    sizeAxis->setRange(0, double(std::max(summary.largest, summary.suggested)) * 1.1);
+    sizeAxis->applyNiceNumbers();
+    sizeAxis->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(placeAxis, Qt::AlignBottom);
+    chart->addAxis(sizeAxis, Qt::AlignLeft);
+    for (QAbstractSeries *series : std::initializer_list<QAbstractSeries *>{bars, median, suggested}) {
+        series->attachAxis(placeAxis);
+        series->attachAxis(sizeAxis);
+    }
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    QChart *old = ui->sizesChart->chart();
+    ui->sizesChart->setChart(chart);
+    delete old;
+    ui->sizesChart->setRenderHint(QPainter::Antialiasing);
+    ui->sizesChart->show();
 }
 
 void CompetitorsWindow::takeSize()

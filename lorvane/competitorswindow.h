@@ -30,6 +30,7 @@ protected:
 
 private:
     void showPages();
+    void showSizesChart(const SizeSummary &summary);
     void takeSize();
     void saveCsv();
     // The selected rows of a table, a line each, cells separated by tabs.

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void pageText();
     void figuresOfAFramedPage();
     void wordsMeetTheirLemmasWhateverTheSpelling();
+    void pageWordsAreTheAnalysersWords();
     void sizeSummary_data();
     void sizeSummary();
     void recommendedCounts_data();
@@ -138,6 +139,24 @@ void AnalysisTest::wordsMeetTheirLemmasWhateverTheSpelling()
     QCOMPARE(wordUse(analysis, {u"окно"_qs}, analysis.pages.first().characters).first().recommended(26), 1);
 }
 
+void AnalysisTest::pageWordsAreTheAnalysersWords()
+{
+    // Quotes, brackets, dashes and ellipses around a word leave it the same word;
+    // a hyphen inside one joins it; a dash alone is no word.
+    const Morphology morphology(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"));
+    const QByteArray page = u"<body><p>Пластиковые окна — «окна» (окна) окна… окна. Интернет-магазин окон.</p></body>"_qs.toUtf8();
+    const CompetitorAnalysis analysis =
+        analysePages({Page{u"https://a.example/"_qs, true, readPage(page, "text/html"), QString()}}, morphology);
+    const PageFigures &figures = analysis.pages.first();
+    QCOMPARE(figures.words, 8);
+    QCOMPARE(figures.lemmas.value(u"окно"_qs), 6);
+    QCOMPARE(figures.lemmas.value(u"интернет-магазин"_qs), 1);
+    QCOMPARE(figures.lemmas.value(u"—"_qs), 0);
+    const QList<WordUse> uses = wordUse(analysis, {u"Окно"_qs, u"интернет-магазин"_qs}, figures.characters);
+    QCOMPARE(uses[0].recommended(figures.characters), 6);
+    QCOMPARE(uses[1].pagesWith, 1);
+}
+
 void AnalysisTest::sizeSummary_data()
 {
     QTest::addColumn<QList<qint64>>("sizes");
@@ -154,6 +173,8 @@ void AnalysisTest::sizeSummary_data()
     QTest::newRow("just below half") << QList<qint64>{1249} << qint64(1249) << qint64(1249) << qint64(1249)
                                      << qint64(1000);
     QTest::newRow("at least 500") << QList<qint64>{120, 80} << qint64(100) << qint64(80) << qint64(120) << qint64(500);
+    QTest::newRow("pages without text are left out") << QList<qint64>{0, 3000, 0, 1000} << qint64(2000) << qint64(1000)
+                                                     << qint64(3000) << qint64(2000);
 }
 
 void AnalysisTest::sizeSummary()
@@ -164,7 +185,7 @@ void AnalysisTest::sizeSummary()
     QFETCH(qint64, largest);
     QFETCH(qint64, suggested);
     const SizeSummary summary = ::sizeSummary(withSizes(sizes));
-    QCOMPARE(summary.pages, int(sizes.size()));
+    QCOMPARE(summary.pages, int(sizes.size() - sizes.count(0)));
     QCOMPARE(summary.median, median);
     QCOMPARE(summary.smallest, smallest);
     QCOMPARE(summary.largest, largest);
@@ -187,6 +208,9 @@ void AnalysisTest::recommendedCounts_data()
     // The zeros count: densities 0, 0, 0.01.
     QTest::newRow("zeros in the median") << QList<qint64>{1000, 1000, 1000} << QList<int>{0, 0, 10} << qint64(5000)
                                          << 1 << qint64(0);
+    // A page without text has no density: the median of 0.01 and 0.002 alone.
+    QTest::newRow("a page without text is no zero") << QList<qint64>{1000, 0, 500} << QList<int>{10, 0, 1}
+                                                   << qint64(1000) << 2 << qint64(6);
 }
 
 void AnalysisTest::recommendedCounts()

@@ -5,6 +5,10 @@
 #include "windowcheck.h"
 
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
+#include <QLineSeries>
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
@@ -56,46 +60,65 @@ void CompetitorsTest::serve(DownloadFixture &f, const QList<std::pair<QByteArray
 void CompetitorsTest::analysisAfterDownload()
 {
     DownloadFixture f;
-    // Окна 4 + Окна 4 и 1 двери 5 = 14; Окно 4; Цена 4 окон 4 Цена 4 = 12 (Windows-1251, no charset).
+    // Окна 4 + Окна 4 и 1 двери 5 = 14; Окно 4; Цена 4 окон 4 Цена 4 = 12 (Windows-1251, no charset);
+    // a page whose only text is its menu has none.
     serve(f, {{"/p/one", {u"<h2>Окна</h2><nav>Окна окна</nav><p>Окна и двери</p>"_qs.toUtf8(), "text/html; charset=utf-8"}},
               {"/p/two", {u"<p hidden>Цена</p><p>Окно</p>"_qs.toUtf8(), "text/html; charset=utf-8"}},
               {"/p/missing", {"gone", "text/plain", 404, "Not Found"}},
               {"/p/three", {cp1251(u"<h3>Цена окон</h3><p>Цена</p>"_qs), "text/html"}},
               {"/p/pdf", {"%PDF-1.4", "application/pdf"}},
+              {"/p/menu", {u"<header><h2>Каталог</h2><nav><a href='/'>Окна</a></nav></header><script>x()</script>"_qs.toUtf8(),
+                           "text/html; charset=utf-8"}},
               {"/p/one", {}}}); // listed twice, read once
     settingsUi().CheckBox3->setChecked(true);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(statusText(), u"Выполнено"_qs);
     const QString base = f.server.base();
     QCOMPARE(f.server.distinctLines().count("GET /p/one HTTP/1.1"), 1);
+    // The page without text still gives its heading.
+    QVERIFY(headingsUi().Memo1->toPlainText().contains(base + u"/p/menu\nКаталог"_qs));
 
-    // The word list as the writer has it now.
-    mainUi().Memo2->setPlainText(u"цена\nокно\nдверь\n"_qs);
+    // The word list as the writer has it now; a word that a spreadsheet would take for a formula.
+    mainUi().Memo2->setPlainText(u"цена\nокно\nдверь\n=HYPERLINK(1)\n"_qs);
     QTest::mouseClick(headingsUi().Button8, Qt::LeftButton);
     QVERIFY(QTest::qWaitForWindowExposed(competitorsWindow()));
     QTableWidget *pages = table("pagesTable");
-    QCOMPARE(pages->rowCount(), 3);
+    QCOMPARE(pages->rowCount(), 4);
     QCOMPARE(row(pages, 0), (QStringList{base + u"/p/one"_qs, u"14"_qs, u"4"_qs, u"1"_qs, u"0"_qs}));
     QCOMPARE(row(pages, 1), (QStringList{base + u"/p/two"_qs, u"4"_qs, u"1"_qs, u"0"_qs, u"0"_qs}));
     QCOMPARE(row(pages, 2), (QStringList{base + u"/p/three"_qs, u"12"_qs, u"3"_qs, u"0"_qs, u"1"_qs}));
+    QCOMPARE(row(pages, 3), (QStringList{base + u"/p/menu"_qs, u"нет текста"_qs, u"0"_qs, u"0"_qs, u"0"_qs}));
     const QString failures = control<QLabel>(competitorsWindow(), "failuresLabel")->text();
     QVERIFY2(failures.contains(u"127.0.0.1: HTTP/1.1 404 Not Found"_qs) && failures.contains(u"application/pdf"_qs),
              qPrintable(failures));
+    // The page without text is out of the median, the range and the densities.
     QCOMPARE(control<QLabel>(competitorsWindow(), "summaryLabel")->text(),
-             u"Медиана: 12 знаков без пробелов (от 4 до 14), страниц: 3"_qs);
-    // Окно: 2/14, 1/4, 1/12 a character, the median 1/7: 142.9 per 1000, 143 for 1000 characters.
+             u"Медиана: 12 знаков без пробелов (от 4 до 14), страниц: 3, без текста: 1"_qs);
+    // Окно: 2/14, 1/4, 1/12 a character, the median 1/7: 142,9 per 1000, 143 for 1000 characters.
     QTableWidget *words = table("wordsTable");
-    QCOMPARE(words->rowCount(), 3);
-    QCOMPARE(row(words, 0), (QStringList{u"окно"_qs, u"3 из 3"_qs, u"142.9"_qs, u"143"_qs}));
-    QCOMPARE(row(words, 1), (QStringList{u"дверь"_qs, u"1 из 3"_qs, u"0.0"_qs, u"0"_qs}));
-    QCOMPARE(row(words, 2), (QStringList{u"цена"_qs, u"1 из 3"_qs, u"0.0"_qs, u"0"_qs}));
+    QCOMPARE(words->rowCount(), 4);
+    QCOMPARE(row(words, 0), (QStringList{u"окно"_qs, u"3 из 3"_qs, u"142,9"_qs, u"143"_qs}));
+    QCOMPARE(row(words, 1), (QStringList{u"дверь"_qs, u"1 из 3"_qs, u"0,0"_qs, u"0"_qs}));
+    QCOMPARE(row(words, 2), (QStringList{u"цена"_qs, u"1 из 3"_qs, u"0,0"_qs, u"0"_qs}));
+
+    // The chart: a bar a page in the order of the results, the median and the suggested size across.
+    const QChart *chart = control<QChartView>(competitorsWindow(), "sizesChart")->chart();
+    QVERIFY(chart->isVisible() || control<QChartView>(competitorsWindow(), "sizesChart")->isVisible());
+    const QList<QAbstractSeries *> series = chart->series();
+    QCOMPARE(series.size(), 3);
+    const QBarSet *bars = static_cast<QBarSeries *>(series[0])->barSets().first();
+    QCOMPARE(QList<double>({bars->at(0), bars->at(1), bars->at(2), bars->at(3)}), (QList<double>{14, 4, 12, 0}));
+    QCOMPARE(series[1]->name(), u"медиана: 12"_qs);
+    QCOMPARE(static_cast<QLineSeries *>(series[1])->at(0).y(), 12.0);
+    QCOMPARE(series[2]->name(), u"предлагаемый размер: 500"_qs);
     saveScreenshot(competitorsWindow(), u"competitors"_qs);
     QCOMPARE(clippedCaptions(competitorsWindow()), QStringList());
 
-    // A click on a heading sorts the pages.
+    // A click on a heading sorts the pages; the page without text sorts as none.
     QTest::mouseClick(pages->horizontalHeader()->viewport(), Qt::LeftButton, {},
                       QPoint(pages->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
-    QCOMPARE(pages->item(0, 1)->text(), u"4"_qs);
+    QCOMPARE(pages->item(0, 1)->text(), u"нет текста"_qs);
+    QCOMPARE(pages->item(1, 1)->text(), u"4"_qs);
     // "Взять размер 500" sets the text size, and the counts follow it.
     QPushButton *take = control<QPushButton>(competitorsWindow(), "takeSizeButton");
     QCOMPARE(take->text(), u"Взять размер 500"_qs);
@@ -106,14 +129,16 @@ void CompetitorsTest::analysisAfterDownload()
     // Ctrl+C copies the selected rows.
     words->selectRow(0);
     QTest::keyClick(words, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), u"окно\t3 из 3\t142.9\t71"_qs);
-    // "Сохранить CSV": both tables, UTF-8 with a byte-order mark, ";", CR LF.
+    QCOMPARE(QApplication::clipboard()->text(), u"окно\t3 из 3\t142,9\t71"_qs);
+    // "Сохранить CSV": both tables, UTF-8 with a byte-order mark, ";", CR LF, decimal commas,
+    // and no cell that a spreadsheet would run.
     Dialogs::setNextFileName(f.dirs.work(u"analysis.csv"_qs));
     QTest::mouseClick(control<QPushButton>(competitorsWindow(), "saveCsvButton"), Qt::LeftButton);
     const QByteArray csv = readBytes(f.dirs.work(u"analysis.csv"_qs));
     QVERIFY2(csv.startsWith("\xEF\xBB\xBF" + u"адрес;знаков без пробелов;слов;h2;h3\r\n"_qs.toUtf8()), csv.constData());
-    QVERIFY(csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142.9;71\r\n"_qs.toUtf8()));
-    QVERIFY(csv.endsWith(u"цена;1 из 3;0.0;0\r\n"_qs.toUtf8()));
+    QVERIFY(csv.contains((base + u"/p/menu;нет текста;0;0;0\r\n"_qs).toUtf8()));
+    QVERIFY(csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142,9;71\r\n"_qs.toUtf8()));
+    QVERIFY2(csv.endsWith(u"цена;1 из 3;0,0;0\r\n'=HYPERLINK(1);0 из 3;0,0;0\r\n"_qs.toUtf8()), csv.constData());
 
     // Both markers in the brief, after the seven.
     writeBytes(f.dirs.work(u"tz.txt"_qs), "\xEF\xBB\xBF" + u"[koliz]\r\n[konkurenty][vhozhdeniya]"_qs.toUtf8());
@@ -124,7 +149,8 @@ void CompetitorsTest::analysisAfterDownload()
     QCOMPARE(readBytes(f.dirs.program(u"tz/пластиковые окна.txt"_qs)),
              "\xEF\xBB\xBF" + (u"500\r\n\r\n"_qs + base + u"/p/one — 14 знаков без пробелов\r\n"_qs + base
                                 + u"/p/two — 4 знаков без пробелов\r\n"_qs + base
-                                + u"/p/three — 12 знаков без пробелов\r\nокно — 71\r\n\r\n"_qs)
+                                + u"/p/three — 12 знаков без пробелов\r\n"_qs + base
+                                + u"/p/menu — нет текста\r\nокно — 71\r\n\r\n"_qs)
                                    .toUtf8());
 
     // "Очистить" empties the analysis.
@@ -132,6 +158,7 @@ void CompetitorsTest::analysisAfterDownload()
     QCOMPARE(pages->rowCount(), 0);
     QCOMPARE(control<QLabel>(competitorsWindow(), "summaryLabel")->text(), u"Нет страниц для анализа"_qs);
     QVERIFY(!take->isVisible());
+    QVERIFY(!control<QChartView>(competitorsWindow(), "sizesChart")->isVisible());
 }
 
 void CompetitorsTest::switchedOffReadsNoPage()

@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include "folders.h"
+#include "maintext.h"
 #include "morphology.h"
 #include "oncores.h"
 #include "textlist.h"
@@ -13,22 +14,6 @@
 #include <memory>
 
 namespace {
-
-// Characters that are not white space, a character beyond the 16-bit range counted once.
-qint64 charactersWithoutSpaces(const QString &text)
-{
-    qint64 count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-            ++count;
-        } else if (!c.isSpace()) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 QString lemmaKey(const QString &text)
 {
@@ -56,10 +41,9 @@ PageFigures pageFigures(const QString &url, const PageText &text,
                         const std::function<QString(const QString &word)> &firstLemma)
 {
     PageFigures figures{url, charactersWithoutSpaces(text.mainText), 0, text.h2, text.h3, {}};
-    TextList words;
-    SplitWords(text.mainText, words);
+    const QStringList words = analyserWords(text.mainText);
     figures.words = words.size();
-    for (const QString &word : words.entries())
+    for (const QString &word : words)
         ++figures.lemmas[firstLemma(word)];
     return figures;
 }
@@ -113,8 +97,10 @@ const Morphology &programMorphology()
 SizeSummary sizeSummary(const CompetitorAnalysis &analysis)
 {
     QList<qint64> sizes;
-    for (const PageFigures &page : analysis.pages)
-        sizes << page.characters;
+    for (const PageFigures &page : analysis.pages) {
+        if (page.hasText())
+            sizes << page.characters;
+    }
     if (sizes.isEmpty())
         return {};
     SizeSummary summary;
@@ -133,9 +119,11 @@ QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wo
         WordUse use{word, 0, 0};
         QList<double> densities;
         for (const PageFigures &page : analysis.pages) {
+            if (!page.hasText())
+                continue;
             const int count = page.lemmas.value(lemmaKey(word));
             use.pagesWith += count > 0 ? 1 : 0;
-            densities << (page.characters > 0 ? double(count) / double(page.characters) : 0.0);
+            densities << double(count) / double(page.characters);
         }
         use.medianDensity = median(densities);
         uses << use;
@@ -150,11 +138,19 @@ QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wo
     return uses;
 }
 
+int pagesWithText(const CompetitorAnalysis &analysis)
+{
+    return int(std::count_if(analysis.pages.cbegin(), analysis.pages.cend(),
+                             [](const PageFigures &page) { return page.hasText(); }));
+}
+
 QStringList konkurentyLines(const CompetitorAnalysis &analysis)
 {
     QStringList lines;
-    for (const PageFigures &page : analysis.pages)
-        lines << QStringLiteral("%1 — %2 знаков без пробелов").arg(page.url).arg(page.characters);
+    for (const PageFigures &page : analysis.pages) {
+        lines << (page.hasText() ? QStringLiteral("%1 — %2 знаков без пробелов").arg(page.url).arg(page.characters)
+                                 : QStringLiteral("%1 — нет текста").arg(page.url));
+    }
     return lines;
 }
 

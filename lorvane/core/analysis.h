@@ -16,10 +16,13 @@ class Morphology;
 struct PageFigures {
     QString url;
     qint64 characters = 0; // without spaces: every character that is not white space
-    qint64 words = 0;      // as SplitWords splits the main text
+    qint64 words = 0;      // as the analyser splits the main text (analyserWords)
     int h2 = 0;
     int h3 = 0;
     QHash<QString, int> lemmas; // each word's first lemma (lower case, "ё" as "е"): how many words have it
+    // A page read with no main text ("нет текста") counts for its headings
+    // only: it stays out of the sizes and the word use.
+    bool hasText() const { return characters > 0; }
 };
 
 struct CompetitorAnalysis {
@@ -45,7 +48,7 @@ const Morphology &programMorphology();
 // Half up, as the figures are rounded: 2.5 gives 3.
 qint64 roundHalfUp(double value);
 
-// The size of the pages' main text, in characters without spaces.
+// The size of the pages' main text, in characters without spaces, over the pages with text.
 struct SizeSummary {
     int pages = 0;
     qint64 median = 0;   // of an even count: the mean of the two middle ones, half up
@@ -59,7 +62,7 @@ SizeSummary sizeSummary(const CompetitorAnalysis &analysis);
 struct WordUse {
     QString word;
     int pagesWith = 0;         // pages where it occurs
-    double medianDensity = 0;  // of its occurrences a character without spaces, over all pages
+    double medianDensity = 0;  // of its occurrences a character without spaces, over the pages with text
     // Occurrences for a text of that size, half up.
     qint64 recommended(qint64 size) const { return roundHalfUp(medianDensity * double(size)); }
 };
@@ -67,7 +70,11 @@ struct WordUse {
 // the occurrences recommended for a text of `size`, then by the word.
 QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wordList, qint64 size);
 
-// The brief's "[konkurenty]": "<address> — <N> знаков без пробелов" for each page read.
+// The number of pages read that have a main text.
+int pagesWithText(const CompetitorAnalysis &analysis);
+
+// The brief's "[konkurenty]": "<address> — <N> знаков без пробелов" for each
+// page read, "<address> — нет текста" for one without a main text.
 QStringList konkurentyLines(const CompetitorAnalysis &analysis);
 // The brief's "[vhozhdeniya]": "<word> — <count>" for each word with a
 // recommended count of at least 1 for the brief's size (the text size read

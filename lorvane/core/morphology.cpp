@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "textfile.h"
+#include "words.h"
 
 #include <QDir>
 #include <QFile>
@@ -374,35 +375,6 @@ QString Morphology::answerLine(const QString &word) const
         parts << (lemma.guessed ? lemma.text + u'?' : lemma.text);
     return word + u'{' + parts.join(u'|') + u'}';
 }
-
-namespace {
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
-}
-
-// Words: runs of letters and digits; a hyphen between two such runs joins them.
-QStringList analyserWords(const QString &text)
-{
-    QStringList words;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (!isWordChar(text[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < n && (isWordChar(text[i]) || (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1])
-                                                  && i > start)))
-            ++i;
-        words << text.mid(start, i - start);
-    }
-    return words;
-}
-
-} // namespace
 
 QString analyserAnswer(const Morphology &morphology, const QString &text)
 {

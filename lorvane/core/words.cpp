@@ -2,6 +2,11 @@
 
 namespace {
 
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
+}
+
 bool isDelimiter(QChar c)
 {
     switch (c.unicode()) {
@@ -27,6 +32,24 @@ void SplitWords(const QString &text, TextList &list)
             length = 0;
         }
     }
+}
+
+QStringList analyserWords(const QString &text)
+{
+    QStringList words;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isWordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && (isWordChar(text[i]) || (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]))))
+            ++i;
+        words << text.mid(start, i - start);
+    }
+    return words;
 }
 
 QStringList withoutStopEntries(const QStringList &lines, const QStringList &stopEntries)

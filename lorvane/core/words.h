@@ -10,6 +10,12 @@
 // TAB LF CR space ! " ' , - . : ; ?
 void SplitWords(const QString &text, TextList &list);
 
+// The words of a text as the morphological analyser takes them: runs of
+// letters and digits, a hyphen between two such runs joining them
+// ("интернет-магазин" is one word). Punctuation, dashes, quotes and
+// ellipses are no words.
+QStringList analyserWords(const QString &text);
+
 // The lines that are not stop entries: a line goes when it equals an entry
 // whole, ignoring case. Order of the kept lines stays.
 QStringList withoutStopEntries(const QStringList &lines, const QStringList &stopEntries);
