@@ -32,13 +32,15 @@ QStringList dictionaryForms(int count)
         qFatal("words.dawg does not load");
     QStringList all;
     QByteArray last;
-    words.complete(Dawg::root, [&](QByteArrayView key) {
+    const bool whole = words.listAll([&](QByteArrayView key) {
         const QByteArray form = key.first(std::max<qsizetype>(key.indexOf('\x01'), 0)).toByteArray();
         if (form != last)
             all << decodeAnsi(form);
         last = form;
         return true;
     });
+    if (!whole)
+        qFatal("words.dawg is corrupted");
     QStringList sample;
     for (int i = 0; i < count; ++i)
         sample << all[qsizetype(i) * all.size() / count];

@@ -19,13 +19,15 @@ QStringList dictionaryForms(const QString &dictionaryDir)
     QStringList forms;
     QByteArray last;
     int seen = 0;
-    words.complete(Dawg::root, [&](QByteArrayView key) {
+    const bool whole = words.listAll([&](QByteArrayView key) {
         const QByteArray form = key.first(std::max<qsizetype>(key.indexOf('\x01'), 0)).toByteArray();
         if (form != last && ++seen % 50 == 0)
             forms << decodeAnsi(form);
         last = form;
         return true;
     });
+    if (!whole)
+        qFatal("words.dawg is corrupted");
     return forms;
 }
 

@@ -1,5 +1,6 @@
 // A DAWG over any bytes: loading, following keys and listing completions
-// stay within the bytes and end.
+// stay within the bytes and end by themselves, however the links go (the
+// run's time-out catches a walk that does not).
 #include "dawg.h"
 #include "fuzzinput.h"
 
@@ -15,11 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         if (dawg.hasValue(index))
             (void)dawg.value(index);
-        int completions = 0;
-        dawg.complete(index, [&completions](QByteArrayView suffix) {
+        (void)dawg.complete(index, [](QByteArrayView suffix) {
             if (suffix.size() > 4096)
                 __builtin_trap(); // deeper than any walk may go
-            return ++completions < 1000;
+            return true;
         });
     }
     return 0;

@@ -116,7 +116,13 @@ int main(int argc, char *argv[])
     if (!input)
         return fail(error);
 
-    if (!writeOutput(options.output, analyserAnswer(*morphology, decodeUtf8(*input)).toUtf8(), &error))
+    QByteArray answer;
+    try {
+        answer = analyserAnswer(*morphology, decodeUtf8(*input)).toUtf8();
+    } catch (const Error &corrupted) {
+        return fail(corrupted.message());
+    }
+    if (!writeOutput(options.output, answer, &error))
         return fail(error);
     return 0;
 }

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void brokenDictionaryIsAClearError_data();
     void brokenDictionaryIsAClearError();
     void corruptedWordsNeverCrash();
+    void linksInACircleAreACorruptedFile_data();
+    void linksInACircleAreACorruptedFile();
 
 private:
     std::unique_ptr<Morphology> m_morphology;
@@ -189,8 +191,81 @@ void MorphologyTest::corruptedWordsNeverCrash()
             bytes[i] = char(bytes[i] ^ 0x5A);
     }
     const Morphology broken(files, u"/dict"_qs);
-    for (const QString &word : {u"окон"_qs, u"стали"_qs, u"фывапого"_qs, u"интернет-магазина"_qs, u"елка"_qs})
-        (void)broken.answerLine(word);
+    for (const QString &word : {u"окон"_qs, u"стали"_qs, u"фывапого"_qs, u"интернет-магазина"_qs, u"елка"_qs}) {
+        // An answer, or the error that names the broken file.
+        const QString error = errorOf([&] { (void)broken.answerLine(word); });
+        QVERIFY2(error == u"(no error)"_qs || error.endsWith(u".dawg: файл повреждён"_qs), qPrintable(error));
+    }
+}
+
+namespace {
+
+// A DAWG of dawgdic's layout, unit by unit: the word "а" (Windows-1251)
+// leads to two values "x" and "y", and the guide's sibling links are set
+// by the caller.
+QByteArray dawgWithSiblings(uchar afterX, uchar afterY)
+{
+    // Root 0 (offset 0) --0xE0--> 224 (offset 0x20) --0x01--> 193 (offset 0)
+    // --'x'--> 185 and --'y'--> 184, both ends of keys.
+    QList<quint32> units(225, 0);
+    units[224] = (0x20u << 10) | 0xE0;
+    units[193] = 0x01;
+    units[185] = 0x100 | 'x';
+    units[184] = 0x100 | 'y';
+    QList<std::pair<uchar, uchar>> guide(units.size(), {0, 0}); // first child, next sibling
+    guide[0].first = 0xE0;
+    guide[224].first = 0x01;
+    guide[193].first = 'x';
+    guide[185].second = afterX;
+    guide[184].second = afterY;
+    QByteArray bytes;
+    const auto put = [&bytes](quint32 value) { bytes.append(reinterpret_cast<const char *>(&value), 4); };
+    put(quint32(units.size()));
+    for (const quint32 unit : units)
+        put(qToLittleEndian(unit));
+    put(quint32(guide.size()));
+    for (const auto &[child, sibling] : guide)
+        bytes.append(char(child)).append(char(sibling));
+    return bytes;
+}
+
+} // namespace
+
+void MorphologyTest::linksInACircleAreACorruptedFile_data()
+{
+    QTest::addColumn<uchar>("afterX");
+    QTest::addColumn<uchar>("afterY");
+    QTest::addColumn<QStringList>("keys"); // empty: the file is corrupted
+    QTest::newRow("sound: x, then y") << uchar('y') << uchar(0) << QStringList{u"x"_qs, u"y"_qs};
+    QTest::newRow("y leads back to x") << uchar('y') << uchar('x') << QStringList();
+    QTest::newRow("x leads to itself") << uchar('x') << uchar(0) << QStringList();
+}
+
+void MorphologyTest::linksInACircleAreACorruptedFile()
+{
+    QFETCH(uchar, afterX);
+    QFETCH(uchar, afterY);
+    QFETCH(QStringList, keys);
+    const QByteArray bytes = dawgWithSiblings(afterX, afterY);
+    Dawg dawg;
+    QVERIFY(dawg.load(bytes));
+    quint32 values = Dawg::root;
+    QVERIFY(dawg.follow(QByteArrayView("\xE0\x01"), values));
+    QStringList found;
+    const bool sound = dawg.complete(values, [&](QByteArrayView key) {
+        found << QString::fromLatin1(key);
+        return found.size() < 100; // the walk must end by itself before this
+    });
+    QCOMPARE(sound, !keys.isEmpty());
+    if (sound)
+        QCOMPARE(found, keys);
+
+    // The analyser fails with the clear error; mystem.exe walks no circle.
+    QHash<QString, QByteArray> files = dictionaryBytes();
+    files[u"words.dawg"_qs] = bytes;
+    const Morphology morphology(files, u"/dict"_qs);
+    const QString error = errorOf([&] { (void)morphology.lemmas(u"а"_qs); });
+    QCOMPARE(error, sound ? u"(no error)"_qs : u"Словарь морфологии: /dict/words.dawg: файл повреждён"_qs);
 }
 
 QTEST_GUILESS_MAIN(MorphologyTest)

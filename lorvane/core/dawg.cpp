@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 #include <QtEndian>
+#include <limits>
 
 namespace {
 
@@ -93,50 +94,72 @@ uchar Dawg::guideSibling(quint32 index) const
     return index < m_guideCount ? m_guide[2 * index + 1] : 0;
 }
 
-void Dawg::complete(quint32 start, const std::function<bool(QByteArrayView suffix)> &visit) const
+bool Dawg::complete(quint32 index, const std::function<bool(QByteArrayView suffix)> &visit) const
+{
+    // The keys below a node of a sound file take fewer steps than there are units.
+    return walk(index, visit, m_unitCount);
+}
+
+bool Dawg::listAll(const std::function<bool(QByteArrayView key)> &visit) const
+{
+    return walk(root, visit, std::numeric_limits<quint64>::max());
+}
+
+bool Dawg::walk(quint32 start, const std::function<bool(QByteArrayView suffix)> &visit, quint64 maxSteps) const
 {
     // A depth-first walk along the guide: down by first children until a
-    // key ends, then on to the next sibling, going back up as needed.
+    // key ends, then on to the next sibling, going back up as needed. The
+    // guide lists siblings in byte order, so a sibling whose label is not
+    // greater than its own is a link back: a corrupted file.
     QByteArray key;
     QVarLengthArray<quint32, 64> path{start};
+    quint64 steps = 0;
+    const auto step = [&](uchar label, quint32 &index) {
+        if (++steps > maxSteps || !follow(char(label), index) || path.size() > maxKeyLength)
+            return false;
+        key += char(label);
+        path.append(index);
+        return true;
+    };
     const auto down = [&](quint32 index) {
         while (!hasValue(index)) {
             const uchar label = guideChild(index);
-            if (label == 0 || !follow(char(label), index) || path.size() > maxKeyLength)
+            if (label == 0 || !step(label, index))
                 return false;
-            key += char(label);
-            path.append(index);
         }
         return true;
     };
-    if (!down(start) || !visit(key))
-        return;
+    if (!down(start))
+        return false;
+    if (!visit(key))
+        return true;
     for (;;) {
         quint32 index = path.last();
         if (const uchar child = guideChild(index); child != 0) {
-            if (!follow(char(child), index) || path.size() > maxKeyLength)
-                return;
-            key += char(child);
-            path.append(index);
+            if (!step(child, index))
+                return false;
         } else {
             // Up until a node has a next sibling.
             for (;;) {
                 if (path.size() <= 1)
-                    return;
+                    return true;
                 const uchar sibling = guideSibling(path.last());
+                const uchar label = uchar(key.back());
                 path.removeLast();
                 key.chop(1);
+                if (sibling != 0 && sibling <= label)
+                    return false;
                 if (sibling != 0) {
                     index = path.last();
-                    if (!follow(char(sibling), index))
-                        return;
-                    key += char(sibling);
-                    path.append(index);
+                    if (!step(sibling, index))
+                        return false;
                     break;
                 }
             }
         }
-        if (!down(path.last()) || !visit(key))
-            return;
+        if (!down(path.last()))
+            return false;
+        if (!visit(key))
+            return true;
     }
 }

@@ -12,7 +12,9 @@
 //
 // The bytes are used where they lie (a memory-mapped file); every step is
 // checked against the sizes, so a truncated or corrupted file gives wrong
-// answers or none, never a read outside the bytes or an endless walk.
+// answers or none, never a read outside the bytes, and a listing of keys
+// takes no more steps than the file has units: a guide whose links go round
+// in a circle ends the walk as a corrupted file.
 class Dawg {
 public:
     Dawg() = default;
@@ -28,9 +30,16 @@ public:
     qint32 value(quint32 index) const;
     // Calls `visit` with each key that completes the path to `index`, in
     // the guide's order (byte order). Stops when `visit` returns false.
-    void complete(quint32 index, const std::function<bool(QByteArrayView suffix)> &visit) const;
+    // Returns false when the walk found the file corrupted (a link that
+    // leads nowhere, or more steps than the file has units).
+    [[nodiscard]] bool complete(quint32 index, const std::function<bool(QByteArrayView suffix)> &visit) const;
+    // Every key of the DAWG, as complete() lists them but with no bound on
+    // the steps: the whole of a large dictionary takes more steps than it
+    // has units. For tools that read a dictionary they trust.
+    [[nodiscard]] bool listAll(const std::function<bool(QByteArrayView key)> &visit) const;
 
 private:
+    bool walk(quint32 index, const std::function<bool(QByteArrayView suffix)> &visit, quint64 maxSteps) const;
     quint32 unit(quint32 index) const;
     uchar guideChild(quint32 index) const;
     uchar guideSibling(quint32 index) const;

@@ -225,6 +225,13 @@ QString Morphology::normalForm(quint16 paradigmId, quint16 formIndex, const QStr
     return m_paradigmPrefixes[paradigm[2 * forms]] + form.mid(prefix.size(), stemLength) + m_suffixes[paradigm[0]];
 }
 
+void Morphology::completeOrFail(const Dawg &dawg, const QString &name, quint32 index,
+                                const std::function<bool(QByteArrayView)> &visit) const
+{
+    if (!dawg.complete(index, visit))
+        throw Error(dictionaryError(path(name), QStringLiteral("файл повреждён")));
+}
+
 QList<Morphology::Parse> Morphology::known(const QString &form) const
 {
     const std::optional<QByteArray> key = encodeAnsiExactly(form);
@@ -234,7 +241,7 @@ QList<Morphology::Parse> Morphology::known(const QString &form) const
     QByteArray fixed;
     similarKeys(m_words, *key, 0, Dawg::root, fixed, [&](const QByteArray &fixedKey, quint32 values) {
         const QString fixedForm = fixedKey == *key ? form : decodeAnsi(fixedKey);
-        m_words.complete(values, [&](QByteArrayView value) {
+        completeOrFail(m_words, QStringLiteral("words.dawg"), values, [&](QByteArrayView value) {
             const auto pair = numbers(value, 2);
             if (pair && (*pair)[0] < m_paradigms.size() && (*pair)[1] < m_paradigms[(*pair)[0]].size() / 3) {
                 const auto [paradigm, formIndex, unused] = *pair;
@@ -272,7 +279,8 @@ QList<Morphology::Parse> Morphology::predicted(const QString &form) const
             QByteArray fixed;
             similarKeys(suffixes, *end, 0, Dawg::root, fixed, [&](const QByteArray &fixedEnd, quint32 values) {
                 const QString fixedForm = start + decodeAnsi(fixedEnd);
-                suffixes.complete(values, [&](QByteArrayView value) {
+                completeOrFail(suffixes, QStringLiteral("prediction-suffixes-%1.dawg").arg(prefix), values,
+                               [&](QByteArrayView value) {
                     const auto triple = numbers(value, 3);
                     if (!triple || (*triple)[1] >= m_paradigms.size()
                         || (*triple)[2] >= m_paradigms[(*triple)[1]].size() / 3)

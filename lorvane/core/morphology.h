@@ -44,6 +44,7 @@ public:
 
     // The answer line of the analyser: "word{lemma1|lemma2}", a guessed
     // lemma marked "lemma?", "word{word??}" when there is no analysis.
+    // Both fail with an Error when the dictionary proves corrupted.
     QString answerLine(const QString &word) const;
 
 private:
@@ -59,6 +60,9 @@ private:
     QList<Parse> known(const QString &form) const;
     // The analyses guessed from the form's ending, likeliest first.
     QList<Parse> predicted(const QString &form) const;
+    // Lists the keys below `index`; a corrupted file fails, naming it.
+    void completeOrFail(const Dawg &dawg, const QString &name, quint32 index,
+                        const std::function<bool(QByteArrayView)> &visit) const;
     QString normalForm(quint16 paradigm, quint16 formIndex, const QString &form) const;
     // Orders the analyses by the probability of their tag for this form (when the dictionary has any).
     void byProbability(const QString &form, QList<Parse> &parses) const;
