@@ -133,7 +133,9 @@ ServicesWindow::ServicesWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(QStringLiteral("Адреса и ключи внешних служб (файл services.ini в папке программы). "
-                                            "Пустое поле: служба не задана. Сохранённое действует со следующего запроса."));
+                                            "Пустое поле: служба не задана. Сохранённое действует со следующего запроса. "
+                                            "«Сохранить» записывает только поля, изменённые в этом окне: ключ, "
+                                            "изменённый в файле тем временем, сохраняет новое значение."));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     layout->addWidget(m_scroll, 1);
@@ -272,16 +274,21 @@ void ServicesWindow::load()
     if (m_edited)
         return; // what was typed stays until it is saved
     const IniText ini = IniFile(servicesPath()).read();
-    for (const ServiceField &field : fields)
-        editOf(field)->setText(ini.readString(field.sectionName(), field.keyName()));
+    for (const ServiceField &field : fields) {
+        Row &row = m_rows[fieldId(field.sectionName(), field.keyName())];
+        row.loaded = ini.readString(field.sectionName(), field.keyName());
+        row.edit->setText(row.loaded);
+    }
 }
 
 IniText ServicesWindow::typedIni() const
 {
     IniText ini = IniFile(servicesPath()).read();
     for (const ServiceField &field : fields) {
-        const QString value = editOf(field)->text().trimmed();
-        if (ini.readString(field.sectionName(), field.keyName()) != value) // a line the user did not change stays as it is
+        const Row &row = m_rows[fieldId(field.sectionName(), field.keyName())];
+        const QString value = row.edit->text().trimmed();
+        // A line the user did not change stays as it is, in the file as it is now.
+        if (value != row.loaded && ini.readString(field.sectionName(), field.keyName()) != value)
             ini.writeString(field.sectionName(), field.keyName(), value);
     }
     return ini;
@@ -301,6 +308,7 @@ void ServicesWindow::save()
     // The file holds keys: it is readable by its owner only.
     writeFileBytes(servicesPath(), bytes, FileAccess::OwnerOnly);
     m_edited = false;
+    load(); // the fields show the file as it is now, edits made elsewhere included
     m_saved->setText(QStringLiteral("Сохранено"));
 }
 

@@ -36,6 +36,7 @@ private:
         QLineEdit *edit = nullptr;
         QPushButton *check = nullptr;
         QLabel *result = nullptr;
+        QString loaded; // the value the field was filled with from the file
     };
 
     QWidget *buildGroups();
@@ -45,7 +46,9 @@ private:
     void save();
     void check(const QString &fieldId);
     void chooseCaFile();
-    // services.ini as it is on disk with the typed values written in.
+    // services.ini as it is on disk now, with the value of each field the
+    // user changed since it was loaded written in: a key edited elsewhere in
+    // the meantime keeps its new value.
     IniText typedIni() const;
     QLineEdit *editOf(const ServiceField &field) const;
 

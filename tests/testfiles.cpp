@@ -1,5 +1,7 @@
 #include "testfiles.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -25,4 +27,10 @@ QByteArray utf16(const QString &text, bool littleEndian)
         bytes.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
     }
     return bytes;
+}
+
+int permissionBits(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }

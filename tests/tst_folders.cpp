@@ -35,6 +35,9 @@ void FoldersTest::init()
     QDir().mkpath(root(u"share/lorvane/defaults"_qs));
     writeBytes(root(u"share/lorvane/defaults/Setting.ini"_qs), "[Url]\r\nxml=nety\r\n");
     writeBytes(root(u"share/lorvane/defaults/tz.txt"_qs), "Тема: [name]\r\n");
+    writeBytes(root(u"share/lorvane/defaults/services.ini"_qs), "[search]\r\nxmlproxy_key=\r\n");
+    QFile::setPermissions(root(u"share/lorvane/defaults/services.ini"_qs),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QDir(m_home.path()).removeRecursively();
     QDir().mkpath(m_home.path());
     qputenv("HOME", m_home.path().toLocal8Bit());
@@ -79,8 +82,11 @@ void FoldersTest::installedCopyMakesTheUserFolderOnce()
     QCOMPARE(found.binaryDir, binaries());
     QVERIFY(found.installed);
     QCOMPARE(QDir(user).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{u"Setting.ini"_qs, u"tz"_qs, u"tz.txt"_qs}));
+             (QStringList{u"services.ini"_qs, u"Setting.ini"_qs, u"tz"_qs, u"tz.txt"_qs}));
     QCOMPARE(readBytes(user + u"/tz.txt"_qs), u"Тема: [name]\r\n"_qs.toUtf8());
+    // The file of keys is its owner's alone from the start, whatever the default's bits.
+    QCOMPARE(permissionBits(user + u"/services.ini"_qs), 0600);
+    QCOMPARE(readBytes(user + u"/services.ini"_qs), QByteArray("[search]\r\nxmlproxy_key=\r\n"));
 }
 
 void FoldersTest::installedCopyKeepsWhatTheUserHas()

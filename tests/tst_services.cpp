@@ -36,12 +36,6 @@ QByteArray userServices(const QString &base)
                       TextEncoding::Ansi);
 }
 
-int permissionBits(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
 void retype(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
@@ -72,6 +66,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void fieldsFilledChangedAndSaved();
+    void saveKeepsEditsMadeElsewhere();
     void showRevealsAKey();
     void caFileChosenInTheFileDialog();
     void checkTriesTheAddressAlone_data();
@@ -174,6 +169,24 @@ void ServicesTest::fieldsFilledChangedAndSaved()
     QTest::mouseClick(w->saveButton(), Qt::LeftButton);
     QCOMPARE(permissionBits(program(u"services.ini"_qs)), 0600);
     QCOMPARE(serviceSettings().network().timeoutMs, 30000);
+}
+
+void ServicesTest::saveKeepsEditsMadeElsewhere()
+{
+    writeBytes(program(u"services.ini"_qs), "[search]\r\nxmlproxy_user=me\r\nxmlproxy_key=old-key\r\n"
+                                            "[network]\r\ntimeout_s=60\r\n");
+    ServicesWindow *w = openServices();
+    QVERIFY(w);
+    // While the window is open, the key is changed in an editor; the user changes only the time-out.
+    writeBytes(program(u"services.ini"_qs), "[search]\r\nxmlproxy_user=me\r\nxmlproxy_key=edited-key\r\n"
+                                            "[network]\r\ntimeout_s=60\r\n");
+    retype(w->field(u"network"_qs, u"timeout_s"_qs), u"90"_qs);
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QCOMPARE(readBytes(program(u"services.ini"_qs)), QByteArray("[search]\r\nxmlproxy_user=me\r\nxmlproxy_key=edited-key\r\n"
+                                                                "[network]\r\ntimeout_s=90\r\n"));
+    // The window now shows the file as it is.
+    QCOMPARE(w->field(u"search"_qs, u"xmlproxy_key"_qs)->text(), u"edited-key"_qs);
 }
 
 void ServicesTest::showRevealsAKey()

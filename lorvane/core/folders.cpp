@@ -1,6 +1,7 @@
 #include "folders.h"
 
 #include "error.h"
+#include "textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +33,16 @@ void fillUserFolder(const QString &folder, const QString &defaults)
         const QFileInfo target(folder + u'/' + file.fileName());
         if (target.exists() || target.isSymLink())
             continue;
-        // QFile::copy writes a temporary file and renames it: no half default is ever left.
-        if (!QFile::copy(file.filePath(), target.filePath()))
-            throw Error(QStringLiteral("Не удалось скопировать %1 в папку %2")
-                            .arg(file.fileName(), QDir::toNativeSeparators(folder)));
+        // Written whole or not at all; services.ini holds keys, so it is
+        // readable by its owner only from the moment it exists.
+        try {
+            const bool keys = file.fileName() == u"services.ini";
+            writeFileBytes(target.filePath(), readFileBytes(file.filePath()),
+                           keys ? FileAccess::OwnerOnly : FileAccess::AsBefore);
+        } catch (const Error &error) {
+            throw Error(QStringLiteral("Не удалось скопировать %1 в папку %2: %3")
+                            .arg(file.fileName(), QDir::toNativeSeparators(folder), error.message()));
+        }
     }
 }
 
