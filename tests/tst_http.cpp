@@ -17,6 +17,7 @@ private Q_SLOTS:
     void refusedConnectionNamesHostOnly();
     void badAddresses_data();
     void badAddresses();
+    void addressesTakenAsABrowserTakesThem();
     void declaredCharsetDecodesText();
     void batchLimitsAndOrder();
 };
@@ -112,6 +113,24 @@ void HttpTest::badAddresses()
     TempFolders dirs;
     const QString error = errorOf([&] { httpGet({address, "*/*", "A", true, 0}, serviceSettings().network()); });
     QVERIFY(error.startsWith(u"Неверный адрес запроса"_qs));
+}
+
+void HttpTest::addressesTakenAsABrowserTakesThem()
+{
+    TempFolders dirs;
+    HttpsServer server;
+    server.writeServices(dirs.program(), "");
+    server.answer("/p%20a%7Cb%7Bc%7D%5E", {"fine", "text/html"});
+    const HttpAnswer answer =
+        httpGet({server.base() + u"/p a|b{c}^?q=1 2"_qs, "*/*", "A", true, 0}, serviceSettings().network());
+    QCOMPARE(answer.body, QByteArray("fine"));
+    QCOMPARE(server.distinctLines(), QList<QByteArray>{"GET /p%20a%7Cb%7Bc%7D%5E?q=1%202 HTTP/1.1"});
+    // Still not an address: a failure with its reason, never the address itself.
+    const QString error = errorOf([&] {
+        httpGet({u"https://exa mple.example/?key=topsecret"_qs, "*/*", "A", true, 0}, serviceSettings().network());
+    });
+    QVERIFY2(error.startsWith(u"Неверный адрес запроса: Invalid hostname"_qs), qPrintable(error));
+    QVERIFY(!error.contains(u"topsecret"_qs));
 }
 
 void HttpTest::declaredCharsetDecodesText()

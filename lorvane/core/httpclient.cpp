@@ -51,8 +51,19 @@ bool isWebScheme(const QUrl &url)
 
 QUrl checkedUrl(const QString &address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !isWebScheme(url))
+    QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        // Taken as a browser takes it: spaces and the characters that strict
+        // parsing refuses ("|", "{", "^", ...) percent-encoded.
+        const QUrl tolerant(address, QUrl::TolerantMode);
+        url = QUrl(QString::fromLatin1(tolerant.toEncoded()), QUrl::StrictMode);
+        if (!tolerant.isValid() || !url.isValid()) {
+            // Qt's reason goes on to quote the address, which may hold a key.
+            const QString reason = tolerant.errorString().section(QStringLiteral("; source was"), 0, 0);
+            throw Error(QStringLiteral("Неверный адрес запроса: ") + reason);
+        }
+    }
+    if (url.host().isEmpty() || !isWebScheme(url))
         throw Error(QStringLiteral("Неверный адрес запроса: нужен адрес http(s) с именем сервера"));
     return url;
 }
