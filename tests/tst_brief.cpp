@@ -205,6 +205,10 @@ void BriefTest::failures_data()
     QTest::newRow("title with a slash") << u"../../evil"_qs << true << true
                                         << u"Cannot create file \"%P/tz/../../evil.txt\". Invalid argument."_qs;
     QTest::newRow("title dot-dot") << u".."_qs << true << true << u"Cannot create file \"%P/tz/...txt\". Invalid argument."_qs;
+    // 126 Cyrillic letters and ".txt": 256 bytes.
+    QTest::newRow("title too long") << QString(126, u'я') << true << true
+                                    << u"Cannot create file \"%P/tz/"_qs + QString(126, u'я')
+                                           + u".txt\". File name too long: at most 255 bytes."_qs;
 }
 
 void BriefTest::failures()

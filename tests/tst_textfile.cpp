@@ -19,6 +19,7 @@ private Q_SLOTS:
     void missingFileMessage();
     void readOnlyTargetIsRefusedAndKept();
     void replaceKeepsPermissionBits();
+    void longestNameIsWritten();
     void unwritableFolderMessage();
     void codePageMatchesWindows1251AndRoundTrips();
     void utf8Validity_data();
@@ -124,7 +125,17 @@ void TextFileTest::replaceKeepsPermissionBits()
     struct stat info = {};
     ::stat(QFile::encodeName(path).constData(), &info);
     QCOMPARE(info.st_mode & 0777, 0640u);
-    QCOMPARE(QDir(dirs.work()).entryList(QDir::Files), QStringList{u"f.txt"_qs}); // no temporary left behind
+    QCOMPARE(QDir(dirs.work()).entryList(QDir::Files | QDir::Hidden), QStringList{u"f.txt"_qs}); // no temporary left behind
+}
+
+void TextFileTest::longestNameIsWritten()
+{
+    // 125 Cyrillic letters and ".txt": 254 bytes, within the file system's 255.
+    TempFolders dirs;
+    const QString path = dirs.work(QString(125, u'я') + u".txt"_qs);
+    writeFileBytes(path, "brief");
+    QCOMPARE(readBytes(path), QByteArray("brief"));
+    QCOMPARE(QDir(dirs.work()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void TextFileTest::unwritableFolderMessage()

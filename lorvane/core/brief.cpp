@@ -4,6 +4,7 @@
 #include "folders.h"
 #include "textfile.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 
@@ -33,9 +34,14 @@ QStringList fillBrief(const QStringList &templ, const BriefContent &content)
 
 QString briefPath(const QString &title)
 {
-    const QString path = folders().programFile(QStringLiteral("tz/") + title + QStringLiteral(".txt"));
+    const QString name = title + QStringLiteral(".txt");
+    const QString path = folders().programFile(QStringLiteral("tz/") + name);
     if (title.contains(u'/') || title == u"." || title == u"..")
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemErrorText(EINVAL)));
+    if (QFile::encodeName(name).size() > longestFileName)
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2: at most %3 bytes")
+                        .arg(path, systemErrorText(ENAMETOOLONG))
+                        .arg(longestFileName));
     return path;
 }
 

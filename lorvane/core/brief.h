@@ -28,9 +28,14 @@ struct BriefContent {
 // the markers before it produced.
 QStringList fillBrief(const QStringList &templ, const BriefContent &content);
 
+// The longest file name the file system takes, in bytes.
+constexpr qsizetype longestFileName = 255;
+
 // The brief's file: tz/<title>.txt in the program folder. A title that would
 // lead out of that folder ("/" in it, "." or "..") fails as the file system
-// refuses a name: "Cannot create file "…". Invalid argument".
+// refuses a name: "Cannot create file "…". Invalid argument"; a name longer
+// than the file system takes fails with "File name too long: at most 255
+// bytes", before any work is done for it.
 QString briefPath(const QString &title);
 
 // The stop-phrase file's text with a phrase appended on a line of its own,

@@ -269,7 +269,9 @@ void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess acc
     // Written beside the target and renamed over it only when every byte is on
     // disk, so a failure (a full disk among them) leaves the old file whole.
     const QByteArray target = QFile::encodeName(fullPath(path));
-    QByteArray temporary = target + ".XXXXXX";
+    // A short name of its own in the same folder: any target name the file
+    // system takes, up to its longest, can be written.
+    QByteArray temporary = QFile::encodeName(QFileInfo(fullPath(path)).absolutePath()) + "/.lorvane-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         throw Error(cannotCreate(path, systemErrorText(errno)));
