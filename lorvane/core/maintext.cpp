@@ -119,9 +119,12 @@ bool isHidden(const GumboElement &element)
         return true;
     if (attribute(element, "aria-hidden").trimmed().compare(u"true", Qt::CaseInsensitive) == 0)
         return true;
+    const GumboAttribute *style = gumbo_get_attribute(&element.attributes, "style");
+    if (!style)
+        return false;
     static const QRegularExpression invisible(QStringLiteral("(^|;)\\s*(display\\s*:\\s*none|visibility\\s*:\\s*hidden)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
-    return invisible.match(attribute(element, "style")).hasMatch();
+    return invisible.match(QString::fromUtf8(style->value)).hasMatch();
 }
 
 bool hasFrameRole(const GumboElement &element)
@@ -560,7 +563,10 @@ qint64 charactersWithoutSpaces(QStringView text)
     qint64 count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        const char16_t code = c.unicode();
+        if ((code > u' ' && code < 0x80) || (code >= 0x400 && code < 0x500)) { // Latin and Cyrillic: no look-up
+            ++count;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
             ++count;
         } else if (!c.isSpace()) {
