@@ -173,15 +173,10 @@ void TForm2::WriteLog(const QString &text)
         return;
     const QString path = folders().workFile(QStringLiteral("deletestop.txt"));
     const QByteArray bytes = readFileBytes(path);
-    // Read as the harvest reads it (byte-order mark, else Windows-1251) and
-    // written back in the same encoding, so no phrase is lost; a UTF-8 file
-    // without a mark is taken as UTF-8 and gets one.
+    // Written back in the encoding it was read in, so no phrase is lost; a
+    // UTF-8 file without a mark is taken as UTF-8 and gets one.
     TextEncoding encoding = TextEncoding::Ansi;
-    QString content = decodeText(bytes, &encoding);
-    if (encoding == TextEncoding::Ansi && isValidUtf8(bytes)) {
-        content = QString::fromUtf8(bytes);
-        encoding = TextEncoding::Utf8Bom;
-    }
+    const QString content = decodeUserText(bytes, &encoding);
     writeFileBytes(path, encodeText(appendPhrase(content, text), encoding));
 }
 

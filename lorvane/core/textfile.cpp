@@ -262,6 +262,26 @@ TextFile readTextFile(const QString &path)
     return result;
 }
 
+QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding)
+{
+    TextEncoding found = TextEncoding::Ansi;
+    QString text = decodeText(bytes, &found);
+    if (found == TextEncoding::Ansi && isValidUtf8(bytes)) {
+        text = QString::fromUtf8(bytes);
+        found = TextEncoding::Utf8Bom;
+    }
+    if (encoding)
+        *encoding = found;
+    return text;
+}
+
+TextFile readUserTextFile(const QString &path)
+{
+    TextFile result;
+    result.lines = splitLines(decodeUserText(readFileBytes(path), &result.encoding));
+    return result;
+}
+
 void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)
 {
     if (hasNoWritePermission(path))

@@ -20,6 +20,12 @@ QStringList splitLines(const QString &text);
 
 // Decodes bytes by their byte-order mark (UTF-8, UTF-16 LE/BE), else Windows-1251.
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
+// Decodes a text a user saved anywhere: a byte-order mark decides; else
+// text that is valid UTF-8 is UTF-8 (as Linux writes it; `encoding` then
+// says Utf8Bom, the encoding it is written back in); else Windows-1251.
+QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
+// A whole file read so. Fails as readTextFile() does.
+TextFile readUserTextFile(const QString &path);
 // Encodes text in the given encoding, with its byte-order mark.
 QByteArray encodeText(const QString &text, TextEncoding encoding);
 // UTF-8 text; a leading byte-order mark is no part of it.
