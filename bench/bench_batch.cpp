@@ -78,6 +78,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTemporaryDir program, work;
     QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), program.filePath(QStringLiteral("lorvane")));
+    QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), program.filePath(QStringLiteral("mystem.exe")));
     QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), program.filePath(QStringLiteral("morphology")));
     QDir(program.path()).mkdir(QStringLiteral("tz"));
     for (const char *name : {"tz.txt", "stop.txt", "stop-url.txt", "deletestop.txt"})

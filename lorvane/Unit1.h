@@ -26,7 +26,6 @@ public:
     void setWordList(const QStringList &lines) override;
     void setWordListText(const QString &text) override;
     void setWordListWaiting(bool waiting) override;
-    void StopslovaMemo() override;
     QStringList keyPhrases() const override;
     QString articleTitle() const override;
     void setScratch(const QStringList &lines) override;
@@ -51,6 +50,8 @@ private:
     void Timer1Timer();
     // Reads stop.txt into the hidden Memo3 and returns its lines.
     QStringList loadStopWords();
+    // Removes the stop words of stop.txt from the word list.
+    void StopslovaMemo();
 
     std::unique_ptr<Ui::TForm1> ui;
     QTimer *Timer1 = nullptr; // one shot; gone after its first tick

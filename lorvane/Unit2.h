@@ -12,8 +12,10 @@ class TForm2;
 }
 class QLabel;
 class ServiceSettings;
-struct Page;
+struct QueryInput;
+struct QueryRun;
 struct SearchRequest;
+enum class QueryStage;
 
 // The headings window: query, headings, plan, sources, requirements, text size.
 class TForm2 : public QWidget, public HeadingsWindowFace {
@@ -51,17 +53,16 @@ private:
     QStringList sources() const;
     void setStatusText(const QString &text);
 
-    // "Скачать" and its stages (Unit2Harvest.cpp).
+    // "Скачать" (Unit2Harvest.cpp): the query pipeline with this window's
+    // inputs, each stage in the status bar, the result in the windows.
     void Button1Click();
-    std::optional<QByteArray> LoadXML(const ServiceSettings &services);
-    std::optional<QByteArray> SendMesageXMLProxy(const SearchRequest &request, const ServiceSettings &services);
-    QByteArray SendMesageYandex(const SearchRequest &request, const ServiceSettings &services);
-    void mergeWordList();
-    void SendMesageH2(const QStringList &b, const ServiceSettings &services, const QList<Page> &pages);
-    // The pages of the result list, each once, when the built-in headings
-    // harvest or the competitor analysis needs them; the analysis of them.
-    QList<Page> readPages(const QStringList &urls, const ServiceSettings &services);
-    void cleanUpHeadings();
+    // The query and everything it needs, read and checked before its first
+    // request; nothing when the query is empty or its search service is not set.
+    std::optional<QueryInput> queryInput(const ServiceSettings &services);
+    void showStage(QueryStage stage, int done, int total, const SearchRequest &search, const ServiceSettings &services);
+    // Writes yandex2.xml and h2-h3.xml and fills the controls from the run; a
+    // failure that ended it is shown once what it found is in place.
+    void showRun(const QueryRun &run, const SearchRequest &search, const ServiceSettings &services);
 
     std::unique_ptr<Ui::TForm2> ui;
     QLabel *m_statusPanel = nullptr;

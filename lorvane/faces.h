@@ -23,8 +23,6 @@ public:
     virtual void setWordListText(const QString &text) = 0;
     // While a command that will rewrite the word list waits, it takes no typing.
     virtual void setWordListWaiting(bool waiting) = 0;
-    // Removes the stop words of stop.txt from the word list.
-    virtual void StopslovaMemo() = 0;
     // The key phrases that go into the brief, and the article title.
     virtual QStringList keyPhrases() const = 0;
     virtual QString articleTitle() const = 0;

@@ -57,6 +57,11 @@ private Q_SLOTS:
     void briefsByteForByte();
     void failingQueryAmongGoodOnes_data();
     void failingQueryAmongGoodOnes();
+    void namesThatCannotBeBriefsAreToldFirst();
+    void runInputsCheckedBeforeAnyRequest_data();
+    void runInputsCheckedBeforeAnyRequest();
+    void listInUtf8WithoutAMark();
+    void notesDoNotStopTheBrief();
     void skippedAndForced();
     void pauseWaitsBetweenQueries();
     void liveStageOnATerminal();
@@ -81,6 +86,7 @@ void BatchTest::initTestCase()
 {
     // The program folder: the program itself, its dictionary and tz/.
     QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), program(u"lorvane"_qs)));
+    QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), program(u"mystem.exe"_qs)));
     QVERIFY(QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), program(u"morphology"_qs)));
     const QString base = m_server.base();
     m_server.answer(searchPath(u"окна"_qs).toUtf8(),
@@ -200,8 +206,6 @@ void BatchTest::failingQueryAmongGoodOnes_data()
                       "<error code=\"15\">Sorry, there are no results</error></response></yandexsearch>")
         << u"127.0.0.1: служба поиска ответила: Sorry, there are no results"_qs;
     QTest::newRow("not XML") << u"мусор"_qs << 200 << QByteArray("<html>") << QString(); // the parser's own message
-    QTest::newRow("a query that is no file name") << u"окна/двери"_qs << 200 << QByteArray()
-                                                  << u"Cannot create file \"%1/окна/двери.txt\". Invalid argument"_qs;
 }
 
 void BatchTest::failingQueryAmongGoodOnes()
@@ -226,6 +230,95 @@ void BatchTest::failingQueryAmongGoodOnes()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.out.join(u'\n').contains(QString::fromLatin1(userKey)));
     QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"двери.txt"_qs, u"окна.txt"_qs}));
+}
+
+void BatchTest::namesThatCannotBeBriefsAreToldFirst()
+{
+    // 126 Cyrillic letters: 252 bytes, and ".txt" makes 256.
+    const QString tooLong = QString(126, u'я');
+    writeList(u"окна\nокна/двери\n%1\nдвери\n"_qs.arg(tooLong));
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out, (QStringList{
+                          u"[2/4] окна/двери — ошибка: Cannot create file \"%1/окна/двери.txt\". Invalid argument"_qs.arg(
+                              program(u"tz"_qs)),
+                          u"[3/4] %1 — ошибка: Cannot create file \"%2/%1.txt\". File name too long: at most 255 bytes"_qs
+                              .arg(tooLong, program(u"tz"_qs)),
+                          u"[1/4] окна — готово: tz/окна.txt"_qs, u"[4/4] двери — готово: tz/двери.txt"_qs,
+                          u"Готово: 2, пропущено: 0, ошибок: 2"_qs}));
+    QCOMPARE(run.exitCode, 1);
+    // Those two sent nothing.
+    const QByteArray sent = m_server.distinctLines().join('\n');
+    QVERIFY(!sent.contains(UrlEncode(u"окна/двери"_qs.toUtf8()).toUtf8()));
+    QVERIFY(!sent.contains(UrlEncode(tooLong.toUtf8()).toUtf8()));
+}
+
+void BatchTest::runInputsCheckedBeforeAnyRequest_data()
+{
+    QTest::addColumn<QString>("missing"); // a working file, or a key of services.ini
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tz.txt") << u"tz.txt"_qs << u"lorvane: Cannot open file \"%1\". No such file or directory\n"_qs;
+    QTest::newRow("stop.txt") << u"stop.txt"_qs << u"lorvane: Cannot open file \"%1\". No such file or directory\n"_qs;
+    QTest::newRow("stop-url.txt") << u"stop-url.txt"_qs
+                                  << u"lorvane: Cannot open file \"%1\". No such file or directory\n"_qs;
+    QTest::newRow("deletestop.txt") << u"deletestop.txt"_qs
+                                    << u"lorvane: Cannot open file \"%1\". No such file or directory\n"_qs;
+    QTest::newRow("the search account") << u"xmlproxy_key"_qs
+                                        << u"lorvane: Не задана настройка службы: [search] xmlproxy_key в файле services.ini\n"_qs;
+}
+
+void BatchTest::runInputsCheckedBeforeAnyRequest()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, message);
+    if (missing.endsWith(u".txt"_qs))
+        QFile::remove(work(missing));
+    else
+        m_server.writeServices(program(), "[search]\r\nxmlproxy_endpoint=" + m_server.base().toUtf8()
+                                              + "/search/xml\r\nxmlproxy_user=me\r\nxmlproxy_key=\r\n");
+    writeList(u"окна\nдвери\nокна/двери\n"_qs);
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, message.contains(u"%1"_qs) ? message.arg(work(missing)) : message);
+    QCOMPARE(run.out, QStringList());
+    QVERIFY(m_server.requests.isEmpty());
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void BatchTest::listInUtf8WithoutAMark()
+{
+    // As a Linux editor saves it; and one in Windows-1251 still reads as before.
+    writeBytes(work(u"utf8.txt"_qs), u"окна\n"_qs.toUtf8());
+    Run run = runBatch({u"--batch"_qs, u"utf8.txt"_qs});
+    QCOMPARE(run.out.first(), u"[1/1] окна — готово: tz/окна.txt"_qs);
+    QVERIFY(m_server.distinctLines().first().contains(searchPath(u"окна"_qs).toUtf8()));
+    writeBytes(work(u"ansi.txt"_qs), encodeText(u"двери\r\n"_qs, TextEncoding::Ansi));
+    run = runBatch({u"--batch"_qs, u"ansi.txt"_qs});
+    QCOMPARE(run.out.first(), u"[1/1] двери — готово: tz/двери.txt"_qs);
+}
+
+void BatchTest::notesDoNotStopTheBrief()
+{
+    // A result page that cannot be read, and a headings service that fails.
+    m_server.answer(searchPath(u"балкон"_qs).toUtf8(),
+                    {searchAnswer(m_server.base(), {{u"/p/one"_qs, u"<hlword>балкон</hlword>"_qs}, {u"/p/gone"_qs, QString()}})});
+    m_server.answer("/p/gone", {"gone", "text/plain", 404, "Not Found"});
+    writeList(u"балкон\n"_qs);
+    Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out, (QStringList{u"[1/1] балкон — готово: tz/балкон.txt"_qs,
+                                   u"    замечание: 127.0.0.1: HTTP/1.1 404 Not Found"_qs,
+                                   u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
+    QCOMPARE(run.exitCode, 0);
+
+    m_server.writeServices(program(), "[search]\r\nxmlproxy_endpoint=" + m_server.base().toUtf8()
+                                          + "/search/xml\r\nxmlproxy_user=me\r\nxmlproxy_key=k\r\n[headings]\r\nparser_base="
+                                          + m_server.base().toUtf8() + "/broken\r\nparser_script_path=/p.php\r\n");
+    run = runBatch({u"--force"_qs, u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(u"    замечание: 127.0.0.1: HTTP/1.1 404 Not Found"_qs), qPrintable(run.out.join(u'\n')));
+    // No headings came: the plan is empty, the rest of the brief is there.
+    const QString brief = decodeText(readBytes(program(u"tz/балкон.txt"_qs)));
+    QVERIFY2(brief.contains(u"План:\r\n\r\nТребования"_qs), qPrintable(brief));
+    QVERIFY(brief.contains(u"Слова:\r\nбалкон\r\n"_qs));
 }
 
 void BatchTest::skippedAndForced()

@@ -115,7 +115,7 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
     const QByteArray old = bom + "old\r\n";
     QDir(dirs.program()).mkdir(u"tz"_qs);
     for (const QString &name : {u"W/deletestop.txt"_qs, u"P/Setting.ini"_qs, u"P/tz/статья.txt"_qs, u"W/buk.csv"_qs,
-                                u"W/in.txt"_qs, u"W/yandex2.xml"_qs, u"W/stop.txt"_qs, u"W/tz.txt"_qs})
+                                u"W/in.txt"_qs, u"W/yandex2.xml"_qs, u"W/stop.txt"_qs, u"W/stop-url.txt"_qs, u"W/tz.txt"_qs})
         writeBytes((name[0] == u'W' ? dirs.work() : dirs.program()) + name.mid(1), old);
     QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), dirs.program(u"mystem.exe"_qs));
     server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()

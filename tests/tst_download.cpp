@@ -50,8 +50,8 @@ private Q_SLOTS:
     void emptyQueryChangesNothing();
     void directModeFailureChangesNothing();
     void proxyModeFailureKeepsOldAnswer();
-    void missingStopUrlList();
-    void missingHeadingStopPhrases();
+    void inputsCheckedBeforeTheSearch_data();
+    void inputsCheckedBeforeTheSearch();
     void failedLemmatisationRestoresWordList();
     void answerThatIsNotXmlKeepsRequestStatus();
     void parserWithoutScriptPathFailsAtOnce();
@@ -161,41 +161,51 @@ void DownloadTest::proxyModeFailureKeepsOldAnswer()
     QCOMPARE(statusText(), u"Запрос к 127.0.0.1..."_qs);
 }
 
-void DownloadTest::missingStopUrlList()
+void DownloadTest::inputsCheckedBeforeTheSearch_data()
 {
-    DownloadFixture f;
-    QFile::remove(f.dirs.work(u"stop-url.txt"_qs));
-    headingsUi().Memo1->setPlainText(u"old heading"_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(Dialogs::shown().first().startsWith(u"error: Cannot open file \""_qs));
-    QVERIFY(!memoLines(mainUi().Memo2).isEmpty()); // merged
-    QVERIFY(headingsUi().Memo1->toPlainText().isEmpty());
-    QCOMPARE(headingsUi().ListBox2->count(), 0);
-    QCOMPARE(f.server.distinctLines().size(), 1); // the search only
+    QTest::addColumn<QString>("missing"); // W/: in the working folder, P/: in the program folder
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stop.txt") << u"W/stop.txt"_qs << u"error: Cannot open file \"%1\". No such file or directory."_qs;
+    QTest::newRow("stop-url.txt") << u"W/stop-url.txt"_qs << u"error: Cannot open file \"%1\". No such file or directory."_qs;
+    QTest::newRow("deletestop.txt") << u"W/deletestop.txt"_qs
+                                    << u"error: Cannot open file \"%1\". No such file or directory."_qs;
+    QTest::newRow("the analyser") << u"P/mystem.exe"_qs << u"error: Ошибка лемматизации: нет программы %1."_qs;
 }
 
-void DownloadTest::missingHeadingStopPhrases()
+void DownloadTest::inputsCheckedBeforeTheSearch()
 {
+    QFETCH(QString, missing);
+    QFETCH(QString, message);
     DownloadFixture f;
-    QFile::remove(f.dirs.work(u"deletestop.txt"_qs));
+    const QString path = (missing.startsWith(u'W') ? f.dirs.work() : f.dirs.program()) + missing.mid(1);
+    QFile::remove(path);
+    mainUi().Memo2->setPlainText(u"Окна\nключ\n"_qs);
+    headingsUi().Memo1->setPlainText(u"old heading"_qs);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
-    QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(Dialogs::shown().first().contains(u"deletestop.txt"_qs));
-    QCOMPARE(memoLines(headingsUi().Memo1), rawHeadings);
-    QCOMPARE(statusText(), u"Парсинг H2-H3..."_qs);
+    QCOMPARE(Dialogs::shown(), QStringList{message.arg(path)});
+    // Nothing was asked for, and nothing changed.
+    QVERIFY(f.server.requests.isEmpty());
+    QVERIFY(statusText().isEmpty());
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"Окна\nключ\n"_qs);
+    QCOMPARE(headingsUi().Memo1->toPlainText(), u"old heading"_qs);
+    QVERIFY(!QFile::exists(f.dirs.work(u"yandex2.xml"_qs)));
 }
 
 void DownloadTest::failedLemmatisationRestoresWordList()
 {
     DownloadFixture f;
-    QFile::remove(f.dirs.program(u"mystem.exe"_qs));
+    const QString analyser = f.dirs.program(u"mystem.exe"_qs);
+    QFile::remove(analyser);
+    writeBytes(analyser, "#!/bin/sh\necho broken >&2\nexit 3\n");
+    QFile::setPermissions(analyser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     mainUi().Memo2->setPlainText(u"Окна\nключ\n"_qs);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs));
+    QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs), qPrintable(Dialogs::shown().first()));
     QCOMPARE(mainUi().Memo2->toPlainText(), u"Окна\nключ\n"_qs);
     QCOMPARE(statusText(), u"Лематизация..."_qs);
+    // The highlighted words wait for the next run.
+    QVERIFY(HlWords.contains(u"пластиковые"_qs));
 }
 
 void DownloadTest::answerThatIsNotXmlKeepsRequestStatus()

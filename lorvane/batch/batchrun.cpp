@@ -3,17 +3,16 @@
 #include "brief.h"
 #include "error.h"
 #include "httpclient.h"
-#include "programsettings.h"
-#include "querybrief.h"
-#include "services.h"
 #include "textfile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -26,7 +25,7 @@ QStringList readQueries(const QString &path)
 {
     QStringList queries;
     QSet<QString> seen;
-    for (const QString &line : readTextFile(path).lines) {
+    for (const QString &line : readUserTextFile(path).lines) {
         const QString query = line.trimmed();
         if (!query.isEmpty() && !seen.contains(query)) {
             seen.insert(query);
@@ -43,14 +42,45 @@ BatchRun::BatchRun(const BatchOptions &options, std::FILE *out, bool live)
 
 int BatchRun::run(const QStringList &queries)
 {
+    // Everything the run needs is read and checked before its first request.
+    std::optional<BatchInputs> inputs;
+    try {
+        inputs = readBatchInputs();
+    } catch (const Error &error) {
+        std::fprintf(stderr, "lorvane: %s\n", error.message().toUtf8().constData());
+        return 2;
+    }
+    QTemporaryDir exchange; // the lemmatiser's files, away from the windows' in.txt and out.txt
+    if (!exchange.isValid()) {
+        std::fprintf(stderr, "lorvane: %s\n", exchange.errorString().toUtf8().constData());
+        return 2;
+    }
+    const LemmatiserFiles lemmatiser{exchange.filePath(QStringLiteral("in.txt")), exchange.filePath(QStringLiteral("out.txt"))};
+
+    // A query whose brief cannot have its name is told at once, and sends nothing.
+    QList<QString> nameErrors(queries.size());
     for (qsizetype i = 0; i < queries.size(); ++i) {
-        m_prefix = QStringLiteral("[%1/%2] %3").arg(i + 1).arg(queries.size()).arg(queries[i]);
+        try {
+            (void)briefPath(queries[i]);
+        } catch (const Error &error) {
+            nameErrors[i] = error.message();
+            ++m_failed;
+            print(prefix(i, queries) + QStringLiteral(" — ошибка: ") + error.message());
+        }
+    }
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+        if (!nameErrors[i].isEmpty())
+            continue;
+        m_prefix = prefix(i, queries);
         QString detail;
+        QStringList notes;
         m_running = true;
-        const Outcome outcome = runQuery(queries[i], &detail);
+        const Outcome outcome = runQuery(queries[i], *inputs, lemmatiser, &detail, &notes);
         m_running = false;
         ++(outcome == Outcome::Done ? m_done : outcome == Outcome::Skipped ? m_skipped : m_failed);
         print(m_prefix + QStringLiteral(" — ") + detail);
+        for (const QString &note : notes)
+            print(QStringLiteral("    замечание: ") + note);
         QCoreApplication::processEvents(); // a Ctrl+C during the query's last stages is heard here
         closeIdleConnections(); // the next query goes to other sites
     }
@@ -58,7 +88,13 @@ int BatchRun::run(const QStringList &queries)
     return m_failed > 0 ? 1 : 0;
 }
 
-BatchRun::Outcome BatchRun::runQuery(const QString &query, QString *detail)
+QString BatchRun::prefix(qsizetype index, const QStringList &queries)
+{
+    return QStringLiteral("[%1/%2] %3").arg(index + 1).arg(queries.size()).arg(queries[index]);
+}
+
+BatchRun::Outcome BatchRun::runQuery(const QString &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
+                                     QString *detail, QStringList *notes)
 {
     try {
         const QString path = briefPath(query);
@@ -69,11 +105,11 @@ BatchRun::Outcome BatchRun::runQuery(const QString &query, QString *detail)
         }
         pause();
         m_sentRequests = true;
-        const ServiceSettings services = serviceSettings();
-        const QueryBrief brief = makeQueryBrief(query, services, readProgramSettings().value_or(ProgramSettings()),
-                                                [this](const QString &stage) { showStage(stage); });
+        const QueryBrief brief =
+            makeQueryBrief(query, inputs, lemmatiser, [this](const QString &stage) { showStage(stage); });
         writeTextFile(path, brief.lines, brief.encoding);
         *detail = QStringLiteral("готово: ") + shown;
+        *notes = brief.notes;
         return Outcome::Done;
     } catch (const Error &error) {
         *detail = QStringLiteral("ошибка: ") + error.message();

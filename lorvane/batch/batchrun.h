@@ -1,5 +1,7 @@
 #pragma once
 
+#include "querybrief.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -12,8 +14,9 @@ struct BatchOptions {
     int pauseMs = 0;    // the wait before each query that sends requests, after the first
 };
 
-// The queries of a list file, read by the text-file rules: each non-empty
-// line, trimmed, in order, each once. Fails as readTextFile() does.
+// The queries of a list file: a byte-order mark decides its encoding, else
+// valid UTF-8 is UTF-8, else it is Windows-1251; each non-empty line,
+// trimmed, in order, each once. Fails as readTextFile() does.
 QStringList readQueries(const QString &path);
 
 class BatchRun {
@@ -22,7 +25,8 @@ public:
     BatchRun(const BatchOptions &options, std::FILE *out, bool live);
 
     // Makes the briefs; returns the exit status: 0 when every query gave or
-    // kept its brief, 1 when any failed.
+    // kept its brief, 1 when any failed, 2 when the run could not start (a
+    // service not set, a stop list or the template missing: nothing sent).
     int run(const QStringList &queries);
     // Ctrl+C: prints the summary of what is done and ends the process with
     // status 130. Called from the event loop, never while a brief is being
@@ -31,7 +35,9 @@ public:
 
 private:
     enum class Outcome { Done, Skipped, Failed };
-    Outcome runQuery(const QString &query, QString *detail);
+    static QString prefix(qsizetype index, const QStringList &queries);
+    Outcome runQuery(const QString &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
+                     QString *detail, QStringList *notes);
     void pause();
     void print(const QString &text);
     void showStage(const QString &stage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "programsettings.h"
+#include "querypipeline.h"
 #include "services.h"
 #include "textfile.h"
 
@@ -8,11 +9,22 @@
 #include <QStringList>
 #include <functional>
 
-// The brief of one query made without a window: the harvest of "Скачать"
-// into an empty word list, then the brief of "ТЗ", from the core's stages.
-// The windows' working files (yandex2.xml, h2-h3.xml, in.txt, out.txt) are
-// neither read nor written: the lemmas come from the analyser's library in
-// this process.
+// The brief of one query made without a window: the query pipeline into an
+// empty word list, then the brief of "ТЗ". The windows' working files
+// (yandex2.xml, h2-h3.xml, in.txt, out.txt) are neither read nor written:
+// the lemmatiser exchanges its files in a folder of the run's own.
+
+// What every query of a run needs, read and checked before the first request.
+struct BatchInputs {
+    ServiceSettings services;
+    ProgramSettings settings;
+    StopLists stops;
+    TextFile templ; // tz.txt of the working folder
+};
+// Fails with the first thing that is missing: the search service of the
+// settings' mode, the parser script's path, the analyser program, a stop
+// list, the brief template.
+BatchInputs readBatchInputs();
 
 // Hears the stage a query has reached: "поиск", "леммы", "страницы 4/10",
 // "заголовки", "анализ", "ТЗ".
@@ -21,14 +33,10 @@ using StageReport = std::function<void(const QString &stage)>;
 struct QueryBrief {
     QStringList lines;     // the template with its markers replaced
     TextEncoding encoding; // the template's own
+    QStringList notes;     // failures that did not stop the brief, "host: reason"
 };
 
-// Fails with the first failing stage's message; a request's failure names
-// the host it went to, never the address (keys travel there).
-QueryBrief makeQueryBrief(const QString &query, const ServiceSettings &services, const ProgramSettings &settings,
+// Fails with the message of the stage that ended the query; a request's
+// failure names the host it went to, never the address (keys travel there).
+QueryBrief makeQueryBrief(const QString &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
                           const StageReport &stage);
-
-// The plan of the brief: the heading lines cleaned by the stop phrases,
-// without the address lines (the pages' labels), empty lines and repeats
-// (letter case ignored; the first stays), in order.
-QStringList planLines(QStringList headingLines, const QStringList &urls, const QStringList &stopPhrases);

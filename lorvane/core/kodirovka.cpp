@@ -2,12 +2,12 @@
 
 #include "error.h"
 #include "folders.h"
-#include "morphology.h"
 #include "textfile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -79,10 +79,27 @@ QString UrlEncode(const QByteArray &bytes)
     return out;
 }
 
+LemmatiserFiles workingLemmatiserFiles()
+{
+    return {folders().workFile(QStringLiteral("in.txt")), folders().workFile(QStringLiteral("out.txt"))};
+}
+
+void checkLemmatiser()
+{
+    const QString program = folders().binaryFile(QStringLiteral("mystem.exe"));
+    if (!QFileInfo(program).isExecutable())
+        throw Error(lemmatiserError(QStringLiteral("нет программы %1").arg(program)));
+}
+
 TextList Lemmatize(const QStringList &words, int timeoutMs)
 {
-    const QString inPath = fullPath(folders().workFile(QStringLiteral("in.txt")));
-    const QString outPath = fullPath(folders().workFile(QStringLiteral("out.txt")));
+    return Lemmatize(words, workingLemmatiserFiles(), timeoutMs);
+}
+
+TextList Lemmatize(const QStringList &words, const LemmatiserFiles &files, int timeoutMs)
+{
+    const QString inPath = fullPath(files.in);
+    const QString outPath = fullPath(files.out);
     QFile::remove(outPath); // an answer left from an earlier run must not pass for this one's
     writeTextFile(inPath, words, TextEncoding::Utf8Bom);
     runAnalyser(inPath, outPath, timeoutMs);
@@ -92,11 +109,6 @@ TextList Lemmatize(const QStringList &words, int timeoutMs)
     const TextList lemmas = lemmasOfAnswer(readFileBytes(outPath));
     QFile::remove(outPath);
     return lemmas;
-}
-
-TextList lemmatizeInProcess(const QStringList &words, const Morphology &morphology)
-{
-    return lemmasOfAnswer(analyserAnswer(morphology, joinLinesCrLf(words)).toUtf8());
 }
 
 TextList lemmasOfAnswer(const QByteArray &answer)

@@ -9,6 +9,17 @@
 // becomes "+", every other byte "%XX" with upper-case hexadecimal digits.
 QString UrlEncode(const QByteArray &bytes);
 
+// The files the lemmatiser bridge exchanges with the analyser.
+struct LemmatiserFiles {
+    QString in;
+    QString out;
+};
+// in.txt and out.txt of the working folder, as the windows use them.
+LemmatiserFiles workingLemmatiserFiles();
+
+// How long the analyser may take.
+constexpr int lemmatiserTimeoutMs = 30000;
+
 // The lemmatiser bridge. Writes the words to in.txt (UTF-8 with byte-order
 // mark, CR LF after every line) in the working folder, runs mystem.exe from
 // the program folder on the absolute paths of in.txt and out.txt, waits until
@@ -17,12 +28,11 @@ QString UrlEncode(const QByteArray &bytes);
 // lemmas sorted, without duplicates. An analyser that is missing, fails to
 // start, exits with an error or runs too long is an error
 // "Ошибка лемматизации: <reason>".
-TextList Lemmatize(const QStringList &words, int timeoutMs = 30000);
-
-class Morphology;
-// The same lemmas without the bridge's files or process: the analyser's own
-// library on the dictionary given, in this process.
-TextList lemmatizeInProcess(const QStringList &words, const Morphology &morphology);
+TextList Lemmatize(const QStringList &words, int timeoutMs = lemmatiserTimeoutMs);
+// The same through other exchange files.
+TextList Lemmatize(const QStringList &words, const LemmatiserFiles &files, int timeoutMs = lemmatiserTimeoutMs);
+// Fails as the bridge would when there is no analyser program to start.
+void checkLemmatiser();
 
 // The lemmas of the analyser's answer (out.txt: UTF-8, a byte-order mark
 // allowed): its lines sorted without duplicates, one lemma from each, sorted
