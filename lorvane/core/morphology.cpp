@@ -21,6 +21,15 @@ namespace {
 // Parts of speech that are a closed class: never guessed for an unknown word.
 const QList<QByteArray> closedClasses{"NUMR", "NPRO", "PRED", "PREP", "CONJ", "PRCL", "INTJ", "Apro"};
 
+// The part of speech a tag begins with: "PREP" of "PREP", "NOUN" of "NOUN,anim,masc sing,nomn".
+QByteArray partOfSpeech(const QByteArray &tag)
+{
+    qsizetype end = 0;
+    while (end < tag.size() && tag[end] != ',' && tag[end] != ' ')
+        ++end;
+    return tag.first(end);
+}
+
 // A shorter unknown word is not guessed.
 constexpr int shortestGuessedWord = 4;
 // "е" and "ё" in Windows-1251.
@@ -161,8 +170,7 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
     for (const QString &tag : strings(readJson(QStringLiteral("gramtab-opencorpora-int.json")))) {
         const QByteArray spelling = tag.toUtf8();
         m_tags.push_back(spelling);
-        const QByteArray partOfSpeech = spelling.left(spelling.indexOf(','));
-        m_productive.push_back(!closedClasses.contains(partOfSpeech) && !spelling.contains("Apro"));
+        m_productive.push_back(!closedClasses.contains(partOfSpeech(spelling)) && !spelling.contains("Apro"));
     }
     readParadigms(file(QStringLiteral("paradigms.array")));
 
@@ -341,15 +349,36 @@ void Morphology::byProbability(const QString &form, QList<Parse> &parses) const
         parses[i] = rated[i].second;
 }
 
-QList<Lemma> Morphology::lemmasOfForm(const QString &form) const
+QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *guessed) const
 {
     QList<Parse> parses = known(form);
-    const bool guessed = parses.isEmpty();
-    if (guessed && isLetters(form))
+    *guessed = parses.isEmpty();
+    if (*guessed && isLetters(form))
         parses = predicted(form);
     byProbability(form, parses);
+    return parses;
+}
+
+QList<Morphology::Parse> Morphology::parses(const QString &word, bool *guessed) const
+{
+    const QString form = word.toLower();
+    QList<Parse> found = parsesOfForm(form, guessed);
+    const qsizetype hyphen = form.lastIndexOf(u'-');
+    if (!found.isEmpty() || hyphen <= 0 || hyphen == form.size() - 1)
+        return found;
+    // An unknown hyphenated word: its last part, the rest kept as it stands.
+    const QString head = form.left(hyphen + 1);
+    found = parsesOfForm(form.mid(hyphen + 1), guessed);
+    for (Parse &parse : found)
+        parse.lemma.prepend(head);
+    return found;
+}
+
+QList<Lemma> Morphology::lemmas(const QString &word) const
+{
+    bool guessed = false;
     QList<Lemma> lemmas;
-    for (const Parse &parse : parses) {
+    for (const Parse &parse : parses(word, &guessed)) {
         const Lemma lemma{withoutYo(parse.lemma), guessed};
         if (!lemmas.contains(lemma))
             lemmas.append(lemma);
@@ -357,20 +386,19 @@ QList<Lemma> Morphology::lemmasOfForm(const QString &form) const
     return lemmas;
 }
 
-QList<Lemma> Morphology::lemmas(const QString &word) const
+QList<Reading> Morphology::readings(const QString &word) const
 {
-    const QString form = word.toLower();
-    QList<Lemma> found = lemmasOfForm(form);
-    const qsizetype hyphen = form.lastIndexOf(u'-');
-    if (!found.isEmpty() || hyphen <= 0 || hyphen == form.size() - 1)
-        return found;
-    // An unknown hyphenated word: its last part, the rest kept as it stands.
-    const QString head = withoutYo(form.left(hyphen + 1));
-    for (Lemma &lemma : lemmasOfForm(form.mid(hyphen + 1))) {
-        lemma.text.prepend(head);
-        found.append(lemma);
-    }
-    return found;
+    bool guessed = false;
+    QList<Reading> readings;
+    for (const Parse &parse : parses(word, &guessed))
+        readings.append({withoutYo(parse.lemma), m_tags[parse.tag], guessed});
+    return readings;
+}
+
+bool isFunctionWord(const QByteArray &tag)
+{
+    const QByteArray part = partOfSpeech(tag);
+    return part == "PREP" || part == "CONJ" || part == "PRCL" || part == "INTJ" || part == "NPRO" || tag.contains("Apro");
 }
 
 QString Morphology::answerLine(const QString &word) const

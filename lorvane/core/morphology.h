@@ -18,6 +18,19 @@ struct Lemma {
     bool operator==(const Lemma &) const = default;
 };
 
+// One reading of a word form: its lemma (lower case, "ё" as "е") and the
+// tag of that reading in OpenCorpora's spelling ("PREP", "NOUN,inan,femn
+// plur,gent", ...).
+struct Reading {
+    QString lemma;
+    QByteArray tag;
+    bool guessed = false;
+};
+
+// Whether a reading's tag is of a function word: a preposition, a
+// conjunction, a particle, an interjection or a pronoun.
+bool isFunctionWord(const QByteArray &tag);
+
 // The Russian morphological dictionary of OpenCorpora as pymorphy2 compiles
 // it (format 2.4): the word forms (words.dawg), the paradigms, suffixes and
 // tags that build their lemmas, the probability of a tag given a word
@@ -41,6 +54,8 @@ public:
     // letters only). A hyphenated word is taken whole when the dictionary
     // knows it, else by its last part, the rest kept. Empty: no analysis.
     QList<Lemma> lemmas(const QString &word) const;
+    // The readings those lemmas come from, the likeliest first.
+    QList<Reading> readings(const QString &word) const;
 
     // The answer line of the analyser: "word{lemma1|lemma2}", a guessed
     // lemma marked "lemma?", "word{word??}" when there is no analysis.
@@ -66,7 +81,10 @@ private:
     QString normalForm(quint16 paradigm, quint16 formIndex, const QString &form) const;
     // Orders the analyses by the probability of their tag for this form (when the dictionary has any).
     void byProbability(const QString &form, QList<Parse> &parses) const;
-    QList<Lemma> lemmasOfForm(const QString &form) const;
+    // The analyses of a form, the likeliest first; `guessed`: from the ending.
+    QList<Parse> parsesOfForm(const QString &form, bool *guessed) const;
+    // The same for a word in any case; an unknown hyphenated word by its last part.
+    QList<Parse> parses(const QString &word, bool *guessed) const;
 
     QString m_folder;
     std::vector<std::unique_ptr<QFile>> m_files; // mapped while the dictionary lives
