@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +188,17 @@ void BatchTest::briefsByteForByte()
     QCOMPARE(decodeText(readBytes(program(u"tz/окна.txt"_qs))), expected);
     QCOMPARE(readBytes(program(u"tz/окна.txt"_qs)), encodeText(expected, TextEncoding::Ansi));
     QVERIFY(readBytes(program(u"tz/двери.txt"_qs)).startsWith(encodeText(u"Тема: двери\r\n"_qs, TextEncoding::Ansi)));
+    // The same brief as data beside it.
+    const QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    QCOMPARE(data.value(u"program"_qs).toString(), u"Lorvane 1.0"_qs);
+    QCOMPARE(data.value(u"query"_qs).toString(), u"окна"_qs);
+    QCOMPARE(data.value(u"size"_qs).toInt(), 500);
+    QCOMPARE(data.value(u"keys"_qs).toArray(), QJsonArray{u"окна"_qs});
+    QCOMPARE(data.value(u"plan"_qs).toArray(), (QJsonArray{u"Пластиковые окна"_qs, u"Цены"_qs, u"Окна"_qs}));
+    QCOMPARE(data.value(u"words"_qs).toArray().first().toObject(),
+             (QJsonObject{{u"word"_qs, u"окно"_qs}, {u"recommended"_qs, 43}, {u"pages"_qs, 2}}));
+    QCOMPARE(data.value(u"words"_qs).toArray().last().toObject(),
+             (QJsonObject{{u"word"_qs, u"спам"_qs}, {u"recommended"_qs, 0}, {u"pages"_qs, 0}}));
 
     for (const QString &name : windowFiles)
         QCOMPARE(readBytes(work(name)), name.toUtf8());
@@ -229,7 +243,7 @@ void BatchTest::failingQueryAmongGoodOnes()
     QCOMPARE(run.out[3], u"Готово: 2, пропущено: 0, ошибок: 1"_qs);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.out.join(u'\n').contains(QString::fromLatin1(userKey)));
-    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"двери.txt"_qs, u"окна.txt"_qs}));
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"двери.json"_qs, u"двери.txt"_qs, u"окна.json"_qs, u"окна.txt"_qs}));
 }
 
 void BatchTest::namesThatCannotBeBriefsAreToldFirst()
@@ -379,7 +393,7 @@ void BatchTest::ctrlCKeepsBriefsWhole()
     QCOMPARE(splitLines(QString::fromUtf8(process.readAllStandardOutput())),
              (QStringList{u"[1/3] окна — готово: tz/окна.txt"_qs, u"[2/3] ждёт — прервано"_qs,
                           u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
-    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList{u"окна.txt"_qs});
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"окна.json"_qs, u"окна.txt"_qs}));
 }
 
 void BatchTest::usage_data()

@@ -1,3 +1,4 @@
+#include "briefdata.h"
 #include "brief.h"
 #include "dialogs.h"
 #include "createforms.h"
@@ -7,6 +8,9 @@
 #include "textfile.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <memory>
 
@@ -26,6 +30,7 @@ private Q_SLOTS:
     void replaceMarker();
     void briefFromTemplate_data();
     void briefFromTemplate();
+    void briefAsDataBesideIt();
     void encodingsKeptByteForByte_data();
     void encodingsKeptByteForByte();
     void titleFromQueryThenMainTitle();
@@ -127,6 +132,33 @@ void BriefTest::briefFromTemplate()
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(QString::fromUtf8(readBytes(m_dirs->program(u"tz/пластиковые окна.txt"_qs))), QString::fromUtf8(bom) + brief);
     QCOMPARE(memoLines(mainUi().Memo3), splitLines(brief));
+}
+
+void BriefTest::briefAsDataBesideIt()
+{
+    fillWorkspace();
+    writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    const QJsonObject data = QJsonDocument::fromJson(readBytes(m_dirs->program(u"tz/пластиковые окна.json"_qs))).object();
+    QCOMPARE(data.value(u"format"_qs).toInt(), 1);
+    QCOMPARE(data.value(u"program"_qs).toString(), u"Lorvane 1.0"_qs);
+    const QDateTime created = QDateTime::fromString(data.value(u"created"_qs).toString(), Qt::ISODate);
+    QVERIFY(created.isValid() && created.timeSpec() == Qt::UTC);
+    QVERIFY(qAbs(created.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    QCOMPARE(data.value(u"query"_qs).toString(), u"пластиковые окна"_qs);
+    QCOMPARE(data.value(u"title"_qs).toString(), u"пластиковые окна"_qs);
+    QCOMPARE(data.value(u"size"_qs).toInt(), 2000);
+    QCOMPARE(data.value(u"plan"_qs).toArray(), (QJsonArray{u"Как выбрать окно"_qs, u"[koliz]"_qs}));
+    QCOMPARE(data.value(u"keys"_qs).toArray(), (QJsonArray{u"купить диван"_qs, u"диван цена"_qs}));
+    QCOMPARE(data.value(u"requirements"_qs).toArray(), QJsonArray{u"Без воды [name]"_qs});
+    QCOMPARE(data.value(u"sources"_qs).toArray(), (QJsonArray{u"https://a.example/"_qs, u"https://b.example/"_qs}));
+    // No analysis ran: the counts are null.
+    QCOMPARE(data.value(u"words"_qs).toArray(),
+             (QJsonArray{QJsonObject{{u"word"_qs, u"окно"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}},
+                         QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}}}));
+    // What a program reads back is what was written.
+    QCOMPARE(readBriefFile(m_dirs->program(u"tz/пластиковые окна.json"_qs)).keys, (QStringList{u"купить диван"_qs, u"диван цена"_qs}));
 }
 
 void BriefTest::encodingsKeptByteForByte_data()

@@ -1,6 +1,7 @@
 #include "batchrun.h"
 
 #include "brief.h"
+#include "briefdata.h"
 #include "error.h"
 #include "httpclient.h"
 #include "textfile.h"
@@ -108,6 +109,7 @@ BatchRun::Outcome BatchRun::runQuery(const QString &query, const BatchInputs &in
         const QueryBrief brief =
             makeQueryBrief(query, inputs, lemmatiser, [this](const QString &stage) { showStage(stage); });
         writeTextFile(path, brief.lines, brief.encoding);
+        writeFileBytes(briefDataPath(query), briefJson(brief.data));
         *detail = QStringLiteral("готово: ") + shown;
         *notes = brief.notes;
         return Outcome::Done;

@@ -60,15 +60,15 @@ QueryBrief makeQueryBrief(const QString &query, const BatchInputs &inputs, const
     stage(QStringLiteral("ТЗ"));
     const SizeSummary sizes = sizeSummary(run.analysis);
     const QString textSize = sizes.pages > 0 ? QString::number(sizes.suggested) : QStringLiteral("1000");
-    const QStringList lines = fillBrief(inputs.templ.lines,
-                                        {.wordList = run.wordList,
-                                         .sources = run.urls,
-                                         .plan = planLines(run),
-                                         .textSize = textSize,
-                                         .title = query,
-                                         .keyPhrases = {query},
-                                         .requirements = {},
-                                         .competitors = konkurentyLines(run.analysis),
-                                         .occurrences = vhozhdeniyaLines(run.analysis, run.wordList, textSize)});
-    return {lines, inputs.templ.encoding, run.notes};
+    const BriefContent content{.wordList = run.wordList,
+                               .sources = run.urls,
+                               .plan = planLines(run),
+                               .textSize = textSize,
+                               .title = query,
+                               .keyPhrases = {query},
+                               .requirements = {},
+                               .competitors = konkurentyLines(run.analysis),
+                               .occurrences = vhozhdeniyaLines(run.analysis, run.wordList, textSize)};
+    return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding, briefData(content, query, run.analysis),
+            run.notes};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "briefdata.h"
 #include "programsettings.h"
 #include "querypipeline.h"
 #include "services.h"
@@ -33,6 +34,7 @@ using StageReport = std::function<void(const QString &stage)>;
 struct QueryBrief {
     QStringList lines;     // the template with its markers replaced
     TextEncoding encoding; // the template's own
+    BriefData data;        // the same brief as data
     QStringList notes;     // failures that did not stop the brief, "host: reason"
 };
 

@@ -37,6 +37,11 @@ qint64 roundHalfUp(double value)
     return qint64(std::floor(value + 0.5));
 }
 
+QString russianDecimal(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals).replace(u'.', u',');
+}
+
 PageFigures pageFigures(const QString &url, const PageText &text,
                         const std::function<QString(const QString &word)> &firstLemma)
 {

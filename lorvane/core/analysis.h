@@ -48,6 +48,9 @@ const Morphology &programMorphology();
 // Half up, as the figures are rounded: 2.5 gives 3.
 qint64 roundHalfUp(double value);
 
+// A decimal as Russian readers and spreadsheets write it: "89,8".
+QString russianDecimal(double value, int decimals = 1);
+
 // The size of the pages' main text, in characters without spaces, over the pages with text.
 struct SizeSummary {
     int pages = 0;

@@ -34,9 +34,8 @@ void SplitWords(const QString &text, TextList &list)
     }
 }
 
-QStringList analyserWords(const QString &text)
+void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype start, qsizetype length)> &word)
 {
-    QStringList words;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -47,8 +46,14 @@ QStringList analyserWords(const QString &text)
         const qsizetype start = i;
         while (i < n && (isWordChar(text[i]) || (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]))))
             ++i;
-        words << text.mid(start, i - start);
+        word(start, i - start);
     }
+}
+
+QStringList analyserWords(const QString &text)
+{
+    QStringList words;
+    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) { words << text.mid(start, length); });
     return words;
 }
 

@@ -3,6 +3,7 @@
 
 #include "analysis.h"
 #include "brief.h"
+#include "briefdata.h"
 #include "command.h"
 #include "desktop.h"
 #include "dialogs.h"
@@ -47,6 +48,7 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     connectCommand(ui->Button7, &QPushButton::clicked, this, &TForm2::Button7Click);
     connectCommand(ui->add_url, &QPushButton::clicked, this, &TForm2::add_urlClick);
     connectCommand(ui->Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
+    connectCommand(ui->Button9, &QPushButton::clicked, this, &TForm2::Button9Click);
     connectCommand(ui->ComboBox2, &QComboBox::currentTextChanged, this, &TForm2::ComboBox2Change);
     connectEventCommand(ui->ListBox2, QEvent::KeyPress,
                         [this](QEvent *event) { return listbox2KeyDown(static_cast<QKeyEvent *>(event)->key()); });
@@ -95,6 +97,11 @@ void TForm2::ComboBox2Change()
 void TForm2::Button8Click()
 {
     showWindow(forms().competitors->widget());
+}
+
+void TForm2::Button9Click()
+{
+    showWindow(forms().textCheck);
 }
 
 void TForm2::setStatusText(const QString &text)
@@ -221,26 +228,41 @@ QString TForm2::settleTitle()
     }
 }
 
+BriefContent TForm2::briefContent(const QString &title) const
+{
+    const MainWindowFace *main = forms().form1;
+    const CompetitorAnalysis &analysis = forms().competitors->analysis();
+    return {.wordList = main->wordList(),
+            .sources = sources(),
+            .plan = memoLines(ui->Memo2),
+            .textSize = ui->ComboBox2->currentText(),
+            .title = title,
+            .keyPhrases = main->keyPhrases(),
+            .requirements = memoLines(ui->Memo3),
+            .competitors = konkurentyLines(analysis),
+            .occurrences = vhozhdeniyaLines(analysis, main->wordList(), ui->ComboBox2->currentText())};
+}
+
+BriefData TForm2::currentBrief() const
+{
+    // The title as the brief would take it, without asking for one.
+    const QString title = ui->Edit1->text().isEmpty() ? forms().form1->articleTitle() : ui->Edit1->text();
+    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis());
+}
+
 void TForm2::Button4Click()
 {
     const QString title = settleTitle();
     MainWindowFace *main = forms().form1;
     const TextFile templ = readTextFile(folders().workFile(QStringLiteral("tz.txt")));
     main->setScratch(templ.lines); // the brief is built in the main window's scratch text
-    const CompetitorAnalysis &analysis = forms().competitors->analysis();
-    const QStringList brief = fillBrief(
-        templ.lines,
-        {.wordList = main->wordList(),
-         .sources = sources(),
-         .plan = memoLines(ui->Memo2),
-         .textSize = ui->ComboBox2->currentText(),
-         .title = title,
-         .keyPhrases = main->keyPhrases(),
-         .requirements = memoLines(ui->Memo3),
-         .competitors = konkurentyLines(analysis),
-         .occurrences = vhozhdeniyaLines(analysis, main->wordList(), ui->ComboBox2->currentText())});
+    const BriefContent content = briefContent(title);
+    const QStringList brief = fillBrief(templ.lines, content);
     main->setScratch(brief);
     writeTextFile(briefPath(title), brief, templ.encoding);
+    // The same brief as data, for the text check and other programs.
+    writeFileBytes(briefDataPath(title),
+                   briefJson(briefData(content, ui->Edit1->text(), forms().competitors->analysis())));
     if (forms().form5->openBriefFolder())
         Desktop::instance().openUrl(folders().programFile(QStringLiteral("tz")));
 }

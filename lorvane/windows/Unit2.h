@@ -12,6 +12,7 @@ class TForm2;
 }
 class QLabel;
 class ServiceSettings;
+struct BriefContent;
 struct QueryInput;
 struct QueryRun;
 struct SearchRequest;
@@ -30,6 +31,7 @@ public:
     void appendPlanLine(const QString &line) override;
     QString textSize() const override;
     void setTextSize(const QString &size) override;
+    BriefData currentBrief() const override;
 
     // Appends a phrase (one or several lines) to deletestop.txt.
     void WriteLog(const QString &text);
@@ -48,8 +50,12 @@ private:
     void TuClick();
     void Button8Click();
     void ComboBox2Change();
+    // "Проверить текст": the written text against the brief.
+    void Button9Click();
     // The article title: the query, else the main window's title, else asked for.
     QString settleTitle();
+    // What the windows hold for a brief of that title.
+    BriefContent briefContent(const QString &title) const;
     QStringList sources() const;
     void setStatusText(const QString &text);
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QWidget;
+struct BriefData;
 
 // What each window offers the others. A member reads or writes its control
 // at the moment it is called, so the controls stay the live workspace and
@@ -43,6 +44,8 @@ public:
     // The text size of the brief, as typed or chosen.
     virtual QString textSize() const = 0;
     virtual void setTextSize(const QString &size) = 0;
+    // The brief the windows hold now, as data (the text check's yardstick).
+    virtual BriefData currentBrief() const = 0;
 };
 
 class ImportWindowFace {

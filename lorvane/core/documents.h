@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The text of a document a writer hands in, a paragraph a line:
+// - .txt: a byte-order mark decides; else valid UTF-8; else Windows-1251;
+// - .docx (Office Open XML) and .odt (OpenDocument): the paragraphs and
+//   headings of the body, read from the zip with the XML reader.
+// Fails with a clear message for a file that cannot be read, is damaged, or
+// is of another kind.
+QStringList readDocumentLines(const QString &path);
+
+// The same from the file's bytes; `path` gives the kind by its ending and names the file in messages.
+QStringList documentLines(const QByteArray &bytes, const QString &path);
