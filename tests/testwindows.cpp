@@ -30,6 +30,11 @@ QWidget *competitorsWindow()
     return forms().competitors->widget();
 }
 
+QWidget *textCheckWindow()
+{
+    return forms().textCheck;
+}
+
 ServicesWindow *servicesWindow()
 {
     return static_cast<ServicesWindow *>(forms().services->widget());

@@ -28,6 +28,7 @@ QWidget *settingsWindow();
 QWidget *aboutWindow();
 QWidget *competitorsWindow();
 ServicesWindow *servicesWindow();
+QWidget *textCheckWindow();
 
 struct MainControls {
     QPlainTextEdit *Memo1, *Memo2, *Memo3, *Memo4;

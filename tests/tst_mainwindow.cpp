@@ -78,9 +78,9 @@ void MainWindowTest::windowsCreatedInOrderAndOwned()
         if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow())
             owned << w;
     }
-    // The five in their order, then the competitor analysis window and "Службы".
+    // The five in their order, then the competitor analysis window, "Службы" and "Проверка текста".
     QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(),
-                                      competitorsWindow(), servicesWindow()}));
+                                      competitorsWindow(), servicesWindow(), textCheckWindow()}));
     QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
     QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);
@@ -166,7 +166,7 @@ void MainWindowTest::tabOrder()
     QStringList menu;
     for (const QAction *action : fUi.N1->actions())
         menu << action->text();
-    QCOMPARE(menu, (QStringList{u"Настройки"_qs, u"Службы"_qs, u"Справка"_qs, u"О программе"_qs}));
+    QCOMPARE(menu, (QStringList{u"Настройки"_qs, u"Службы"_qs, u"Проверка текста"_qs, u"Справка"_qs, u"О программе"_qs}));
 }
 
 void MainWindowTest::addSelectedKeysThroughClipboard_data()

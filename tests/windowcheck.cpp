@@ -49,7 +49,12 @@ QStringList clippedCaptions(const QWidget *window)
             continue;
         if (text.isEmpty() || widget->objectName().isEmpty())
             continue; // parts of other controls (a combo box's own button) have no name
-        const auto [room, need] = roomAndNeed(widget, text);
+        auto [room, need] = roomAndNeed(widget, text);
+        // A label that wraps its words has the room of its height.
+        if (auto *label = qobject_cast<const QLabel *>(widget); label && label->wordWrap()) {
+            need = label->fontMetrics().boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text).height();
+            room = label->contentsRect().height() - 2 * label->margin();
+        }
         if (need > room)
             clipped << QStringLiteral("%1: %2 (%3 > %4)").arg(widget->objectName(), text).arg(need).arg(room);
     }

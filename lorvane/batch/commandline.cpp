@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "batchrun.h"
+#include "checkcommand.h"
 #include "error.h"
 #include "folders.h"
 
@@ -46,6 +47,17 @@ bool listenForInterrupt()
     return ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+// The program's folders; the reason when they cannot be made.
+std::optional<QString> setUpFolders()
+{
+    try {
+        folders() = startFolders(QCoreApplication::applicationDirPath(), QDir::currentPath());
+        return std::nullopt;
+    } catch (const Error &error) {
+        return error.message();
+    }
+}
+
 } // namespace
 
 bool wantsCommandLine(int argc, char *argv[])
@@ -66,7 +78,8 @@ int runCommandLine(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Lorvane: подготовка ТЗ для копирайтера.\n"
-                       "Без окон: ТЗ для каждого запроса списка, tz/<запрос>.txt в папке программы."));
+                       "Без окон: ТЗ для каждого запроса списка, tz/<запрос>.txt в папке программы;\n"
+                       "проверка готового текста по ТЗ."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption batch(QStringLiteral("batch"),
@@ -75,17 +88,32 @@ int runCommandLine(int argc, char *argv[])
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Переделать ТЗ, которые уже есть."));
     const QCommandLineOption pause(QStringLiteral("pause"), QStringLiteral("Ждать между запросами SECONDS секунд."),
                                    QStringLiteral("SECONDS"));
-    parser.addOptions({batch, force, pause});
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Проверить текст (.txt, .docx, .odt) по ТЗ из --brief."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption brief(QStringLiteral("brief"), QStringLiteral("ТЗ в данных: tz/<название>.json."),
+                                   QStringLiteral("BRIEF.json"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Вывести проверку одним объектом JSON."));
+    parser.addOptions({batch, force, pause, check, brief, json});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
-    if (!parser.isSet(batch))
-        return usageError(QStringLiteral("нужен --batch FILE"));
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("лишние аргументы: ") + parser.positionalArguments().join(u' '));
+    if (parser.isSet(check) || parser.isSet(brief) || parser.isSet(json)) {
+        if (parser.isSet(batch) || parser.isSet(force) || parser.isSet(pause))
+            return usageError(QStringLiteral("--check и --batch запускаются порознь"));
+        if (!parser.isSet(check) || !parser.isSet(brief))
+            return usageError(QStringLiteral("нужны --check TEXT и --brief BRIEF.json"));
+        if (const std::optional<QString> error = setUpFolders())
+            return usageError(*error);
+        return runCheck(parser.value(check), parser.value(brief), parser.isSet(json), stdout);
+    }
+    if (!parser.isSet(batch))
+        return usageError(QStringLiteral("нужен --batch FILE или --check TEXT --brief BRIEF.json"));
 
     BatchOptions options;
     options.force = parser.isSet(force);
@@ -104,10 +132,8 @@ int runCommandLine(int argc, char *argv[])
         return usageError(error.message());
     }
 
-    try {
-        folders() = startFolders(QCoreApplication::applicationDirPath(), QDir::currentPath());
-    } catch (const Error &error) {
-        std::fprintf(stderr, "lorvane: %s\n", error.message().toUtf8().constData());
+    if (const std::optional<QString> error = setUpFolders()) {
+        std::fprintf(stderr, "lorvane: %s\n", error->toUtf8().constData());
         return 1;
     }
 

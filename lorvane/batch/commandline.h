@@ -1,7 +1,8 @@
 #pragma once
 
 // The command line: `lorvane --batch FILE [--force] [--pause SECONDS]`,
-// `--help` and `--version`. Runs without any window or display.
+// `lorvane --check TEXT --brief BRIEF.json [--json]`, `--help` and
+// `--version`. Runs without any window or display.
 
 // Whether the arguments ask for the command line rather than the windows:
 // any long option, or -h or -v.

@@ -43,6 +43,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connectCommand(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
     connectCommand(ui->N4, &QAction::triggered, this, &TForm1::N4Click);
     connectCommand(ui->N5, &QAction::triggered, this, &TForm1::N5Click);
+    connectCommand(ui->N6, &QAction::triggered, this, &TForm1::N6Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -203,6 +204,11 @@ void TForm1::N4Click()
 void TForm1::N5Click()
 {
     forms().services->openAt(QString(), QString());
+}
+
+void TForm1::N6Click()
+{
+    showWindow(forms().textCheck);
 }
 
 void TForm1::Timer1Timer()

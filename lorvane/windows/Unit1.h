@@ -47,6 +47,8 @@ private:
     void N4Click();
     // "Службы": the addresses and keys of the outside services.
     void N5Click();
+    // "Проверка текста": the written text against the brief.
+    void N6Click();
     void Timer1Timer();
     // Reads stop.txt into the hidden Memo3 and returns its lines.
     QStringList loadStopWords();

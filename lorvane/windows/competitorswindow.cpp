@@ -52,12 +52,6 @@ public:
     }
 };
 
-// A decimal as Russian spreadsheets and readers write it: "89,8".
-QString decimal(double value)
-{
-    return QString::number(value, 'f', 1).replace(u'.', u',');
-}
-
 QString csvCell(QString text)
 {
     // A spreadsheet runs a cell that starts so as a formula; an apostrophe keeps it text.
@@ -176,7 +170,7 @@ void CompetitorsWindow::refresh()
         const WordUse &use = uses[row];
         table->setItem(row, 0, textItem(use.word));
         table->setItem(row, 1, textItem(QStringLiteral("%1 из %2").arg(use.pagesWith).arg(pages)));
-        table->setItem(row, 2, textItem(decimal(use.medianDensity * 1000)));
+        table->setItem(row, 2, textItem(russianDecimal(use.medianDensity * 1000)));
         table->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, 3, numberItem(use.recommended(size)));
     }

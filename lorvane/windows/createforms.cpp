@@ -8,6 +8,7 @@
 #include "command.h"
 #include "competitorswindow.h"
 #include "serviceswindow.h"
+#include "textcheckwindow.h"
 #include "forms.h"
 #include "programvalues.h"
 #include "windowlook.h"
@@ -25,6 +26,7 @@ void createForms()
     f.form6 = new TForm6(main);
     f.competitors = new CompetitorsWindow(main);
     f.services = new ServicesWindow(main);
+    f.textCheck = new TextCheckWindow(main);
     setServicesOpener([](const QString &section, const QString &key) { forms().services->openAt(section, key); });
 }
 

@@ -18,6 +18,7 @@ struct Forms {
     QWidget *form6 = nullptr;            // about window
     CompetitorsWindowFace *competitors = nullptr; // competitor analysis window
     ServicesWindowFace *services = nullptr;       // "Службы": services.ini
+    QWidget *textCheck = nullptr;                 // "Проверка текста"
 };
 
 Forms &forms();

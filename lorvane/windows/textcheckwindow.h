@@ -1,0 +1,63 @@
+#pragma once
+
+#include "briefdata.h"
+#include "textcheck.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+class BriefHighlighter;
+
+// "Проверка текста": the text a writer types, pastes or opens, measured
+// against the brief the windows hold (or a brief's .json), live as it changes.
+class TextCheckWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextCheckWindow(QWidget *owner);
+    ~TextCheckWindow() override;
+
+    // The figures of the last check, for tests and the report.
+    const TextCheck &lastCheck() const { return m_check; }
+    // Checks now, without waiting for the pause in typing.
+    void recheck();
+
+    // The colours of the highlighting, readable on the default palette.
+    static QColor stateColour(CheckState state);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildFigures();
+    void openBrief();
+    void useWindowsBrief();
+    void openText();
+    void saveReport();
+    // The brief checked against: the file opened, else what the windows hold now.
+    BriefData brief() const;
+    QString briefName() const;
+    void showCheck();
+
+    QPlainTextEdit *m_text = nullptr;
+    QLabel *m_briefLabel = nullptr;
+    QLabel *m_score = nullptr;
+    QLabel *m_size = nullptr;
+    QLabel *m_water = nullptr;
+    QLabel *m_nausea = nullptr;
+    QTableWidget *m_words = nullptr;
+    QTableWidget *m_keys = nullptr;
+    QTableWidget *m_plan = nullptr;
+    QPushButton *m_windowsBrief = nullptr;
+    QTimer *m_pause = nullptr;
+    BriefHighlighter *m_highlighter = nullptr;
+    std::unique_ptr<TextChecker> m_checker;
+    std::optional<BriefData> m_fileBrief; // a brief's .json opened instead of the windows' brief
+    QString m_fileBriefPath;
+    TextCheck m_check;
+};

@@ -1,0 +1,474 @@
+// "Проверка текста": the figures on a text counted by hand, the brief as
+// data, documents, the window and the command line.
+#include "briefdata.h"
+#include "createforms.h"
+#include "dialogs.h"
+#include "documents.h"
+#include "morphology.h"
+#include "testsupport.h"
+#include "testwindows.h"
+#include "textcheck.h"
+#include "textcheckwindow.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <zip.h>
+
+namespace {
+
+const QString dictionary = QStringLiteral(LORVANE_PROGRAM_DIR "/morphology");
+
+// Counted by hand (see the figures below).
+const QString text = u"Как выбрать окна\n"
+                     "Пластиковые окна — «окна» служат долго, и пластиковое окно не боится влаги.\n"
+                     "Цены\n"
+                     "Купить окна в Москве: окна, окна и окна."_qs;
+
+BriefData handBrief()
+{
+    BriefData brief;
+    brief.title = u"Пластиковые окна"_qs;
+    brief.size = 100;
+    brief.words = {{u"окно"_qs, 3, 5}, {u"пластиковый"_qs, 1, 3}, {u"монтаж"_qs, 2, 2}, {u"цена"_qs, {}, {}}};
+    brief.keys = {u"пластиковые окна"_qs, u"купить окна"_qs};
+    brief.plan = {u"Как выбрать окна"_qs, u"Цены:"_qs, u"Монтаж окон"_qs};
+    return brief;
+}
+
+// A zip archive of the given parts, as office programs write documents.
+void writeZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>> &parts)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(zip);
+    for (const auto &[name, bytes] : parts) {
+        zip_source_t *source = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        QVERIFY(zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(zip), 0);
+}
+
+const QByteArray docxBody = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                            "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Как выбрать </w:t>"
+                            "</w:r><w:r><w:rPr><w:b/></w:rPr><w:t>окна</w:t></w:r></w:p>\n"
+                            "<w:p><w:r><w:t>Пластиковые окна</w:t></w:r><w:r><w:tab/><w:t>служат</w:t></w:r>"
+                            "<w:del><w:r><w:delText>удалено</w:delText></w:r></w:del><w:r><w:br/><w:t>долго</w:t></w:r></w:p>"
+                            "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Цены</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+                            "</w:body></w:document>"_qs.toUtf8();
+
+const QByteArray odtBody = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                           "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                           "<text:h text:outline-level=\"2\">Как выбрать <text:span>окна</text:span></text:h>"
+                           "<text:p>Пластиковые окна<text:tab/>служат<text:line-break/>долго</text:p>"
+                           "<text:p>Цены<text:s text:c=\"2\"/>ниже</text:p>"
+                           "</office:text></office:body></office:document-content>"_qs.toUtf8();
+
+const QStringList documentText{u"Как выбрать окна"_qs, u"Пластиковые окна\tслужат"_qs, u"долго"_qs};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BriefData)
+
+class TextCheckTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void figuresCountedByHand();
+    void score_data();
+    void score();
+    void briefDataRoundTrip();
+    void handWrittenBrief_data();
+    void handWrittenBrief();
+    void documents_data();
+    void documents();
+    void damagedDocuments_data();
+    void damagedDocuments();
+    void commandLine();
+    void window();
+
+private:
+    std::unique_ptr<Morphology> m_morphology;
+};
+
+void TextCheckTest::initTestCase()
+{
+    m_morphology = std::make_unique<Morphology>(dictionary);
+}
+
+void TextCheckTest::figuresCountedByHand()
+{
+    TextChecker checker(*m_morphology);
+    const TextCheck check = checker.check(text, handBrief());
+
+    // Characters without spaces: 14 + 64 + 4 + 33.
+    QCOMPARE(check.size.characters, 115);
+    QCOMPARE(*check.size.min, 90);
+    QCOMPARE(*check.size.max, 110);
+    QCOMPARE(*check.size.state, CheckState::High);
+
+    // 23 words; окно 8 times in its forms, «окна», окна… and "окна," among them.
+    QCOMPARE(check.totalWords, 23);
+    QCOMPARE(check.words.size(), 4);
+    const WordCheck &window = check.words[0];
+    QCOMPARE(window.count, 8);
+    QCOMPARE(*window.min, 2);
+    QCOMPARE(*window.max, 4);
+    QCOMPARE(*window.state, CheckState::High);
+    QCOMPARE(check.words[1].count, 2); // пластиковые, пластиковое: 1 to 2 is ok
+    QCOMPARE(*check.words[1].state, CheckState::Ok);
+    QCOMPARE(check.words[2].count, 0); // монтаж, 1 to 3
+    QCOMPARE(*check.words[2].state, CheckState::Low);
+    QCOMPARE(check.words[3].count, 1); // цена, no recommendation
+    QVERIFY(!check.words[3].state);
+
+    // Keys: exactly, and in any form (пластиковое окно).
+    QCOMPARE(check.keys.size(), 2);
+    QCOMPARE(check.keys[0].exact, 1);
+    QCOMPARE(check.keys[0].forms, 2);
+    QCOMPARE(check.keys[1].exact, 1);
+    QCOMPARE(check.keys[1].forms, 1);
+
+    // Plan lines as heading lines of the text, a final colon aside.
+    QCOMPARE(check.plan.size(), 3);
+    QVERIFY(check.plan[0].present);
+    QVERIFY(check.plan[1].present);
+    QVERIFY(!check.plan[2].present);
+
+    // Water: как, и, не, в, и of 23 words.
+    QCOMPARE(russianDecimal(check.water), u"21,7"_qs);
+    // Nausea: √8 for окно; then пластиковый twice, then the first of those met once.
+    QCOMPARE(russianDecimal(check.nausea, 2), u"2,83"_qs);
+    QCOMPARE(check.top.size(), 5);
+    QCOMPARE(check.top[0].lemma, u"окно"_qs);
+    QCOMPARE(russianDecimal(check.top[0].share), u"34,8"_qs);
+    QCOMPARE(check.top[1].lemma, u"пластиковый"_qs);
+    QCOMPARE(russianDecimal(check.top[1].share), u"8,7"_qs);
+    QCOMPARE(check.top[2].lemma, u"бояться"_qs);
+    QCOMPARE(check.overused.size(), 10); // in 23 words, once is 4.3 %
+
+    // Size 110/115 of 30, words (1/2 + 1 + 0)/3 of 50, keys 20: 73.7.
+    QCOMPARE(check.score, 73);
+    QVERIFY(!check.withinBrief());
+}
+
+void TextCheckTest::score_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<BriefData>("brief");
+    QTest::addColumn<int>("score");
+    QTest::newRow("nothing written yet") << QString() << handBrief() << 0;
+    BriefData met;
+    met.size = 115;
+    met.words = {{u"окно"_qs, 8, 5}, {u"цена"_qs, {}, {}}};
+    met.keys = {u"пластиковые окна"_qs};
+    QTest::newRow("everything within range") << text << met << 100;
+    met.words.first().recommended = 7; // 5 to 10: still ok
+    QTest::newRow("a word near its recommendation") << text << met << 100;
+    met.words.first().recommended = 20; // 14 to 26: 8 of 14
+    QTest::newRow("one word too few") << text << met << 78; // 30 + 50 * 8/14 + 20 = 78.6, of 100
+    QTest::newRow("the text checked with the hand brief") << text << handBrief() << 73;
+}
+
+void TextCheckTest::score()
+{
+    QFETCH(QString, written);
+    QFETCH(BriefData, brief);
+    QFETCH(int, score);
+    TextChecker checker(*m_morphology);
+    const TextCheck check = checker.check(written, brief);
+    QCOMPARE(check.score, score);
+    QCOMPARE(check.withinBrief(), score == 100);
+}
+
+void TextCheckTest::briefDataRoundTrip()
+{
+    BriefData brief = handBrief();
+    brief.program = u"Lorvane 1.0"_qs;
+    brief.created = QDateTime(QDate(2026, 12, 14), QTime(10, 30), Qt::UTC);
+    brief.query = u"пластиковые окна"_qs;
+    brief.sources = {u"https://okna.example/"_qs};
+    brief.requirements = {u"Без воды"_qs};
+    const QByteArray json = briefJson(brief);
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    QCOMPARE(object.value(u"format"_qs).toInt(), 1);
+    QCOMPARE(object.value(u"created"_qs).toString(), u"2026-12-14T10:30:00Z"_qs);
+    QCOMPARE(object.value(u"size"_qs).toInt(), 100);
+    QCOMPARE(object.value(u"words"_qs).toArray().at(3).toObject(),
+             (QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}}));
+    const BriefData read = readBriefJson(json, u"x.json"_qs);
+    QCOMPARE(read.title, brief.title);
+    QCOMPARE(read.created, brief.created);
+    QCOMPARE(read.plan, brief.plan);
+    QCOMPARE(read.keys, brief.keys);
+    QCOMPARE(read.sources, brief.sources);
+    QCOMPARE(read.requirements, brief.requirements);
+    QCOMPARE(read.words.size(), 4);
+    QCOMPARE(*read.words[0].recommended, 3);
+    QCOMPARE(*read.words[0].pages, 5);
+    QVERIFY(!read.words[3].recommended);
+}
+
+void TextCheckTest::handWrittenBrief_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("error"); // empty: read
+    QTest::newRow("the least a person writes")
+        << QByteArray("{\"size\": 3000, \"words\": [\"окно\", {\"word\": \"цена\", \"recommended\": 4}]}") << QString();
+    QTest::newRow("not JSON") << QByteArray("size=3000") << u"ТЗ x.json: не объект JSON"_qs;
+    QTest::newRow("a list") << QByteArray("[1, 2]") << u"ТЗ x.json: не объект JSON (не объект)"_qs;
+    QTest::newRow("another format") << QByteArray("{\"format\": 2}") << u"ТЗ x.json: формат 2"_qs;
+    QTest::newRow("a size that is no whole number")
+        << QByteArray("{\"size\": \"3000\"}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
+    QTest::newRow("keys that are no strings")
+        << QByteArray("{\"keys\": [1]}") << u"ТЗ x.json: поле «keys» должно быть списком строк"_qs;
+}
+
+void TextCheckTest::handWrittenBrief()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    const QString message = errorOf([&] {
+        const BriefData brief = readBriefJson(json, u"x.json"_qs);
+        QCOMPARE(*brief.size, 3000);
+        QCOMPARE(brief.words.size(), 2);
+        QCOMPARE(brief.words[0].word, u"окно"_qs);
+        QCOMPARE(*brief.words[1].recommended, 4);
+    });
+    if (error.isEmpty())
+        QCOMPARE(message, u"(no error)"_qs);
+    else
+        QVERIFY2(message.startsWith(error), qPrintable(message));
+}
+
+void TextCheckTest::documents_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("part"); // empty: the bytes are the file
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("docx: runs, a tab, a break, a deletion, a table")
+        << u"text.docx"_qs << QByteArray("word/document.xml") << docxBody << (documentText + QStringList{u"Цены"_qs});
+    QTest::newRow("odt: a heading, spans, a tab, spaces, a line break")
+        << u"text.odt"_qs << QByteArray("content.xml") << odtBody << (documentText + QStringList{u"Цены  ниже"_qs});
+    QTest::newRow("txt in UTF-8 without a mark") << u"text.txt"_qs << QByteArray() << u"окна\nцены"_qs.toUtf8()
+                                                  << QStringList{u"окна"_qs, u"цены"_qs};
+    QTest::newRow("txt in Windows-1251") << u"text.txt"_qs << QByteArray() << cp1251(u"окна\r\nцены\r\n"_qs)
+                                          << QStringList{u"окна"_qs, u"цены"_qs};
+    QTest::newRow("txt in UTF-16 by its mark") << u"text.txt"_qs << QByteArray()
+                                                << QByteArray("\xFF\xFE") + utf16(u"окна"_qs, true) << QStringList{u"окна"_qs};
+}
+
+void TextCheckTest::documents()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, part);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    TempFolders dirs;
+    const QString path = dirs.work(name);
+    if (part.isEmpty())
+        writeBytes(path, bytes);
+    else
+        writeZip(path, {{"mimetype", "application/x"}, {part, bytes}});
+    QCOMPARE(readDocumentLines(path), lines);
+}
+
+void TextCheckTest::damagedDocuments_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a cut docx") << u"cut.docx"_qs << QByteArray("PK\x03\x04\x14\x00garbage", 14)
+                                << u"это не документ .docx или файл повреждён"_qs;
+    QTest::newRow("a text named docx") << u"plain.docx"_qs << QByteArray("окна") << u"это не документ .docx"_qs;
+    QTest::newRow("a zip without its body") << u"empty.odt"_qs << QByteArray() << u"это не документ .odt: в нём нет content.xml"_qs;
+    QTest::newRow("broken XML inside") << u"broken.docx"_qs << QByteArray("<w:document") << u"ошибка XML"_qs;
+    QTest::newRow("a binary file named txt") << u"picture.txt"_qs << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11)
+                                             << u"это не текст"_qs;
+}
+
+void TextCheckTest::damagedDocuments()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    TempFolders dirs;
+    const QString path = dirs.work(name);
+    if (name == u"empty.odt")
+        writeZip(path, {{"mimetype", "application/vnd.oasis.opendocument.text"}});
+    else if (name == u"broken.docx")
+        writeZip(path, {{"word/document.xml", bytes}});
+    else
+        writeBytes(path, bytes);
+    const QString error = errorOf([&] { readDocumentLines(path); });
+    QVERIFY2(error.startsWith(u"Не удалось прочитать документ \"%1\": "_qs.arg(path)) && error.contains(reason),
+             qPrintable(error));
+}
+
+void TextCheckTest::commandLine()
+{
+    TempFolders dirs;
+    // The program folder of the program that runs: its dictionary beside it.
+    const QString program = QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane");
+    writeBytes(dirs.work(u"text.txt"_qs), text.toUtf8());
+    writeBytes(dirs.work(u"brief.json"_qs), briefJson(handBrief()));
+    BriefData met;
+    met.size = 115;
+    writeBytes(dirs.work(u"met.json"_qs), briefJson(met));
+    const auto run = [&](const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_qs);
+        env.remove(u"QT_QPA_PLATFORM"_qs);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dirs.work());
+        process.start(program, args);
+        process.waitForFinished(60000);
+        if (out)
+            *out = process.readAllStandardOutput();
+        if (err)
+            *err = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QByteArray out, err;
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs}, &out), 1);
+    const QStringList lines = QString::fromUtf8(out).split(u'\n');
+    QCOMPARE(lines[0], u"Проверка текста по ТЗ: файл brief.json"_qs);
+    QCOMPARE(lines[1], u"Оценка: 73 из 100"_qs);
+    QCOMPARE(lines[2], u"Объём: 115 знаков без пробелов, по ТЗ 100 (от 90 до 110) — много"_qs);
+    QVERIFY(lines.contains(u"  окно — 8, рекомендуется 3 (от 2 до 4) — много"_qs));
+    QVERIFY(lines.contains(u"  цена — есть"_qs));
+    QVERIFY(lines.contains(u"  пластиковые окна — точно: 1, в любой форме: 2 — ok"_qs));
+    QVERIFY(lines.contains(u"  Монтаж окон — нет"_qs));
+    QVERIFY(lines.contains(u"Вода: 21,7 %"_qs));
+
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs, u"--json"_qs}, &out), 1);
+    const QJsonObject json = QJsonDocument::fromJson(out).object();
+    QCOMPARE(json.value(u"score"_qs).toInt(), 73);
+    QCOMPARE(json.value(u"size"_qs).toObject(),
+             (QJsonObject{{u"characters"_qs, 115}, {u"target"_qs, 100}, {u"min"_qs, 90}, {u"max"_qs, 110},
+                          {u"state"_qs, u"high"_qs}}));
+    QCOMPARE(json.value(u"words"_qs).toArray().at(0).toObject(),
+             (QJsonObject{{u"word"_qs, u"окно"_qs}, {u"count"_qs, 8}, {u"recommended"_qs, 3}, {u"min"_qs, 2},
+                          {u"max"_qs, 4}, {u"state"_qs, u"high"_qs}}));
+    QCOMPARE(json.value(u"words"_qs).toArray().at(3).toObject().value(u"state"_qs), QJsonValue());
+    QCOMPARE(json.value(u"keys"_qs).toArray().at(0).toObject(),
+             (QJsonObject{{u"key"_qs, u"пластиковые окна"_qs}, {u"exact"_qs, 1}, {u"forms"_qs, 2}}));
+    QCOMPARE(json.value(u"plan"_qs).toArray().at(2).toObject(),
+             (QJsonObject{{u"line"_qs, u"Монтаж окон"_qs}, {u"present"_qs, false}}));
+    QCOMPARE(json.value(u"water"_qs).toDouble(), 21.74);
+    QCOMPARE(json.value(u"nausea"_qs).toObject().value(u"classic"_qs).toDouble(), 2.83);
+    QCOMPARE(json.value(u"nausea"_qs).toObject().value(u"top"_qs).toArray().at(0).toObject(),
+             (QJsonObject{{u"lemma"_qs, u"окно"_qs}, {u"share"_qs, 34.78}}));
+
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs}), 0);
+    QCOMPARE(run({u"--check"_qs, u"missing.docx"_qs, u"--brief"_qs, u"brief.json"_qs}, &out, &err), 2);
+    QVERIFY2(err.startsWith("lorvane: Cannot open file"), err.constData());
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"text.txt"_qs}, &out, &err), 2);
+    QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: ТЗ text.txt: не объект JSON"_qs), err.constData());
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs}, &out, &err), 2);
+    QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: нужны --check TEXT и --brief BRIEF.json"_qs), err.constData());
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs, u"--batch"_qs, u"l.txt"_qs}), 2);
+}
+
+void TextCheckTest::window()
+{
+    TempFolders dirs;
+    QFile::link(dictionary, dirs.program(u"morphology"_qs));
+    Dialogs::setScripted(true);
+    createForms();
+    const auto destroy = qScopeGuard(&destroyForms);
+    // The brief the windows hold: key phrases, the plan, the size; no analysis, so no counts.
+    mainUi().Memo2->setPlainText(u"окно\nцена\n"_qs);
+    mainUi().Memo4->setPlainText(u"купить окна"_qs);
+    headingsUi().Memo2->setPlainText(u"Цены\n"_qs);
+    headingsUi().ComboBox2->setEditText(u"100"_qs);
+    headingsUi().Edit1->setText(u"пластиковые окна"_qs);
+
+    // From the headings window, the last stop of its tab order; and from "Опции".
+    QPushButton *open = control<QPushButton>(headingsWindow(), "Button9");
+    QCOMPARE(open->text(), u"Проверить текст"_qs);
+    QCOMPARE(clippedCaptions(headingsWindow()), QStringList());
+    QTest::mouseClick(open, Qt::LeftButton);
+    QWidget *window = forms().textCheck;
+    QVERIFY(window->isVisible());
+    window->hide();
+    mainUi().N1->actions().at(2)->trigger();
+    QCOMPARE(mainUi().N1->actions().at(2)->text(), u"Проверка текста"_qs);
+    QVERIFY(window->isVisible());
+    auto *checkWindow = static_cast<TextCheckWindow *>(window);
+    QCOMPARE(control<QLabel>(window, "briefLabel")->text(), u"ТЗ: из окон программы, «пластиковые окна»"_qs);
+
+    // Typing: the figures follow after the pause.
+    QPlainTextEdit *box = control<QPlainTextEdit>(window, "textBox");
+    box->setPlainText(text);
+    QTRY_COMPARE(control<QLabel>(window, "sizeLabel")->text(),
+                 u"Объём: 115 знаков без пробелов, по ТЗ 100 (норма 90–110) — много"_qs);
+    QCOMPARE(checkWindow->lastCheck().keys.size(), 1);
+    QCOMPARE(checkWindow->lastCheck().keys[0].exact, 1);
+    QCOMPARE(control<QTableWidget>(window, "wordsTable")->item(0, 4)->text(), u"есть"_qs);
+
+    // A brief's data opened instead: its counts give states, and the words are coloured by them.
+    const QString briefFile = dirs.program(u"brief.json"_qs);
+    writeBytes(briefFile, briefJson(handBrief()));
+    Dialogs::setNextFileName(briefFile);
+    QTest::mouseClick(control<QPushButton>(window, "openBriefButton"), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(window, "briefLabel")->text(), u"ТЗ: файл "_qs + briefFile);
+    QCOMPARE(control<QLabel>(window, "scoreLabel")->text(), u"Оценка: 73 из 100"_qs);
+    QTableWidget *words = control<QTableWidget>(window, "wordsTable");
+    QCOMPARE(words->item(0, 0)->text(), u"окно"_qs);
+    QCOMPARE(words->item(0, 2)->text(), u"2–4"_qs);
+    QCOMPARE(words->item(0, 4)->text(), u"много"_qs);
+    QCOMPARE(words->item(2, 4)->text(), u"мало"_qs);
+    QCOMPARE(words->item(1, 4)->text(), u"ok"_qs);
+    const auto colourAt = [&](int line, int column) {
+        for (const QTextLayout::FormatRange &range : box->document()->findBlockByNumber(line).layout()->formats()) {
+            if (range.start <= column && column < range.start + range.length)
+                return range.format.background().color();
+        }
+        return QColor();
+    };
+    QCOMPARE(colourAt(0, 13), TextCheckWindow::stateColour(CheckState::High)); // окна: too many
+    QCOMPARE(colourAt(1, 2), TextCheckWindow::stateColour(CheckState::Ok));    // Пластиковые
+    QCOMPARE(colourAt(0, 5), QColor());                                         // выбрать: no word of the brief
+    saveScreenshot(window, u"text-check"_qs);
+    QCOMPARE(clippedCaptions(window).join(u'\n'), QString());
+
+    // A damaged file keeps the text; a good one takes its place.
+    writeBytes(dirs.work(u"cut.docx"_qs), "PK\x03\x04 cut");
+    Dialogs::clearShown();
+    Dialogs::setNextFileName(dirs.work(u"cut.docx"_qs));
+    QTest::mouseClick(control<QPushButton>(window, "openTextButton"), Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 2);
+    QVERIFY2(Dialogs::shown().last().startsWith(u"error: Не удалось прочитать документ"_qs), qPrintable(Dialogs::shown().last()));
+    QCOMPARE(box->toPlainText(), text);
+    writeZip(dirs.work(u"text.odt"_qs), {{"content.xml", odtBody}});
+    Dialogs::setNextFileName(dirs.work(u"text.odt"_qs));
+    QTest::mouseClick(control<QPushButton>(window, "openTextButton"), Qt::LeftButton);
+    QCOMPARE(box->toPlainText(), (documentText + QStringList{u"Цены  ниже"_qs}).join(u'\n'));
+
+    // The report: the command line's lines, in UTF-8.
+    box->setPlainText(text);
+    Dialogs::setNextFileName(dirs.work(u"report.txt"_qs));
+    QTest::mouseClick(control<QPushButton>(window, "saveReportButton"), Qt::LeftButton);
+    const QStringList report = readTextFile(dirs.work(u"report.txt"_qs)).lines;
+    QCOMPARE(report.first(), u"Проверка текста по ТЗ: файл "_qs + briefFile);
+    QCOMPARE(report[1], u"Оценка: 73 из 100"_qs);
+
+    // Back to the windows' brief.
+    QTest::mouseClick(control<QPushButton>(window, "windowsBriefButton"), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(window, "briefLabel")->text(), u"ТЗ: из окон программы, «пластиковые окна»"_qs);
+}
+
+QTEST_MAIN(TextCheckTest)
+#include "tst_textcheck.moc"
