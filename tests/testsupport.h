@@ -50,3 +50,20 @@ QString errorOf(const std::function<void()> &call);
 
 // A text in Windows-1251, as pages and files of the Russian web come.
 QByteArray cp1251(const QString &text);
+
+// Small file systems of their own over the test's folders, which can be
+// filled up or turned read-only. Needs the right to mount (root); `ok` says
+// whether they were made.
+class SmallDisks {
+public:
+    explicit SmallDisks(const QStringList &folders);
+    ~SmallDisks();
+    void fill();
+    void makeReadOnly();
+
+    bool ok = false;
+
+private:
+    QStringList m_folders;
+    QStringList m_mounted;
+};

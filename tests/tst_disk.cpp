@@ -16,47 +16,6 @@ namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
 
-// Small file systems of their own over the test's two folders, which can be
-// filled up or turned read-only. Needs the right to mount (root).
-class SmallDisks {
-public:
-    explicit SmallDisks(const QStringList &folders) : m_folders(folders)
-    {
-        for (const QString &folder : folders) {
-            if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=512k"_qs, u"tmpfs"_qs, folder}) != 0)
-                return;
-            m_mounted << folder;
-        }
-        ok = true;
-    }
-    ~SmallDisks()
-    {
-        for (const QString &folder : m_mounted)
-            QProcess::execute(u"umount"_qs, {u"-l"_qs, folder});
-    }
-    void fill()
-    {
-        for (const QString &folder : m_folders) {
-            QFile filler(folder + u"/filler"_qs);
-            filler.open(QIODevice::WriteOnly);
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
-        }
-    }
-    void makeReadOnly()
-    {
-        for (const QString &folder : m_folders)
-            QProcess::execute(u"mount"_qs, {u"-o"_qs, u"remount,ro"_qs, folder});
-    }
-
-    bool ok = false;
-
-private:
-    QStringList m_folders;
-    QStringList m_mounted;
-};
-
 enum class Command { StopPhrase, SaveSettings, Brief, BukvarixImport, UniqueWords, Download };
 enum class Failure { DiskFull, ReadOnly };
 

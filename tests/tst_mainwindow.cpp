@@ -78,9 +78,9 @@ void MainWindowTest::windowsCreatedInOrderAndOwned()
         if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow())
             owned << w;
     }
-    // The five in their order, then the competitor analysis window, "Службы" and "Проверка текста".
+    // The five in their order, then the competitor analysis window, "Службы", "Проверка текста" and "Кластеры".
     QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(),
-                                      competitorsWindow(), servicesWindow(), textCheckWindow()}));
+                                      competitorsWindow(), servicesWindow(), textCheckWindow(), forms().clusters}));
     QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
     QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);

@@ -1,6 +1,7 @@
 #include "batchrun.h"
 
 #include "brief.h"
+#include "clusters.h"
 #include "briefdata.h"
 #include "error.h"
 #include "httpclient.h"
@@ -22,15 +23,28 @@ const char clearLine[] = "\r\033[K";
 
 } // namespace
 
-QStringList readQueries(const QString &path)
+QList<BatchQuery> readQueries(const QString &path)
 {
-    QStringList queries;
+    const QStringList lines = readUserTextFile(path).lines;
+    QList<BatchQuery> queries;
     QSet<QString> seen;
-    for (const QString &line : readUserTextFile(path).lines) {
+    const QList<Cluster> groups = readClusterCsv(lines);
+    for (const Cluster &group : groups) {
+        QStringList keys;
+        for (const ClusterKey &key : group.keys)
+            keys << key.key;
+        if (!seen.contains(group.name)) {
+            seen.insert(group.name);
+            queries.append({group.name, keys});
+        }
+    }
+    if (!groups.isEmpty())
+        return queries;
+    for (const QString &line : lines) {
         const QString query = line.trimmed();
         if (!query.isEmpty() && !seen.contains(query)) {
             seen.insert(query);
-            queries << query;
+            queries.append({query, {query}});
         }
     }
     return queries;
@@ -41,7 +55,7 @@ BatchRun::BatchRun(const BatchOptions &options, std::FILE *out, bool live)
 {
 }
 
-int BatchRun::run(const QStringList &queries)
+int BatchRun::run(const QList<BatchQuery> &queries)
 {
     // Everything the run needs is read and checked before its first request.
     std::optional<BatchInputs> inputs;
@@ -62,7 +76,7 @@ int BatchRun::run(const QStringList &queries)
     QList<QString> nameErrors(queries.size());
     for (qsizetype i = 0; i < queries.size(); ++i) {
         try {
-            (void)briefPath(queries[i]);
+            (void)briefPath(queries[i].query);
         } catch (const Error &error) {
             nameErrors[i] = error.message();
             ++m_failed;
@@ -89,14 +103,15 @@ int BatchRun::run(const QStringList &queries)
     return m_failed > 0 ? 1 : 0;
 }
 
-QString BatchRun::prefix(qsizetype index, const QStringList &queries)
+QString BatchRun::prefix(qsizetype index, const QList<BatchQuery> &queries)
 {
-    return QStringLiteral("[%1/%2] %3").arg(index + 1).arg(queries.size()).arg(queries[index]);
+    return QStringLiteral("[%1/%2] %3").arg(index + 1).arg(queries.size()).arg(queries[index].query);
 }
 
-BatchRun::Outcome BatchRun::runQuery(const QString &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
-                                     QString *detail, QStringList *notes)
+BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchInputs &inputs,
+                                     const LemmatiserFiles &lemmatiser, QString *detail, QStringList *notes)
 {
+    const QString &query = batchQuery.query;
     try {
         const QString path = briefPath(query);
         const QString shown = QStringLiteral("tz/") + query + QStringLiteral(".txt");
@@ -107,7 +122,7 @@ BatchRun::Outcome BatchRun::runQuery(const QString &query, const BatchInputs &in
         pause();
         m_sentRequests = true;
         const QueryBrief brief =
-            makeQueryBrief(query, inputs, lemmatiser, [this](const QString &stage) { showStage(stage); });
+            makeQueryBrief(query, batchQuery.keys, inputs, lemmatiser, [this](const QString &stage) { showStage(stage); });
         writeTextFile(path, brief.lines, brief.encoding);
         writeFileBytes(briefDataPath(query), briefJson(brief.data));
         *detail = QStringLiteral("готово: ") + shown;

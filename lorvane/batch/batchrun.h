@@ -2,6 +2,8 @@
 
 #include "querybrief.h"
 
+#include <QList>
+
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -14,10 +16,18 @@ struct BatchOptions {
     int pauseMs = 0;    // the wait before each query that sends requests, after the first
 };
 
+// A query of the list, with the key phrases its brief gets.
+struct BatchQuery {
+    QString query;
+    QStringList keys;
+};
+
 // The queries of a list file: a byte-order mark decides its encoding, else
-// valid UTF-8 is UTF-8, else it is Windows-1251; each non-empty line,
-// trimmed, in order, each once. Fails as readTextFile() does.
-QStringList readQueries(const QString &path);
+// valid UTF-8 is UTF-8, else it is Windows-1251. Each non-empty line,
+// trimmed, in order, each once, its own key phrase; or, for the CSV that
+// "Кластеры" writes, each group, its name the query and its keys the key
+// phrases. Fails as readTextFile() does.
+QList<BatchQuery> readQueries(const QString &path);
 
 class BatchRun {
 public:
@@ -27,7 +37,7 @@ public:
     // Makes the briefs; returns the exit status: 0 when every query gave or
     // kept its brief, 1 when any failed, 2 when the run could not start (a
     // service not set, a stop list or the template missing: nothing sent).
-    int run(const QStringList &queries);
+    int run(const QList<BatchQuery> &queries);
     // Ctrl+C: prints the summary of what is done and ends the process with
     // status 130. Called from the event loop, never while a brief is being
     // written, so a brief is on disk whole or not at all.
@@ -35,8 +45,8 @@ public:
 
 private:
     enum class Outcome { Done, Skipped, Failed };
-    static QString prefix(qsizetype index, const QStringList &queries);
-    Outcome runQuery(const QString &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
+    static QString prefix(qsizetype index, const QList<BatchQuery> &queries);
+    Outcome runQuery(const BatchQuery &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
                      QString *detail, QStringList *notes);
     void pause();
     void print(const QString &text);

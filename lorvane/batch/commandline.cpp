@@ -2,6 +2,7 @@
 
 #include "batchrun.h"
 #include "checkcommand.h"
+#include "clustercommand.h"
 #include "error.h"
 #include "folders.h"
 
@@ -47,6 +48,16 @@ bool listenForInterrupt()
     return ::sigaction(SIGINT, &action, nullptr) == 0;
 }
 
+// "--pause SECONDS" in milliseconds; nothing when it is no number of seconds from 0 to a day.
+std::optional<int> pauseMilliseconds(const QString &value)
+{
+    bool number = false;
+    const double seconds = value.toDouble(&number);
+    if (!number || seconds < 0 || seconds > 86400)
+        return std::nullopt;
+    return int(seconds * 1000);
+}
+
 // The program's folders; the reason when they cannot be made.
 std::optional<QString> setUpFolders()
 {
@@ -79,7 +90,7 @@ int runCommandLine(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Lorvane: подготовка ТЗ для копирайтера.\n"
                        "Без окон: ТЗ для каждого запроса списка, tz/<запрос>.txt в папке программы;\n"
-                       "проверка готового текста по ТЗ."));
+                       "проверка готового текста по ТЗ; группы ключей по выдаче."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption batch(QStringLiteral("batch"),
@@ -94,7 +105,16 @@ int runCommandLine(int argc, char *argv[])
     const QCommandLineOption brief(QStringLiteral("brief"), QStringLiteral("ТЗ в данных: tz/<название>.json."),
                                    QStringLiteral("BRIEF.json"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Вывести проверку одним объектом JSON."));
-    parser.addOptions({batch, force, pause, check, brief, json});
+    const QCommandLineOption cluster(QStringLiteral("cluster"),
+                                     QStringLiteral("Разбить ключи из файла (ключ[;частотность] в строке) на группы по выдаче."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption method(QStringLiteral("method"), QStringLiteral("Метод: soft (мягкая, так по умолчанию) или hard."),
+                                    QStringLiteral("hard|soft"));
+    const QCommandLineOption shared(QStringLiteral("shared"), QStringLiteral("Общих адресов в топ-10, от 2 до 9 (4)."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Куда записать CSV групп (clusters.csv; - : на экран)."),
+                                 QStringLiteral("CSV"));
+    parser.addOptions({batch, force, pause, check, brief, json, cluster, method, shared, out});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -103,9 +123,45 @@ int runCommandLine(int argc, char *argv[])
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("лишние аргументы: ") + parser.positionalArguments().join(u' '));
+    const int commands = int(parser.isSet(batch)) + int(parser.isSet(check)) + int(parser.isSet(cluster));
+    if (commands > 1)
+        return usageError(QStringLiteral("--batch, --check и --cluster запускаются порознь"));
+    const std::optional<int> pauseMs = parser.isSet(pause) ? pauseMilliseconds(parser.value(pause)) : 0;
+    if (!pauseMs)
+        return usageError(QStringLiteral("--pause: нужно число секунд от 0 до 86400, а не «%1»").arg(parser.value(pause)));
+    if (parser.isSet(cluster) || parser.isSet(method) || parser.isSet(shared) || parser.isSet(out)) {
+        if (!parser.isSet(cluster) || parser.isSet(force))
+            return usageError(QStringLiteral("--method, --shared и --out — для --cluster FILE"));
+        ClusterOptions options;
+        options.keysFile = parser.value(cluster);
+        options.pauseMs = *pauseMs;
+        if (parser.isSet(method)) {
+            const QString name = parser.value(method);
+            if (name != u"soft" && name != u"hard")
+                return usageError(QStringLiteral("--method: soft или hard, а не «%1»").arg(name));
+            options.method = name == u"hard" ? ClusterMethod::Hard : ClusterMethod::Soft;
+        }
+        if (parser.isSet(shared)) {
+            bool number = false;
+            options.shared = parser.value(shared).toInt(&number);
+            if (!number || options.shared < fewestShared || options.shared > mostShared)
+                return usageError(QStringLiteral("--shared: число от %1 до %2, а не «%3»")
+                                      .arg(fewestShared).arg(mostShared).arg(parser.value(shared)));
+        }
+        if (parser.isSet(out))
+            options.out = parser.value(out);
+        if (const std::optional<QString> error = setUpFolders())
+            return usageError(*error);
+        if (!listenForInterrupt())
+            return usageError(QStringLiteral("Ctrl+C нельзя перехватить: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        bool interrupted = false;
+        QSocketNotifier notifier(interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&interrupted] { interrupted = true; });
+        return runCluster(options, [&interrupted] { return interrupted; });
+    }
     if (parser.isSet(check) || parser.isSet(brief) || parser.isSet(json)) {
-        if (parser.isSet(batch) || parser.isSet(force) || parser.isSet(pause))
-            return usageError(QStringLiteral("--check и --batch запускаются порознь"));
+        if (parser.isSet(force) || parser.isSet(pause))
+            return usageError(QStringLiteral("--force и --pause — для --batch и --cluster"));
         if (!parser.isSet(check) || !parser.isSet(brief))
             return usageError(QStringLiteral("нужны --check TEXT и --brief BRIEF.json"));
         if (const std::optional<QString> error = setUpFolders())
@@ -113,19 +169,13 @@ int runCommandLine(int argc, char *argv[])
         return runCheck(parser.value(check), parser.value(brief), parser.isSet(json), stdout);
     }
     if (!parser.isSet(batch))
-        return usageError(QStringLiteral("нужен --batch FILE или --check TEXT --brief BRIEF.json"));
+        return usageError(QStringLiteral("нужен --batch FILE, --check TEXT --brief BRIEF.json или --cluster FILE"));
 
     BatchOptions options;
     options.force = parser.isSet(force);
-    if (parser.isSet(pause)) {
-        bool number = false;
-        const double seconds = parser.value(pause).toDouble(&number);
-        if (!number || seconds < 0 || seconds > 86400)
-            return usageError(QStringLiteral("--pause: нужно число секунд от 0 до 86400, а не «%1»").arg(parser.value(pause)));
-        options.pauseMs = int(seconds * 1000);
-    }
+    options.pauseMs = *pauseMs;
 
-    QStringList queries;
+    QList<BatchQuery> queries;
     try {
         queries = readQueries(parser.value(batch));
     } catch (const Error &error) {

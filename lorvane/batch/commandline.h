@@ -1,8 +1,9 @@
 #pragma once
 
 // The command line: `lorvane --batch FILE [--force] [--pause SECONDS]`,
-// `lorvane --check TEXT --brief BRIEF.json [--json]`, `--help` and
-// `--version`. Runs without any window or display.
+// `lorvane --check TEXT --brief BRIEF.json [--json]`, `lorvane --cluster
+// FILE [--method hard|soft] [--shared N] [--pause S] [--out CSV]`, `--help`
+// and `--version`. Runs without any window or display.
 
 // Whether the arguments ask for the command line rather than the windows:
 // any long option, or -h or -v.

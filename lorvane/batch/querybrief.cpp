@@ -44,8 +44,8 @@ BatchInputs readBatchInputs()
     return inputs;
 }
 
-QueryBrief makeQueryBrief(const QString &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
-                          const StageReport &stage)
+QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BatchInputs &inputs,
+                          const LemmatiserFiles &lemmatiser, const StageReport &stage)
 {
     QueryInput input;
     input.search = {.query = query, .viaXmlProxy = inputs.settings.galka, .userAddress = inputs.settings.xml};
@@ -65,7 +65,7 @@ QueryBrief makeQueryBrief(const QString &query, const BatchInputs &inputs, const
                                .plan = planLines(run),
                                .textSize = textSize,
                                .title = query,
-                               .keyPhrases = {query},
+                               .keyPhrases = keys,
                                .requirements = {},
                                .competitors = konkurentyLines(run.analysis),
                                .occurrences = vhozhdeniyaLines(run.analysis, run.wordList, textSize)};

@@ -40,5 +40,6 @@ struct QueryBrief {
 
 // Fails with the message of the stage that ended the query; a request's
 // failure names the host it went to, never the address (keys travel there).
-QueryBrief makeQueryBrief(const QString &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
-                          const StageReport &stage);
+// `keys`: the key phrases of the brief ("[keys]").
+QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BatchInputs &inputs,
+                          const LemmatiserFiles &lemmatiser, const StageReport &stage);

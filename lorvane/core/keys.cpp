@@ -50,6 +50,22 @@ void pickKeys(const GridModel &grid, int keyColumn, int frequencyColumn, const s
     }
 }
 
+QList<std::pair<QString, int>> gridKeys(const GridModel &grid, int keyColumn, int frequencyColumn,
+                                        std::optional<int> above)
+{
+    QList<std::pair<QString, int>> keys;
+    QSet<QString> seen;
+    for (int row = 1; row < grid.rowCountTotal(); ++row) {
+        const QString key = grid.cell(keyColumn, row).trimmed();
+        const int frequency = strToIntDef(grid.cell(frequencyColumn, row), 0);
+        if (key.isEmpty() || seen.contains(key) || (above && frequency <= *above))
+            continue;
+        seen.insert(key);
+        keys.append({key, frequency});
+    }
+    return keys;
+}
+
 QString planLineFromCell(const QString &cell)
 {
     QString line = QString(cell).remove(u'"');

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class GridModel;
@@ -27,6 +29,12 @@ std::pair<int, int> keyAndFrequencyColumns(KeywordSource source, bool broadFrequ
 // before it kept. The threshold is read anew for every row.
 void pickKeys(const GridModel &grid, int keyColumn, int frequencyColumn, const std::function<QString()> &threshold,
               const QStringList &existing, QStringList &added);
+
+// The keys of rows 1 and below with their frequencies (a frequency that is
+// no whole number counts as 0), each once, in order; with `above`, only those
+// whose frequency is above it, as the pick takes them.
+QList<std::pair<QString, int>> gridKeys(const GridModel &grid, int keyColumn, int frequencyColumn,
+                                        std::optional<int> above = std::nullopt);
 
 // The selected cell's text as a plan line: quotes removed, first letter upper-cased.
 QString planLineFromCell(const QString &cell);

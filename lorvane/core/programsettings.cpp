@@ -2,6 +2,7 @@
 
 #include "folders.h"
 #include "inifile.h"
+#include "wholenumber.h"
 
 #include <QFileInfo>
 
@@ -37,6 +38,8 @@ std::optional<ProgramSettings> readProgramSettings()
     settings.galka = on("galka");
     // Absent in the file of an older copy: the analysis stays on.
     settings.konkurenty = ini.value(section, QStringLiteral("konkurenty")).value_or(QStringLiteral("true")) == u"true";
+    const int days = strToIntDef(text("klaster_dni"), 14);
+    settings.klasterDni = days >= 0 ? days : 14;
     return settings;
 }
 
@@ -50,4 +53,12 @@ void writeProgramSettings(const ProgramSettings &settings)
     ini.writeString(section, QStringLiteral("papka"), boolText(settings.papka));
     ini.writeString(section, QStringLiteral("galka"), boolText(settings.galka));
     ini.writeString(section, QStringLiteral("konkurenty"), boolText(settings.konkurenty));
+}
+
+void writeClusterDays(int days)
+{
+    // A file made for this key alone would read as settings switched off: it starts with the defaults.
+    if (!QFileInfo(settingsPath()).isFile())
+        writeProgramSettings(ProgramSettings());
+    IniFile(settingsPath()).writeString(section, QStringLiteral("klaster_dni"), QString::number(days));
 }

@@ -13,10 +13,14 @@ struct ProgramSettings {
     bool papka = true;                         // open the brief folder after a brief
     bool galka = true;                         // search through the program's XMLProxy account
     bool konkurenty = true;                    // read and analyse the competitors' pages; on when absent
+    int klasterDni = 14;                       // days a key's stored results serve the clusters
 };
 
 // The settings the file holds; nothing when there is no such file (the
 // defaults above are then the settings window's own).
 std::optional<ProgramSettings> readProgramSettings();
-// Writes every key. Fails with "Unable to write to <path>".
+// Writes every key of the settings window (klaster_dni is the clusters
+// window's own). Fails with "Unable to write to <path>".
 void writeProgramSettings(const ProgramSettings &settings);
+// Writes klaster_dni alone (into a file of the default settings when there is none).
+void writeClusterDays(int days);

@@ -7,12 +7,14 @@
 #include "folders.h"
 #include "forms.h"
 #include "funcProgram.h"
+#include "gridmodel.h"
 #include "httpclient.h"
 #include "keys.h"
 #include "longcommand.h"
 #include "programvalues.h"
 #include "services.h"
 #include "textfile.h"
+#include "wholenumber.h"
 #include "windowlook.h"
 
 #include <QHeaderView>
@@ -41,6 +43,7 @@ TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     connectCommand(ui->Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
     connectCommand(ui->Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
     connectCommand(ui->Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
+    connectCommand(ui->Button5, &QPushButton::clicked, this, &TForm3::Button5Click);
     connectCommand(ui->StringGrid1, &StringGrid::cellSelected, this, &TForm3::StringGrid1SelectCell);
     // A double click anywhere on the grid, the heading row and the empty space below the rows included.
     for (QWidget *area : {ui->StringGrid1->viewport(), ui->StringGrid1->horizontalHeader()->viewport()}) {
@@ -65,6 +68,26 @@ void TForm3::clearTableAndQuery()
 {
     ClearShownCells(grid());
     ui->Edit1->clear();
+    m_picked = false;
+}
+
+QList<std::pair<QString, int>> TForm3::keysForClusters() const
+{
+    const auto [keyColumn, frequencyColumn] = keyAndFrequencyColumns(ImportSource, forms().form5->broadFrequency());
+    const GridModel &table = ui->StringGrid1->grid();
+    return m_picked ? gridKeys(table, keyColumn, frequencyColumn, strToIntDef(ui->Edit2->text(), 0))
+                    : gridKeys(table, keyColumn, frequencyColumn);
+}
+
+QString TForm3::keysForClustersSource() const
+{
+    return m_picked ? QStringLiteral("выбранные, частотность больше %1").arg(strToIntDef(ui->Edit2->text(), 0))
+                    : QStringLiteral("все ключи таблицы импорта");
+}
+
+void TForm3::Button5Click()
+{
+    showWindow(forms().clusters);
 }
 
 void TForm3::webImport(const KeywordTable &table, const std::function<void()> &afterLoad)
@@ -81,6 +104,7 @@ void TForm3::webImport(const KeywordTable &table, const std::function<void()> &a
         const QString file = folders().workFile(table.fileName);
         writeFileBytes(file, httpGet({.url = address}, services.network()).body);
         LoadUtf8CsvToGrid(grid(), file, table.separator);
+        m_picked = false; // a new table: the pick is yet to be applied to it
         afterLoad();
     });
 }
@@ -119,6 +143,7 @@ void TForm3::Button3Click()
     // A web import's late answer would land on the CSV table.
     runLongCommand([this] {
         ClearShownCells(grid());
+        m_picked = false;
         const std::optional<QString> file =
             Dialogs::openFileName(QStringLiteral("файл импорта|*.csv"), folders().workDir);
         if (file)
@@ -140,6 +165,7 @@ void TForm3::Button2Click()
         if (!added.isEmpty())
             main->appendKeys(added);
     });
+    m_picked = true;
     pickKeys(grid(), keyColumn, frequencyColumn, [this] { return ui->Edit2->text(); }, main->keys(), added);
 }
 

@@ -22,6 +22,8 @@ public:
     // The face the other windows see.
     QWidget *widget() override { return this; }
     void clearTableAndQuery() override;
+    QList<std::pair<QString, int>> keysForClusters() const override;
+    QString keysForClustersSource() const override;
 
 private:
     // A keyword table fetched from a web service, saved in the working folder and loaded.
@@ -43,7 +45,10 @@ private:
     void StringGrid1SelectCell(int column, int row);
     void StringGrid1DblClick();
     void stopPickSound();
+    // "Кластеры": the grid's keys grouped by their search results.
+    void Button5Click();
 
     std::unique_ptr<Ui::TForm3> ui;
     QTimer m_soundStop; // ends the pick sound a second after it started
+    bool m_picked = false; // the pick was applied to the table now in the grid
 };

@@ -2,6 +2,7 @@
 #include "ui_competitorswindow.h"
 
 #include "command.h"
+#include "csv.h"
 #include "dialogs.h"
 #include "folders.h"
 #include "forms.h"
@@ -51,16 +52,6 @@ public:
         return data(Qt::UserRole).toLongLong() < other.data(Qt::UserRole).toLongLong();
     }
 };
-
-QString csvCell(QString text)
-{
-    // A spreadsheet runs a cell that starts so as a formula; an apostrophe keeps it text.
-    if (text.startsWith(u'=') || text.startsWith(u'+') || text.startsWith(u'-') || text.startsWith(u'@'))
-        text.prepend(u'\'');
-    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r'))
-        return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return text;
-}
 
 } // namespace
 

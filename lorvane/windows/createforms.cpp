@@ -5,6 +5,7 @@
 #include "Unit3.h"
 #include "Unit5.h"
 #include "Unit6.h"
+#include "clusterswindow.h"
 #include "command.h"
 #include "competitorswindow.h"
 #include "serviceswindow.h"
@@ -27,6 +28,7 @@ void createForms()
     f.competitors = new CompetitorsWindow(main);
     f.services = new ServicesWindow(main);
     f.textCheck = new TextCheckWindow(main);
+    f.clusters = new ClustersWindow(main);
     setServicesOpener([](const QString &section, const QString &key) { forms().services->openAt(section, key); });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 class QWidget;
 struct BriefData;
@@ -54,6 +56,11 @@ public:
     virtual QWidget *widget() = 0;
     // Empties every shown cell of the grid and the query field.
     virtual void clearTableAndQuery() = 0;
+    // The keys of the grid with their frequencies (the column the pick
+    // uses), or only the picked ones once "Выбирать только ключи больше"
+    // was applied; and which of the two, in words.
+    virtual QList<std::pair<QString, int>> keysForClusters() const = 0;
+    virtual QString keysForClustersSource() const = 0;
 };
 
 class SettingsWindowFace {

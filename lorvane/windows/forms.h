@@ -19,6 +19,7 @@ struct Forms {
     CompetitorsWindowFace *competitors = nullptr; // competitor analysis window
     ServicesWindowFace *services = nullptr;       // "Службы": services.ini
     QWidget *textCheck = nullptr;                 // "Проверка текста"
+    QWidget *clusters = nullptr;                  // "Кластеры"
 };
 
 Forms &forms();

@@ -1,0 +1,108 @@
+// Clustering keys whose results are already stored in serp.sqlite: the
+// stored results read, then both methods, for 1,000, 10,000 and 50,000
+// keys, with the time and the process's peak memory, so that the growth
+// shows. Results are made up as a search engine gives them: keys on one
+// topic share most of their top 10, and a few popular sites come up for many.
+// Run from the build folder: bench/bench_clusters
+
+#include "clusters.h"
+#include "serpcache.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+struct Keys {
+    QList<ClusterKey> keys;
+    QHash<QString, QStringList> urls;
+};
+
+Keys madeUp(int count)
+{
+    QRandomGenerator random(2026);
+    Keys made;
+    for (int i = 0; i < count; ++i) {
+        const int topic = i / 8; // about eight keys a topic
+        const QString key = QStringLiteral("ключ %1 тема %2").arg(i).arg(topic);
+        QStringList urls;
+        while (urls.size() < 10) {
+            const quint32 pick = random.bounded(100u);
+            QString url;
+            if (pick < 70)
+                url = QStringLiteral("https://site%1.example/topic/%2").arg(random.bounded(14u)).arg(topic);
+            else if (pick < 80)
+                url = QStringLiteral("https://market.example/popular/%1").arg(random.bounded(50u));
+            else
+                url = QStringLiteral("https://other%1.example/%2").arg(random.bounded(1000000u)).arg(i);
+            if (!urls.contains(url))
+                urls << url;
+        }
+        made.keys.append({key, qint64(random.bounded(10000u))});
+        made.urls.insert(key, urls);
+    }
+    return made;
+}
+
+// The results stored as the collection stores them, in one transaction for speed.
+void store(const QString &path, const Keys &keys)
+{
+    {
+        SerpCache cache(path); // makes the table
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT OR REPLACE INTO serp VALUES (?, 'xmlproxy', ?, ?)"));
+        for (const ClusterKey &key : keys.keys) {
+            insert.addBindValue(key.key);
+            insert.addBindValue(QDate::currentDate().toString(Qt::ISODate));
+            insert.addBindValue(keys.urls.value(key.key).join(u'\n'));
+            insert.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    for (const int count : {1000, 10000, 50000}) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("serp.sqlite"));
+        const Keys made = madeUp(count);
+        store(path, made);
+        for (const auto &[method, name] : {std::pair{ClusterMethod::Soft, "soft"}, std::pair{ClusterMethod::Hard, "hard"}}) {
+            QElapsedTimer timer;
+            timer.start();
+            SerpCache cache(path);
+            const QHash<QString, QStringList> urls = cache.allFresh(QStringLiteral("xmlproxy"), QDate::currentDate().addDays(-14));
+            const qint64 readMs = timer.elapsed();
+            const QList<Cluster> clusters = clusterKeys(made.keys, urls, method, defaultShared);
+            std::printf("%6d keys, %s: %lld ms (%lld ms reading serp.sqlite), %lld groups, peak memory %ld MiB "
+                        "(goal for 10,000: at most 2 s and 300 MiB)\n",
+                        count, name, qlonglong(timer.elapsed()), qlonglong(readMs), qlonglong(clusters.size()), peakMiB());
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "clustercommand.h"
+
+#include "error.h"
+#include "folders.h"
+#include "programsettings.h"
+#include "querypipeline.h"
+#include "serpcache.h"
+#include "services.h"
+#include "textfile.h"
+
+#include <QDir>
+
+namespace {
+
+void printLine(std::FILE *to, const QString &text)
+{
+    std::fputs((text + u'\n').toUtf8().constData(), to);
+    std::fflush(to);
+}
+
+int failed(const QString &message)
+{
+    printLine(stderr, QStringLiteral("lorvane: ") + message);
+    return 2;
+}
+
+} // namespace
+
+int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
+{
+    std::FILE *progress = options.out == u"-" ? stderr : stdout;
+    try {
+        const QList<ClusterKey> keys = parseKeyLines(readUserTextFile(options.keysFile).lines);
+        const ProgramSettings settings = readProgramSettings().value_or(ProgramSettings());
+        const ServiceSettings services = serviceSettings();
+        const SearchRequest search{QString(), settings.galka, settings.xml};
+        checkSearchService(search, services); // before any request
+        SerpCache cache(serpCachePath());
+        QStringList queries;
+        for (const ClusterKey &key : keys)
+            queries << key.key;
+        int fromCache = 0;
+        const SerpCollection collection = collectSerps(
+            queries, search, services, settings.klasterDni, options.pauseMs, cache,
+            [&](const SerpProgress &state) {
+                fromCache = state.fromCache;
+                const QString outcome = state.cached              ? QStringLiteral("из кэша")
+                                        : state.failure.isEmpty() ? QStringLiteral("готово")
+                                                                  : QStringLiteral("ошибка: ") + state.failure;
+                printLine(progress, QStringLiteral("[%1/%2] %3 — %4").arg(state.done).arg(state.total).arg(state.key, outcome));
+            },
+            stop);
+        if (collection.stopped) {
+            printLine(progress, QStringLiteral("Прервано: выдача %1 ключей сохранена").arg(collection.urls.size()));
+            return 130;
+        }
+        const QList<Cluster> clusters = clusterKeys(keys, collection.urls, options.method, options.shared);
+        const QStringList lines = clusterCsvLines(clusters);
+        if (options.out == u"-") {
+            std::fputs(joinLinesCrLf(lines).toUtf8().constData(), stdout);
+            std::fflush(stdout);
+        } else {
+            writeTextFile(QDir(folders().workDir).filePath(options.out), lines, TextEncoding::Utf8Bom);
+        }
+        qsizetype grouped = 0;
+        for (const Cluster &cluster : clusters)
+            grouped += cluster.keys.size();
+        printLine(progress, QStringLiteral("Групп: %1, ключей в группах: %2, из кэша: %3, ошибок: %4%5")
+                                .arg(clusters.size())
+                                .arg(grouped)
+                                .arg(fromCache)
+                                .arg(collection.failures.size())
+                                .arg(options.out == u"-" ? QString() : QStringLiteral(", CSV: ") + options.out));
+        return collection.failures.isEmpty() ? 0 : 1;
+    } catch (const Error &error) {
+        return failed(error.message());
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "clusters.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+struct SerpProgress;
+
+// "Кластеры": the keys of the import window grouped by their search
+// results, one group an article. "Собрать выдачу" stores each key's top 10
+// in serp.sqlite (what is stored and fresh is not asked for again),
+// "Кластеризовать" groups the keys by the stored results.
+class ClustersWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClustersWindow(QWidget *owner);
+
+    // The groups shown now.
+    const QList<Cluster> &clusters() const { return m_clusters; }
+    // Asks a collection under way to stop after the key it is at.
+    void stop() { m_stopRequested = true; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QList<ClusterKey> keys() const;
+    void showKeys();
+    void collect();
+    void showProgress(const SerpProgress &progress);
+    void cluster();
+    void showClusters();
+    void saveCsv();
+    void sendToWork();
+
+    QComboBox *m_method = nullptr;
+    QSpinBox *m_shared = nullptr;
+    QSpinBox *m_days = nullptr;
+    QDoubleSpinBox *m_pause = nullptr;
+    QPushButton *m_collect = nullptr;
+    QPushButton *m_stop = nullptr;
+    QPushButton *m_cluster = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_keysLabel = nullptr;
+    QLabel *m_failures = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QList<Cluster> m_clusters;
+    bool m_stopRequested = false;
+};
