@@ -57,6 +57,10 @@ BatchRun::BatchRun(const BatchOptions &options, std::FILE *out, bool live)
 
 int BatchRun::run(const QList<BatchQuery> &queries)
 {
+    if (queries.isEmpty()) { // nothing to ask for, so nothing needed
+        printSummary();
+        return 0;
+    }
     // Everything the run needs is read and checked before its first request.
     std::optional<BatchInputs> inputs;
     try {

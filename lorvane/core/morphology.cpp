@@ -30,6 +30,19 @@ QByteArray partOfSpeech(const QByteArray &tag)
     return tag.first(end);
 }
 
+bool hasAdjectiveEnding(const QString &lemma)
+{
+    static const QStringList endings{u"ый"_qs, u"ий"_qs, u"ой"_qs, u"ое"_qs, u"ее"_qs, u"ая"_qs, u"яя"_qs, u"ые"_qs, u"ие"_qs};
+    return std::any_of(endings.cbegin(), endings.cend(), [&](const QString &end) { return lemma.endsWith(end); });
+}
+
+// Whether a noun is an adjective used as one ("новое", "первое" of "новый", "первый").
+bool fromAdjective(const QString &noun, const QString &adjective)
+{
+    return noun != adjective && noun.size() > 2 && hasAdjectiveEnding(noun) && hasAdjectiveEnding(adjective)
+        && QStringView(noun).chopped(2) == QStringView(adjective).chopped(2);
+}
+
 // A shorter unknown word is not guessed.
 constexpr int shortestGuessedWord = 4;
 // "е" and "ё" in Windows-1251.
@@ -178,11 +191,43 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         if (!dawg.load(file(name)))
             throw Error(dictionaryError(path(name), QStringLiteral("файл повреждён")));
     };
+    // The lemmas' frequencies in real text are optional: without them the dictionary's order decides ties.
+    const auto optionalFile = [&](const QString &name) -> QByteArrayView {
+        try {
+            return file(name);
+        } catch (const Error &) {
+            return {};
+        }
+    };
+    readFrequencies(optionalFile(QStringLiteral("lemma-frequencies.tsv")));
     loadDawg(m_words, QStringLiteral("words.dawg"));
     loadDawg(m_tagProbabilities, QStringLiteral("p_t_given_w.intdawg"));
     m_predictionSuffixes.resize(size_t(m_paradigmPrefixes.size()));
     for (qsizetype i = 0; i < m_paradigmPrefixes.size(); ++i)
         loadDawg(m_predictionSuffixes[size_t(i)], QStringLiteral("prediction-suffixes-%1.dawg").arg(i));
+}
+
+void Morphology::readFrequencies(QByteArrayView table)
+{
+    // "lemma<TAB>class<TAB>count<TAB>plural share" a line, UTF-8.
+    m_frequencies.reserve(table.count('\n'));
+    qsizetype at = 0;
+    while (at < table.size()) {
+        qsizetype end = table.indexOf('\n', at);
+        if (end < 0)
+            end = table.size();
+        const QByteArrayView line = table.sliced(at, end - at);
+        at = end + 1;
+        const qsizetype first = line.indexOf('\t');
+        const qsizetype second = first < 0 ? -1 : line.indexOf('\t', first + 1);
+        const qsizetype third = second < 0 ? -1 : line.indexOf('\t', second + 1);
+        if (third < 0)
+            continue;
+        QString key = QString::fromUtf8(line.first(first));
+        key += u'|';
+        key += QString::fromLatin1(line.sliced(first + 1, second - first - 1));
+        m_frequencies.insert(key, {line.sliced(second + 1, third - second - 1).toFloat(), line.sliced(third + 1).toFloat()});
+    }
 }
 
 void Morphology::readParadigms(QByteArrayView paradigms)
@@ -221,7 +266,12 @@ void Morphology::readParadigms(QByteArrayView paradigms)
 
 QString Morphology::normalForm(quint16 paradigmId, quint16 formIndex, const QString &form) const
 {
-    if (formIndex == 0)
+    return formAt(paradigmId, formIndex, form, 0);
+}
+
+QString Morphology::formAt(quint16 paradigmId, quint16 formIndex, const QString &form, quint16 target) const
+{
+    if (formIndex == target)
         return form;
     const std::vector<quint16> &paradigm = m_paradigms[paradigmId];
     const size_t forms = paradigm.size() / 3;
@@ -230,7 +280,19 @@ QString Morphology::normalForm(quint16 paradigmId, quint16 formIndex, const QStr
     const qsizetype stemLength = form.size() - prefix.size() - suffix.size();
     if (stemLength < 0)
         return form;
-    return m_paradigmPrefixes[paradigm[2 * forms]] + form.mid(prefix.size(), stemLength) + m_suffixes[paradigm[0]];
+    return m_paradigmPrefixes[paradigm[2 * forms + target]] + form.mid(prefix.size(), stemLength) + m_suffixes[paradigm[target]];
+}
+
+int Morphology::formWith(quint16 paradigmId, const QList<QByteArray> &grammemes) const
+{
+    const std::vector<quint16> &paradigm = m_paradigms[paradigmId];
+    const size_t forms = paradigm.size() / 3;
+    for (size_t i = 0; i < forms; ++i) {
+        const QByteArray &tag = m_tags[paradigm[forms + i]];
+        if (std::all_of(grammemes.cbegin(), grammemes.cend(), [&](const QByteArray &g) { return tag.contains(g); }))
+            return int(i);
+    }
+    return -1;
 }
 
 void Morphology::completeOrFail(const Dawg &dawg, const QString &name, quint32 index,
@@ -254,7 +316,7 @@ QList<Morphology::Parse> Morphology::known(const QString &form) const
             if (pair && (*pair)[0] < m_paradigms.size() && (*pair)[1] < m_paradigms[(*pair)[0]].size() / 3) {
                 const auto [paradigm, formIndex, unused] = *pair;
                 const quint16 tag = m_paradigms[paradigm][m_paradigms[paradigm].size() / 3 + formIndex];
-                parses.append({normalForm(paradigm, formIndex, fixedForm), tag});
+                parses.append({normalForm(paradigm, formIndex, fixedForm), tag, paradigm, formIndex, fixedForm});
             }
             return true;
         });
@@ -302,7 +364,7 @@ QList<Morphology::Parse> Morphology::predicted(const QString &form) const
                     if (seen.contains(key))
                         return true;
                     seen.insert(key);
-                    guesses.append({{normalForm(paradigm, formIndex, fixedForm), tag}, count, prefix});
+                    guesses.append({{normalForm(paradigm, formIndex, fixedForm), tag, paradigm, formIndex, fixedForm}, count, prefix});
                     return true;
                 });
             });
@@ -319,34 +381,109 @@ QList<Morphology::Parse> Morphology::predicted(const QString &form) const
     return parses;
 }
 
-void Morphology::byProbability(const QString &form, QList<Parse> &parses) const
+qint32 Morphology::tagProbability(const QString &form, quint16 tag) const
 {
-    const bool oneLemma = std::all_of(parses.cbegin(), parses.cend(),
-                                      [&](const Parse &parse) { return parse.lemma == parses.first().lemma; });
-    if (oneLemma)
-        return; // the order of the analyses changes nothing
-
     // P(t|w) is stored as "form:tag" -> probability × 1,000,000.
     const std::optional<QByteArray> key = encodeAnsiExactly(form);
-    quint32 formIndex = Dawg::root;
-    if (!key || !m_tagProbabilities.follow(*key, formIndex) || !m_tagProbabilities.follow(':', formIndex))
-        return;
-    QList<std::pair<qint32, Parse>> rated;
-    qint64 sum = 0;
-    for (const Parse &parse : parses) {
-        quint32 index = formIndex;
-        const qint32 probability =
-            m_tagProbabilities.follow(m_tags[parse.tag], index) && m_tagProbabilities.hasValue(index)
-            ? m_tagProbabilities.value(index)
-            : 0;
-        sum += probability;
-        rated.append({probability, parse});
+    quint32 index = Dawg::root;
+    if (!key || !m_tagProbabilities.follow(*key, index) || !m_tagProbabilities.follow(':', index)) {
+        // A word the annotated corpus did not have: how likely readings of this kind are in general.
+        return qint32(m_frequencies.value(u'|' + QString::fromLatin1(readingKind(m_tags[tag]))).count * 1e6f);
     }
-    if (sum == 0)
-        return;
-    std::stable_sort(rated.begin(), rated.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (qsizetype i = 0; i < rated.size(); ++i)
-        parses[i] = rated[i].second;
+    if (!m_tagProbabilities.follow(m_tags[tag], index) || !m_tagProbabilities.hasValue(index))
+        return 0;
+    return m_tagProbabilities.value(index);
+}
+
+Morphology::LemmaFrequency Morphology::frequency(const QString &lemma, quint16 tag) const
+{
+    if (m_frequencies.isEmpty())
+        return {};
+    return m_frequencies.value(withoutYo(lemma) + u'|' + QString::fromLatin1(lemmaClass(m_tags[tag])));
+}
+
+void Morphology::ownOrdinals(QList<Parse> &parses) const
+{
+    static const QList<QByteArray> ordinal{"Anum", "masc", "sing", "nomn"};
+    for (Parse &parse : parses) {
+        if (!m_tags[parse.tag].contains("Anum"))
+            continue;
+        const int own = formWith(parse.paradigm, ordinal);
+        if (own >= 0)
+            parse.lemma = formAt(parse.paradigm, parse.formIndex, parse.form, quint16(own));
+    }
+}
+
+void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
+{
+    // The readings by lemma and class, in the dictionary's order.
+    struct Group {
+        QString lemma;
+        QByteArray kind;
+        QList<Parse> parses;
+        qint64 probability = 0; // the highest P(t|w) of its readings (× 1,000,000)
+        LemmaFrequency frequency;
+        bool rare = false; // a reading almost never meant
+    };
+    QList<Group> groups;
+    for (const Parse &parse : parses) {
+        const QByteArray kind = lemmaClass(m_tags[parse.tag]);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group &g) { return g.lemma == parse.lemma && g.kind == kind; });
+        if (group == groups.end()) {
+            groups.append({parse.lemma, kind, {}, 0, frequency(parse.lemma, parse.tag), false});
+            group = groups.end() - 1;
+        }
+        group->parses.append(parse);
+    }
+    if (groups.size() > 1) {
+        for (Group &group : groups) {
+            for (const Parse &parse : group.parses)
+                group.probability = std::max<qint64>(group.probability, tagProbability(form, parse.tag));
+            group.rare = std::all_of(group.parses.cbegin(), group.parses.cend(),
+                                     [&](const Parse &parse) { return m_tags[parse.tag].contains("Abbr"); });
+        }
+        // A noun made from an adjective ("новое" of "новый") is rare when the adjective is met
+        // more and the dictionary does not make the noun much the likelier ("данные" stays).
+        for (Group &noun : groups) {
+            if (noun.kind != "NOUN")
+                continue;
+            for (const Group &adjective : groups) {
+                if (adjective.kind == "ADJ" && fromAdjective(noun.lemma, adjective.lemma)
+                    && noun.frequency.count < adjective.frequency.count && noun.probability <= 2 * adjective.probability)
+                    noun.rare = true;
+            }
+        }
+        if (std::all_of(groups.cbegin(), groups.cend(), [](const Group &g) { return g.rare; })) {
+            for (Group &group : groups)
+                group.rare = false;
+        }
+        // Usual readings first, then by P(t|w); the dictionary's order stays among equals.
+        std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+            return a.rare != b.rare ? !a.rare : a.probability > b.probability;
+        });
+        // Among the lemmas tied or nearly tied with the likeliest (within a fifth of its
+        // probability), the one met most often in real text.
+        qsizetype best = 0;
+        for (qsizetype i = 1; i < groups.size() && !groups[i].rare; ++i) {
+            if (5 * groups[i].probability >= 4 * groups[0].probability
+                && groups[i].frequency.count > groups[best].frequency.count)
+                best = i;
+        }
+        groups.move(best, 0);
+    }
+    // A noun met almost only in the plural takes its plural as the lemma.
+    Group &first = groups.first();
+    if (first.kind == "NOUN" && first.frequency.count >= 20 && first.frequency.pluralShare >= 0.975f) {
+        for (Parse &parse : first.parses) {
+            const int plural = formWith(parse.paradigm, {"plur", "nomn"});
+            if (plural >= 0)
+                parse.lemma = formAt(parse.paradigm, parse.formIndex, parse.form, quint16(plural));
+        }
+    }
+    parses.clear();
+    for (const Group &group : groups)
+        parses.append(group.parses);
 }
 
 QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *guessed) const
@@ -355,7 +492,10 @@ QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *gue
     *guessed = parses.isEmpty();
     if (*guessed && isLetters(form))
         parses = predicted(form);
-    byProbability(form, parses);
+    if (!parses.isEmpty()) {
+        ownOrdinals(parses);
+        likeliestFirst(form, parses);
+    }
     return parses;
 }
 
@@ -393,6 +533,26 @@ QList<Reading> Morphology::readings(const QString &word) const
     for (const Parse &parse : parses(word, &guessed))
         readings.append({withoutYo(parse.lemma), m_tags[parse.tag], guessed});
     return readings;
+}
+
+QByteArray readingKind(const QByteArray &tag)
+{
+    QByteArray kind = partOfSpeech(tag);
+    if (tag.contains("impr"))
+        kind += "+impr";
+    if (tag.contains("Name") || tag.contains("Surn") || tag.contains("Patr"))
+        kind += "+name";
+    return kind;
+}
+
+QByteArray lemmaClass(const QByteArray &tag)
+{
+    const QByteArray part = partOfSpeech(tag);
+    if (part == "ADJF" || part == "ADJS" || part == "COMP")
+        return "ADJ";
+    if (part == "INFN" || part == "PRTF" || part == "PRTS" || part == "GRND")
+        return "VERB";
+    return part;
 }
 
 bool isFunctionWord(const QByteArray &tag)

@@ -27,6 +27,15 @@ struct Reading {
     bool guessed = false;
 };
 
+// The class a reading's lemma belongs to, by its part of speech: NOUN, ADJ
+// (comparatives and short forms too), VERB (participles and verbal adverbs
+// too), NPRO, PREP, ...
+QByteArray lemmaClass(const QByteArray &tag);
+
+// The kind of a reading the dictionary's tag probabilities are averaged by:
+// its part of speech, marked when it is an imperative or a name.
+QByteArray readingKind(const QByteArray &tag);
+
 // Whether a reading's tag is of a function word: a preposition, a
 // conjunction, a particle, an interjection or a pronoun.
 bool isFunctionWord(const QByteArray &tag);
@@ -48,7 +57,16 @@ public:
 
     // The lemmas of a word, the likeliest first, each once, in lower case
     // with "ё" written "е". A participle or a verbal adverb gives the verb's
-    // infinitive, a comparative or a short form the full adjective. The form
+    // infinitive, a comparative or a short form the full adjective, an
+    // ordinal numeral its own masculine nominative. The likeliest lemma is
+    // the one of the highest P(tag | word) (the best of its readings; for a
+    // word without probabilities, the mean of readings of its kind); among
+    // lemmas tied or nearly tied there, the one met most often in real text
+    // (lemma-frequencies.tsv), then the dictionary's order. Readings almost
+    // never meant rank last unless they are all there is: abbreviations
+    // ("им" as "имя") and nouns made from an adjective that are rarer than
+    // it ("новое" for "новые"). A noun met almost only in the plural takes
+    // its plural as the lemma ("деньги"). The form
     // is looked up without regard to case and with "е" standing for "ё"; a
     // form the dictionary does not know is guessed by its ending (words of
     // letters only). A hyphenated word is taken whole when the dictionary
@@ -66,6 +84,14 @@ private:
     struct Parse {
         QString lemma;
         quint16 tag;
+        quint16 paradigm = 0;
+        quint16 formIndex = 0;
+        QString form; // as the paradigm spells it ("ё" where the dictionary has it)
+    };
+    // How often a lemma of a class comes up in real Russian text, and the share of its nouns' plural forms.
+    struct LemmaFrequency {
+        float count = 0;
+        float pluralShare = 0;
     };
     void load(const std::function<QByteArrayView(const QString &name)> &file);
     void readParadigms(QByteArrayView paradigms);
@@ -79,8 +105,19 @@ private:
     void completeOrFail(const Dawg &dawg, const QString &name, quint32 index,
                         const std::function<bool(QByteArrayView)> &visit) const;
     QString normalForm(quint16 paradigm, quint16 formIndex, const QString &form) const;
-    // Orders the analyses by the probability of their tag for this form (when the dictionary has any).
-    void byProbability(const QString &form, QList<Parse> &parses) const;
+    // The form at `target` of the paradigm of a word that is its form `formIndex`.
+    QString formAt(quint16 paradigm, quint16 formIndex, const QString &form, quint16 target) const;
+    // The first form of the paradigm whose tag has all the grammemes; -1 when none has.
+    int formWith(quint16 paradigm, const QList<QByteArray> &grammemes) const;
+    // Ordinal numerals take their own masculine nominative as the lemma, not the cardinal's.
+    void ownOrdinals(QList<Parse> &parses) const;
+    // Orders the analyses: the likeliest lemma first (see lemmas()).
+    void likeliestFirst(const QString &form, QList<Parse> &parses) const;
+    // P(t|w) × 1,000,000; for a word the dictionary has no probabilities
+    // for, the mean probability of readings of that kind.
+    qint32 tagProbability(const QString &form, quint16 tag) const;
+    LemmaFrequency frequency(const QString &lemma, quint16 tag) const;
+    void readFrequencies(QByteArrayView table);
     // The analyses of a form, the likeliest first; `guessed`: from the ending.
     QList<Parse> parsesOfForm(const QString &form, bool *guessed) const;
     // The same for a word in any case; an unknown hyphenated word by its last part.
@@ -97,6 +134,7 @@ private:
     std::vector<QByteArray> m_tags;  // opencorpora-int spelling (Latin letters)
     std::vector<bool> m_productive;  // tags that may be guessed
     std::vector<std::vector<quint16>> m_paradigms;
+    QHash<QString, LemmaFrequency> m_frequencies; // "lemma|class"
     int m_maxSuffixLength = 5;
 };
 

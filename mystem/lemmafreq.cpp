@@ -1,0 +1,185 @@
+// Builds lemma-frequencies.tsv: how often each lemma (of a class: NOUN, ADJ,
+// VERB, ...) comes up in a body of real Russian text, and the share of a
+// noun's occurrences in the plural. The analyser orders near-tied lemmas by it.
+//
+//   lemmafreq DICTIONARY_FOLDER OUTPUT TEXT_FOLDER...
+//
+// Every regular file of the text folders is read (a byte-order mark, else
+// UTF-8, else Windows-1251) and split into the analyser's words. A word whose
+// readings have one lemma counts for it; a word with several is shared among
+// them in proportion to their counts so far, estimated again a few times
+// (expectation maximisation), so a lemma met in its own forms draws the
+// shared ones, each reading weighted by how likely readings of its kind are.
+// A noun's plural share counts the forms that are only plural or only
+// singular for it.
+//
+// It also writes, as lines with an empty lemma, the mean P(tag | word) of
+// each kind of reading (part of speech, imperative, name) over the
+// dictionary's tag probabilities: what the analyser takes for a word the
+// dictionary has no probabilities for.
+
+#include "dawg.h"
+#include "error.h"
+#include "morphology.h"
+#include "textfile.h"
+#include "words.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct Candidate {
+    QString key;   // "lemma|class"
+    int number;    // of this lemma's readings of the word: 1 all plural, 0 all singular, -1 either
+    double weight; // the likeliest of its readings' kinds
+};
+
+// The mean probability of each kind of reading in the dictionary's P(tag | word) ("form:tag" -> p × 10⁶).
+QHash<QByteArray, double> kindMeans(const QString &dictionary)
+{
+    QFile file(QDir(dictionary).filePath(QStringLiteral("p_t_given_w.intdawg")));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1").arg(file.fileName()));
+    const QByteArray bytes = file.readAll();
+    Dawg probabilities;
+    if (!probabilities.load(bytes))
+        throw Error(QStringLiteral("%1: файл повреждён").arg(file.fileName()));
+    QHash<QByteArray, std::pair<double, int>> sums;
+    const bool whole = probabilities.listAll([&](QByteArrayView key) {
+        // A key is "form:tag", its value the probability.
+        const qsizetype colon = key.indexOf(':');
+        if (colon < 0)
+            return true;
+        quint32 index = Dawg::root;
+        if (probabilities.follow(key, index) && probabilities.hasValue(index)) {
+            auto &[sum, count] = sums[readingKind(key.sliced(colon + 1).toByteArray())];
+            sum += probabilities.value(index) / 1e6;
+            ++count;
+        }
+        return true;
+    });
+    if (!whole)
+        throw Error(QStringLiteral("%1: файл повреждён").arg(file.fileName()));
+    QHash<QByteArray, double> means;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        means.insert(it.key(), it.value().first / it.value().second);
+    return means;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: lemmafreq DICTIONARY_FOLDER OUTPUT TEXT_FOLDER...\n");
+        return 2;
+    }
+    try {
+        const Morphology morphology(QString::fromLocal8Bit(argv[1]));
+        const QHash<QByteArray, double> means = kindMeans(QString::fromLocal8Bit(argv[1]));
+        const auto likelihood = [&](const QByteArray &tag) { return means.value(readingKind(tag), 0.5); };
+        // How often each word form comes up.
+        QHash<QString, qint64> forms;
+        qint64 words = 0;
+        for (int i = 3; i < argc; ++i) {
+            QDirIterator files(QString::fromLocal8Bit(argv[i]), QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                if (path.endsWith(u".dat") || path.endsWith(u".gz"))
+                    continue; // indexes and packed files, not text
+                for (const QString &word : analyserWords(decodeUserText(readFileBytes(path)))) {
+                    ++forms[word.toLower()];
+                    ++words;
+                }
+            }
+        }
+        // Each form's candidate lemmas.
+        QHash<QString, QList<Candidate>> candidates;
+        QHash<QString, double> counts;
+        for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+            struct Readings {
+                int all = 0, plural = 0;
+                double weight = 0;
+            };
+            QHash<QString, Readings> readings;
+            QStringList order;
+            for (const Reading &reading : morphology.readings(it.key())) {
+                if (reading.guessed)
+                    continue; // only what the dictionary knows
+                const QString key = reading.lemma + u'|' + QString::fromLatin1(lemmaClass(reading.tag));
+                if (!readings.contains(key))
+                    order << key;
+                Readings &of = readings[key];
+                ++of.all;
+                of.plural += reading.tag.contains("plur") ? 1 : 0;
+                of.weight = std::max(of.weight, likelihood(reading.tag));
+            }
+            QList<Candidate> list;
+            for (const QString &key : order) {
+                const Readings &of = readings[key];
+                list.append({key, of.plural == of.all ? 1 : of.plural == 0 ? 0 : -1, of.weight});
+                counts.insert(key, 1);
+            }
+            if (!list.isEmpty())
+                candidates.insert(it.key(), list);
+        }
+        // Shares of the ambiguous forms, estimated again from the counts they give;
+        // a lemma's plural share from the forms that are plural or singular only.
+        QHash<QString, double> plural, numbered;
+        for (int round = 0; round < 6; ++round) {
+            QHash<QString, double> next;
+            plural.clear();
+            numbered.clear();
+            for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
+                double total = 0;
+                for (const Candidate &candidate : it.value())
+                    total += candidate.weight * counts.value(candidate.key);
+                const double seen = double(forms.value(it.key()));
+                for (const Candidate &candidate : it.value()) {
+                    const double share = total > 0 ? seen * candidate.weight * counts.value(candidate.key) / total : 0;
+                    next[candidate.key] += share;
+                    if (candidate.number >= 0) {
+                        numbered[candidate.key] += share;
+                        plural[candidate.key] += share * candidate.number;
+                    }
+                }
+            }
+            counts = next;
+        }
+        QStringList keys;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() >= 1) // once at least: what is rarer orders nothing
+                keys << it.key();
+        }
+        keys.sort();
+        QByteArray table;
+        QList<QByteArray> kinds = means.keys();
+        std::sort(kinds.begin(), kinds.end());
+        for (const QByteArray &kind : kinds)
+            table += '\t' + kind + '\t' + QByteArray::number(means.value(kind), 'f', 4) + "\t0\n";
+        for (const QString &key : keys) {
+            const qsizetype bar = key.lastIndexOf(u'|');
+            const double count = counts.value(key);
+            table += key.left(bar).toUtf8() + '\t' + key.mid(bar + 1).toLatin1() + '\t'
+                     + QByteArray::number(count, 'f', 1) + '\t'
+                     + QByteArray::number(numbered.value(key) > 0 ? plural.value(key) / numbered.value(key) : 0, 'f', 3)
+                     + '\n';
+        }
+        writeFileBytes(QString::fromLocal8Bit(argv[2]), table);
+        std::printf("lemmafreq: %lld words, %lld forms, %lld lemmas\n", qlonglong(words), qlonglong(forms.size()),
+                    qlonglong(keys.size()));
+    } catch (const Error &error) {
+        std::fprintf(stderr, "lemmafreq: %s\n", error.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
