@@ -74,10 +74,30 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("сокеты") << u"сокеты"_qs << u"сокет"_qs;
     QTest::newRow("подкоманда") << u"подкоманда"_qs << u"подкоманда"_qs;
     QTest::newRow("репозиториями") << u"репозиториями"_qs << u"репозиторий"_qs;
-    // OpenCorpora files "денег" under "деньга", and "статей" under both
-    // "стать" and "статья" with one tag, so its order decides.
-    QTest::newRow("денег") << u"денег"_qs << u"деньга"_qs;
-    QTest::newRow("статей") << u"статей"_qs << u"стать"_qs;
+    // Tied in the dictionary ("статей" of "стать" and "статья" with one tag):
+    // the lemma met more in real text. A noun met almost only in the plural
+    // ("денег", which OpenCorpora files under "деньга") takes its plural.
+    QTest::newRow("статей") << u"статей"_qs << u"статья"_qs;
+    QTest::newRow("денег") << u"денег"_qs << u"деньги"_qs;
+    QTest::newRow("деньгами") << u"деньгами"_qs << u"деньги"_qs;
+    QTest::newRow("часов: час, not часы") << u"часов"_qs << u"час"_qs;
+    QTest::newRow("пришли: прийти, not прислать") << u"пришли"_qs << u"прийти"_qs;
+    QTest::newRow("море: море, not мор") << u"море"_qs << u"море"_qs;
+    QTest::newRow("мой: мой, not мыть") << u"мой"_qs << u"мой"_qs;
+    // Ordinal numerals, which OpenCorpora files under the cardinal, are their own.
+    QTest::newRow("первый") << u"первый"_qs << u"первый"_qs;
+    QTest::newRow("первых") << u"первых"_qs << u"первый"_qs;
+    QTest::newRow("второй") << u"второй"_qs << u"второй"_qs;
+    QTest::newRow("третьего") << u"третьего"_qs << u"третий"_qs;
+    // Readings almost never meant rank last: an abbreviation ("им" as "имя"),
+    // a noun made from an adjective when it is rarer ("новое" for "новые");
+    // one the dictionary makes much the likelier stays ("в целом").
+    QTest::newRow("им: он, not имя") << u"им"_qs << u"он"_qs;
+    QTest::newRow("новые") << u"новые"_qs << u"новый"_qs;
+    QTest::newRow("целом") << u"целом"_qs << u"целое"_qs;
+    QTest::newRow("an abbreviation that is all there is") << u"км"_qs << u"километр"_qs;
+    // Predicatives keep the full adjective, as short forms do.
+    QTest::newRow("должен") << u"должен"_qs << u"должный"_qs;
     // Nouns of each declension, and one of the ten in -мя.
     QTest::newRow("first declension") << u"земле"_qs << u"земля"_qs;
     QTest::newRow("second declension, masculine") << u"столом"_qs << u"стол"_qs;
