@@ -78,9 +78,11 @@ void MainWindowTest::windowsCreatedInOrderAndOwned()
         if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow())
             owned << w;
     }
-    // The five in their order, then the competitor analysis window, "Службы", "Проверка текста" and "Кластеры".
+    // The five in their order, then the competitor analysis window, "Службы", "Проверка текста",
+    // "Кластеры" and "Справка".
     QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(),
-                                      competitorsWindow(), servicesWindow(), textCheckWindow(), forms().clusters}));
+                                      competitorsWindow(), servicesWindow(), textCheckWindow(), forms().clusters,
+                                      forms().help}));
     QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
     QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);

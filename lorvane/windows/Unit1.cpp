@@ -44,6 +44,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connectCommand(ui->N4, &QAction::triggered, this, &TForm1::N4Click);
     connectCommand(ui->N5, &QAction::triggered, this, &TForm1::N5Click);
     connectCommand(ui->N6, &QAction::triggered, this, &TForm1::N6Click);
+    connectCommand(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -204,6 +205,11 @@ void TForm1::N4Click()
 void TForm1::N5Click()
 {
     forms().services->openAt(QString(), QString());
+}
+
+void TForm1::N3Click()
+{
+    showWindow(forms().help);
 }
 
 void TForm1::N6Click()

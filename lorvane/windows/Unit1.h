@@ -49,6 +49,8 @@ private:
     void N5Click();
     // "Проверка текста": the written text against the brief.
     void N6Click();
+    // "Справка": the user's guide.
+    void N3Click();
     void Timer1Timer();
     // Reads stop.txt into the hidden Memo3 and returns its lines.
     QStringList loadStopWords();

@@ -11,6 +11,7 @@
 #include "serviceswindow.h"
 #include "textcheckwindow.h"
 #include "forms.h"
+#include "helpwindow.h"
 #include "programvalues.h"
 #include "windowlook.h"
 
@@ -29,6 +30,7 @@ void createForms()
     f.services = new ServicesWindow(main);
     f.textCheck = new TextCheckWindow(main);
     f.clusters = new ClustersWindow(main);
+    f.help = new HelpWindow(main);
     setServicesOpener([](const QString &section, const QString &key) { forms().services->openAt(section, key); });
 }
 
