@@ -286,8 +286,13 @@ void ClustersTest::stopKeepsWhatWasStored()
     QTest::mouseClick(control<QPushButton>(importWindow(), "Button5"), Qt::LeftButton);
     ClustersWindow *window = clustersWindow();
     control<QDoubleSpinBox>(window, "pauseBox")->setValue(1.0);
-    // "Стоп" while it pauses after the first two requests.
-    QTimer::singleShot(1500, window, [&] {
+    // "Стоп" once two keys have their results, while it pauses before the third.
+    QProgressBar *bar = control<QProgressBar>(window, "progressBar");
+    QMetaObject::Connection once;
+    once = connect(bar, &QProgressBar::valueChanged, window, [&](int done) {
+        if (done != 2)
+            return;
+        disconnect(once);
         saveScreenshot(window, u"clusters-collecting"_qs);
         QTest::mouseClick(control<QPushButton>(window, "stopButton"), Qt::LeftButton);
     });
