@@ -48,7 +48,7 @@ bool byConvention(const QString &form, const QString &gold, const QString &ours,
 {
     if ((kind == u"Part" || kind == u"Conv") && isInfinitive(ours))
         return true;
-    if ((kind == u"Cmp" || kind == u"Sup" || kind == u"Short" || gold == form) && isFullAdjective(ours)
+    if ((kind == u"Cmp" || kind == u"Sup" || kind == u"Short") && isFullAdjective(ours)
         && !isFullAdjective(gold))
         return true;
     static const QHash<QString, QStringList> possessive{{u"его"_qs, {u"он"_qs, u"оно"_qs}},

@@ -89,6 +89,31 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("первых") << u"первых"_qs << u"первый"_qs;
     QTest::newRow("второй") << u"второй"_qs << u"второй"_qs;
     QTest::newRow("третьего") << u"третьего"_qs << u"третий"_qs;
+    // Readings the dictionary files under another word are their own: superlatives
+    // (not the positive), patronymics (not the first name), feminine surnames, the
+    // spelling in -нье; a word whose paradigm starts with an abbreviation or a
+    // participle is named by its full form or its infinitive.
+    QTest::newRow("лучших") << u"лучших"_qs << u"лучший"_qs;
+    QTest::newRow("наилучших: its own series") << u"наилучших"_qs << u"наилучший"_qs;
+    QTest::newRow("крупнейшего") << u"крупнейшего"_qs << u"крупнейший"_qs;
+    QTest::newRow("ивановичем") << u"ивановичем"_qs << u"иванович"_qs;
+    QTest::newRow("алексеевны") << u"алексеевны"_qs << u"алексеевна"_qs;
+    QTest::newRow("астаховой") << u"астаховой"_qs << u"астахова"_qs;
+    QTest::newRow("знаньи") << u"знаньи"_qs << u"знанье"_qs;
+    QTest::newRow("счастья: счастье, not счастие") << u"счастья"_qs << u"счастье"_qs;
+    QTest::newRow("сборниками: not сб") << u"сборниками"_qs << u"сборник"_qs;
+    QTest::newRow("месяцев: not мес") << u"месяцев"_qs << u"месяц"_qs;
+    QTest::newRow("содержит: not содержимый") << u"содержит"_qs << u"содержать"_qs;
+    // An adjective tied with the participle it grew from is the adjective; a plain
+    // participle still gives its verb (below).
+    QTest::newRow("следующие") << u"следующие"_qs << u"следующий"_qs;
+    QTest::newRow("данном") << u"данном"_qs << u"данный"_qs;
+    // Stress marks are no part of the word; ordinals in digits are ordinals.
+    QTest::newRow("stress mark") << u"Тюме\u0301нь"_qs << u"тюмень"_qs;
+    QTest::newRow("1960-х") << u"1960-х"_qs << u"1960-й"_qs;
+    QTest::newRow("5-я") << u"5-я"_qs << u"5-й"_qs;
+    QTest::newRow("293-м") << u"293-м"_qs << u"293-й"_qs;
+    QTest::newRow("12-х: двенадцатых") << u"12-х"_qs << u"12-й"_qs;
     // Readings almost never meant rank last: an abbreviation ("им" as "имя"),
     // a noun made from an adjective when it is rarer ("новое" for "новые");
     // one the dictionary makes much the likelier stays ("в целом").
@@ -149,6 +174,7 @@ void MorphologyTest::answerLines_data()
     QTest::newRow("likeliest first again") << u"были"_qs << u"были{быть|быль}"_qs;
     QTest::newRow("one lemma, case kept in the word") << u"Купил"_qs << u"Купил{купить}"_qs;
     QTest::newRow("guessed from the ending") << u"фывап"_qs << u"фывап{фывап?|фывапый?}"_qs;
+    QTest::newRow("a cardinal in digits is no ordinal") << u"2-х"_qs << u"2-х{2-х??}"_qs;
     QTest::newRow("guessed verb") << u"забанить"_qs << u"забанить{забанить?}"_qs;
     QTest::newRow("too short to guess") << u"пвх"_qs << u"пвх{пвх??}"_qs;
     QTest::newRow("digits") << u"2"_qs << u"2{2??}"_qs;

@@ -54,6 +54,43 @@ QString dictionaryError(const QString &path, const QString &what)
     return QStringLiteral("Словарь морфологии: %1: %2").arg(QDir::toNativeSeparators(path), what);
 }
 
+// What the lemma choice asks of a tag, worked out once per tag.
+quint16 tagFlags(const QByteArray &tag)
+{
+    const QByteArray part = partOfSpeech(tag);
+    quint16 flags = 0;
+    const auto mark = [&](bool condition, Morphology::TagFlag flag) {
+        if (condition)
+            flags |= flag;
+    };
+    mark(tag.contains("Abbr"), Morphology::Abbreviation);
+    mark(tag.contains("Anum"), Morphology::Ordinal);
+    mark(tag.contains("Supr"), Morphology::Superlative);
+    mark(tag.contains("Patr"), Morphology::Patronymic);
+    mark(tag.contains("Surn") && tag.contains("femn") && tag.contains("sing"), Morphology::FeminineSurname);
+    mark(tag.contains("V-be") || tag.contains("V-bi"), Morphology::SpellingInBe);
+    mark(lemmaClass(tag) == "VERB", Morphology::VerbClass);
+    mark(part == "PRTF" || part == "PRTS", Morphology::Participle);
+    mark(part == "INFN", Morphology::Infinitive);
+    return flags;
+}
+
+// A number with an ordinal's ending after a hyphen ("1960-х", "5-я", "293-м"), as
+// Russian writes ordinals in digits. "2-х", "3-х", "4-х" are cardinals (двух, трёх).
+bool isDigitOrdinal(const QString &form)
+{
+    static const QStringList endings{u"й"_qs,  u"я"_qs,  u"е"_qs,  u"ю"_qs,  u"го"_qs, u"му"_qs, u"м"_qs,  u"х"_qs,
+                                     u"ой"_qs, u"ый"_qs, u"ий"_qs, u"ая"_qs, u"ое"_qs, u"ые"_qs, u"ую"_qs, u"ого"_qs,
+                                     u"ому"_qs, u"ом"_qs, u"ым"_qs, u"им"_qs, u"ых"_qs};
+    const qsizetype hyphen = form.indexOf(u'-');
+    if (hyphen <= 0 || !std::all_of(form.cbegin(), form.cbegin() + hyphen, [](QChar c) { return c.isDigit(); })
+        || !endings.contains(form.mid(hyphen + 1)))
+        return false;
+    const QChar last = form[hyphen - 1];
+    const bool teen = hyphen > 1 && form[hyphen - 2] == u'1';
+    return !(form.mid(hyphen + 1) == u"х" && !teen && last >= u'2' && last <= u'4');
+}
+
 bool isLetters(const QString &form)
 {
     return !form.isEmpty() && std::all_of(form.cbegin(), form.cend(), [](QChar c) { return c.isLetter(); });
@@ -182,7 +219,11 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
     m_suffixes = strings(readJson(QStringLiteral("suffixes.json")));
     for (const QString &tag : strings(readJson(QStringLiteral("gramtab-opencorpora-int.json")))) {
         const QByteArray spelling = tag.toUtf8();
+        if (spelling == "ADJF,Anum masc,sing,nomn")
+            m_ordinalTag = quint16(m_tags.size());
         m_tags.push_back(spelling);
+        m_tagClasses.push_back(lemmaClass(spelling));
+        m_tagFlags.push_back(tagFlags(spelling));
         m_productive.push_back(!closedClasses.contains(partOfSpeech(spelling)) && !spelling.contains("Apro"));
     }
     readParadigms(file(QStringLiteral("paradigms.array")));
@@ -283,16 +324,28 @@ QString Morphology::formAt(quint16 paradigmId, quint16 formIndex, const QString 
     return m_paradigmPrefixes[paradigm[2 * forms + target]] + form.mid(prefix.size(), stemLength) + m_suffixes[paradigm[target]];
 }
 
-int Morphology::formWith(quint16 paradigmId, const QList<QByteArray> &grammemes) const
+QString Morphology::formWith(const Parse &parse, const QList<QByteArray> &grammemes,
+                             const QList<QByteArray> &without) const
 {
-    const std::vector<quint16> &paradigm = m_paradigms[paradigmId];
+    const std::vector<quint16> &paradigm = m_paradigms[parse.paradigm];
     const size_t forms = paradigm.size() / 3;
+    QString best;
+    qsizetype bestShared = -1;
     for (size_t i = 0; i < forms; ++i) {
         const QByteArray &tag = m_tags[paradigm[forms + i]];
-        if (std::all_of(grammemes.cbegin(), grammemes.cend(), [&](const QByteArray &g) { return tag.contains(g); }))
-            return int(i);
+        const auto has = [&](const QByteArray &grammeme) { return tag.contains(grammeme); };
+        if (!std::all_of(grammemes.cbegin(), grammemes.cend(), has) || std::any_of(without.cbegin(), without.cend(), has))
+            continue;
+        // A paradigm may hold several series ("лучший", "наилучший"): the one the word is of.
+        const QString candidate = formAt(parse.paradigm, parse.formIndex, parse.form, quint16(i));
+        const qsizetype shared = std::mismatch(candidate.cbegin(), candidate.cend(), parse.form.cbegin(), parse.form.cend()).first
+            - candidate.cbegin();
+        if (shared > bestShared) {
+            best = candidate;
+            bestShared = shared;
+        }
     }
-    return -1;
+    return best;
 }
 
 void Morphology::completeOrFail(const Dawg &dawg, const QString &name, quint32 index,
@@ -372,7 +425,14 @@ QList<Morphology::Parse> Morphology::predicted(const QString &form) const
                 break;
         }
     }
-    std::stable_sort(guesses.begin(), guesses.end(), [&totals](const Guess &a, const Guess &b) {
+    // A lemma is as likely as all its guessed readings together.
+    QHash<QString, double> lemmaScores;
+    for (const Guess &guess : guesses)
+        lemmaScores[guess.parse.lemma] += double(guess.count) / totals[size_t(guess.prefix)];
+    std::stable_sort(guesses.begin(), guesses.end(), [&](const Guess &a, const Guess &b) {
+        const double scoreA = lemmaScores.value(a.parse.lemma), scoreB = lemmaScores.value(b.parse.lemma);
+        if (scoreA != scoreB)
+            return scoreA > scoreB;
         return double(a.count) / totals[size_t(a.prefix)] > double(b.count) / totals[size_t(b.prefix)];
     });
     QList<Parse> parses;
@@ -399,18 +459,32 @@ Morphology::LemmaFrequency Morphology::frequency(const QString &lemma, quint16 t
 {
     if (m_frequencies.isEmpty())
         return {};
-    return m_frequencies.value(withoutYo(lemma) + u'|' + QString::fromLatin1(lemmaClass(m_tags[tag])));
+    return m_frequencies.value(withoutYo(lemma) + u'|' + QString::fromLatin1(m_tagClasses[tag]));
 }
 
-void Morphology::ownOrdinals(QList<Parse> &parses) const
+void Morphology::ownForms(QList<Parse> &parses) const
 {
-    static const QList<QByteArray> ordinal{"Anum", "masc", "sing", "nomn"};
     for (Parse &parse : parses) {
-        if (!m_tags[parse.tag].contains("Anum"))
-            continue;
-        const int own = formWith(parse.paradigm, ordinal);
-        if (own >= 0)
-            parse.lemma = formAt(parse.paradigm, parse.formIndex, parse.form, quint16(own));
+        const quint16 flags = m_tagFlags[parse.tag];
+        const std::vector<quint16> &paradigm = m_paradigms[parse.paradigm];
+        const quint16 firstFlags = m_tagFlags[paradigm[paradigm.size() / 3]];
+        QString own;
+        if (flags & Ordinal)
+            own = formWith(parse, {"Anum", "masc", "sing", "nomn"});
+        else if (flags & Superlative)
+            own = formWith(parse, {"Supr", "masc", "sing", "nomn"});
+        else if (flags & Patronymic)
+            own = formWith(parse, {"Patr", m_tags[parse.tag].contains("femn") ? "femn" : "masc", "sing", "nomn"});
+        else if (flags & FeminineSurname)
+            own = formWith(parse, {"Surn", "femn", "sing", "nomn"});
+        else if (flags & SpellingInBe) // "знанье", "в знаньи": the spelling in -нье, not "знание"
+            own = formWith(parse, {"V-be", "sing", "nomn"});
+        else if ((flags & VerbClass) && !(firstFlags & Infinitive)) // a paradigm that starts with a participle
+            own = formWith(parse, {"INFN"});
+        else if (!(flags & Abbreviation) && (firstFlags & Abbreviation)) // "сборник", not the "сб" it starts with
+            own = formWith(parse, {m_tags[paradigm[paradigm.size() / 3]].contains("plur") ? "plur" : "sing", "nomn"}, {"Abbr"});
+        if (!own.isEmpty())
+            parse.lemma = own;
     }
 }
 
@@ -424,10 +498,11 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         qint64 probability = 0; // the highest P(t|w) of its readings (× 1,000,000)
         LemmaFrequency frequency;
         bool rare = false; // a reading almost never meant
+        bool participle = false; // a verb read only as a participle
     };
     QList<Group> groups;
     for (const Parse &parse : parses) {
-        const QByteArray kind = lemmaClass(m_tags[parse.tag]);
+        const QByteArray &kind = m_tagClasses[parse.tag];
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const Group &g) { return g.lemma == parse.lemma && g.kind == kind; });
         if (group == groups.end()) {
@@ -440,8 +515,12 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         for (Group &group : groups) {
             for (const Parse &parse : group.parses)
                 group.probability = std::max<qint64>(group.probability, tagProbability(form, parse.tag));
-            group.rare = std::all_of(group.parses.cbegin(), group.parses.cend(),
-                                     [&](const Parse &parse) { return m_tags[parse.tag].contains("Abbr"); });
+            const auto all = [&](TagFlag flag) {
+                return std::all_of(group.parses.cbegin(), group.parses.cend(),
+                                   [&](const Parse &parse) { return m_tagFlags[parse.tag] & flag; });
+            };
+            group.rare = all(Abbreviation);
+            group.participle = all(Participle);
         }
         // A noun made from an adjective ("новое" of "новый") is rare when the adjective is met
         // more and the dictionary does not make the noun much the likelier ("данные" stays).
@@ -466,8 +545,8 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         // probability), the one met most often in real text.
         qsizetype best = 0;
         for (qsizetype i = 1; i < groups.size() && !groups[i].rare; ++i) {
-            if (5 * groups[i].probability >= 4 * groups[0].probability
-                && groups[i].frequency.count > groups[best].frequency.count)
+            if (5 * groups[i].probability >= 4 * groups[0].probability && !groups[i].participle
+                && !groups[best].participle && groups[i].frequency.count > groups[best].frequency.count)
                 best = i;
         }
         groups.move(best, 0);
@@ -476,9 +555,9 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
     Group &first = groups.first();
     if (first.kind == "NOUN" && first.frequency.count >= 20 && first.frequency.pluralShare >= 0.975f) {
         for (Parse &parse : first.parses) {
-            const int plural = formWith(parse.paradigm, {"plur", "nomn"});
-            if (plural >= 0)
-                parse.lemma = formAt(parse.paradigm, parse.formIndex, parse.form, quint16(plural));
+            const QString plural = formWith(parse, {"plur", "nomn"});
+            if (!plural.isEmpty())
+                parse.lemma = plural;
         }
     }
     parses.clear();
@@ -493,15 +572,22 @@ QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *gue
     if (*guessed && isLetters(form))
         parses = predicted(form);
     if (!parses.isEmpty()) {
-        ownOrdinals(parses);
-        likeliestFirst(form, parses);
+        ownForms(parses);
+        if (!*guessed) // a guess keeps the order its ending gives: no probabilities to weigh
+            likeliestFirst(form, parses);
     }
     return parses;
 }
 
 QList<Morphology::Parse> Morphology::parses(const QString &word, bool *guessed) const
 {
-    const QString form = word.toLower();
+    // Stress marks ("ада́м") are no part of the spelling the dictionary knows.
+    QString form = word.toLower();
+    form.remove(QChar(0x0301)).remove(QChar(0x0300));
+    if (m_ordinalTag && isDigitOrdinal(form)) {
+        *guessed = false;
+        return {{form.left(form.indexOf(u'-')) + u"-й"_qs, *m_ordinalTag, 0, 0, form}};
+    }
     QList<Parse> found = parsesOfForm(form, guessed);
     const qsizetype hyphen = form.lastIndexOf(u'-');
     if (!found.isEmpty() || hyphen <= 0 || hyphen == form.size() - 1)

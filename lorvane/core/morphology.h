@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A lemma of a word form, and whether it was only guessed from the ending.
@@ -57,20 +58,22 @@ public:
 
     // The lemmas of a word, the likeliest first, each once, in lower case
     // with "ё" written "е". A participle or a verbal adverb gives the verb's
-    // infinitive, a comparative or a short form the full adjective, an
-    // ordinal numeral its own masculine nominative. The likeliest lemma is
+    // infinitive, a comparative or a short form the full adjective; ordinals,
+    // superlatives, patronymics and feminine surnames their own nominative
+    // (see ownForms()); "1960-х" the ordinal "1960-й". The likeliest lemma is
     // the one of the highest P(tag | word) (the best of its readings; for a
     // word without probabilities, the mean of readings of its kind); among
     // lemmas tied or nearly tied there, the one met most often in real text
-    // (lemma-frequencies.tsv), then the dictionary's order. Readings almost
-    // never meant rank last unless they are all there is: abbreviations
-    // ("им" as "имя") and nouns made from an adjective that are rarer than
-    // it ("новое" for "новые"). A noun met almost only in the plural takes
-    // its plural as the lemma ("деньги"). The form
-    // is looked up without regard to case and with "е" standing for "ё"; a
-    // form the dictionary does not know is guessed by its ending (words of
-    // letters only). A hyphenated word is taken whole when the dictionary
-    // knows it, else by its last part, the rest kept. Empty: no analysis.
+    // (lemma-frequencies.tsv; not for a verb read only as a participle), then
+    // the dictionary's order. Readings almost never meant rank last unless
+    // they are all there is: abbreviations ("им" as "имя") and nouns made
+    // from an adjective that are rarer than it ("новое" for "новые"). A noun
+    // met almost only in the plural takes its plural as the lemma ("деньги").
+    // The form is looked up without regard to case or stress marks and with
+    // "е" standing for "ё"; a form the dictionary does not know is guessed by
+    // its ending (words of letters only). A hyphenated word is taken whole
+    // when the dictionary knows it, else by its last part, the rest kept.
+    // Empty: no analysis.
     QList<Lemma> lemmas(const QString &word) const;
     // The readings those lemmas come from, the likeliest first.
     QList<Reading> readings(const QString &word) const;
@@ -79,6 +82,19 @@ public:
     // lemma marked "lemma?", "word{word??}" when there is no analysis.
     // Both fail with an Error when the dictionary proves corrupted.
     QString answerLine(const QString &word) const;
+
+    // What the lemma choice asks of a tag.
+    enum TagFlag : quint16 {
+        Abbreviation = 1,
+        Ordinal = 2,
+        Superlative = 4,
+        Patronymic = 8,
+        FeminineSurname = 16, // singular
+        SpellingInBe = 32,    // "знанье", "знаньи"
+        VerbClass = 64,       // a verb, its infinitive, participles or verbal adverbs
+        Participle = 128,
+        Infinitive = 256,
+    };
 
 private:
     struct Parse {
@@ -107,10 +123,16 @@ private:
     QString normalForm(quint16 paradigm, quint16 formIndex, const QString &form) const;
     // The form at `target` of the paradigm of a word that is its form `formIndex`.
     QString formAt(quint16 paradigm, quint16 formIndex, const QString &form, quint16 target) const;
-    // The first form of the paradigm whose tag has all the grammemes; -1 when none has.
-    int formWith(quint16 paradigm, const QList<QByteArray> &grammemes) const;
-    // Ordinal numerals take their own masculine nominative as the lemma, not the cardinal's.
-    void ownOrdinals(QList<Parse> &parses) const;
+    // The form of the word's paradigm whose tag has all the grammemes and none of
+    // `without`, of the series the word's own form is of (the longest shared
+    // beginning); empty when there is none.
+    QString formWith(const Parse &parse, const QList<QByteArray> &grammemes, const QList<QByteArray> &without = {}) const;
+    // Readings the dictionary files under another word take their own nominative:
+    // ordinals (not the cardinal), superlatives (not the positive), patronymics
+    // (not the first name), feminine surnames (not the masculine) and spellings
+    // in -нье (not -ние). A verb is named by its infinitive and a word by its
+    // full form where the paradigm starts with a participle or an abbreviation.
+    void ownForms(QList<Parse> &parses) const;
     // Orders the analyses: the likeliest lemma first (see lemmas()).
     void likeliestFirst(const QString &form, QList<Parse> &parses) const;
     // P(t|w) × 1,000,000; for a word the dictionary has no probabilities
@@ -132,10 +154,13 @@ private:
     QStringList m_paradigmPrefixes;
     QStringList m_suffixes;
     std::vector<QByteArray> m_tags;  // opencorpora-int spelling (Latin letters)
+    std::vector<QByteArray> m_tagClasses; // lemmaClass() of each tag
+    std::vector<quint16> m_tagFlags; // TagFlag bits of each tag
     std::vector<bool> m_productive;  // tags that may be guessed
     std::vector<std::vector<quint16>> m_paradigms;
     QHash<QString, LemmaFrequency> m_frequencies; // "lemma|class"
     int m_maxSuffixLength = 5;
+    std::optional<quint16> m_ordinalTag; // an ordinal's masculine nominative: what "1960-х" is read as
 };
 
 // The analyser's answer for a text: for each of its words (runs of letters
