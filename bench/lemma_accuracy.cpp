@@ -109,8 +109,9 @@ int main(int argc, char *argv[])
         const double count = cells[5].toDouble();
         // The analyser sees a form as it splits text into words: "т." is the word "т".
         const QStringList words = analyserWords(form);
-        const QList<Lemma> lemmas = morphology.lemmas(words.size() == 1 ? words.first() : form);
-        const QString ours = lemmas.isEmpty() ? form : folded(lemmas.first().text);
+        const QString word = words.size() == 1 ? words.first() : form;
+        const QList<Lemma> lemmas = morphology.lemmas(word);
+        const QString ours = folded(lemmas.isEmpty() ? word : lemmas.first().text);
         const bool right = ours == gold;
         const bool convention = !right && byConvention(form, gold, ours, kind);
         all.add(count, right, convention);
