@@ -405,6 +405,8 @@ void ClustersTest::commandLine()
     QCOMPARE(run({u"--cluster"_qs, u"keys.txt"_qs, u"--shared"_qs, u"10"_qs}, &out, &err), 2);
     QVERIFY(QString::fromUtf8(err).startsWith(u"lorvane: --shared: число от 2 до 9"_qs));
     QCOMPARE(run({u"--cluster"_qs, u"keys.txt"_qs, u"--method"_qs, u"fast"_qs}, &out, &err), 2);
+    QCOMPARE(run({u"--cluster"_qs, u"keys.txt"_qs, u"--pause"_qs, u"nan"_qs}, &out, &err), 2);
+    QVERIFY(QString::fromUtf8(err).startsWith(u"lorvane: --pause: нужно число секунд от 0 до 86400, а не «nan»"_qs));
     QCOMPARE(run({u"--cluster"_qs, u"missing.txt"_qs}, &out, &err), 2);
     QVERIFY(QString::fromUtf8(err).startsWith(u"lorvane: Cannot open file"_qs));
     QCOMPARE(run({u"--method"_qs, u"hard"_qs}, &out, &err), 2);

@@ -229,6 +229,9 @@ void TextCheckTest::handWrittenBrief_data()
     QTest::newRow("another format") << QByteArray("{\"format\": 2}") << u"ТЗ x.json: формат 2"_qs;
     QTest::newRow("a size that is no whole number")
         << QByteArray("{\"size\": \"3000\"}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
+    QTest::newRow("a size beyond any whole number type")
+        << QByteArray("{\"size\": 3e81}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
+    QTest::newRow("a fraction") << QByteArray("{\"size\": 2.5}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
     QTest::newRow("keys that are no strings")
         << QByteArray("{\"keys\": [1]}") << u"ТЗ x.json: поле «keys» должно быть списком строк"_qs;
 }

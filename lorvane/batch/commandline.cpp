@@ -53,7 +53,7 @@ std::optional<int> pauseMilliseconds(const QString &value)
 {
     bool number = false;
     const double seconds = value.toDouble(&number);
-    if (!number || seconds < 0 || seconds > 86400)
+    if (!number || !(seconds >= 0 && seconds <= 86400)) // "nan" reads as a number too
         return std::nullopt;
     return int(seconds * 1000);
 }

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 namespace {
 
@@ -51,7 +52,8 @@ public:
         if (value.isUndefined() || value.isNull())
             return std::nullopt;
         const double number = value.toDouble(-1);
-        if (!value.isDouble() || number < 0 || number != double(qint64(number)) || number > 1e12)
+        // The range is checked before the conversion: a number beyond qint64 cannot be converted.
+        if (!value.isDouble() || number < 0 || number > 1e12 || number != std::floor(number))
             fail(QStringLiteral("поле «%1» должно быть целым числом не меньше 0 или null").arg(QLatin1StringView(field)));
         return qint64(number);
     }
