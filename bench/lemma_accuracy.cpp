@@ -24,11 +24,6 @@
 
 namespace {
 
-QString folded(const QString &text)
-{
-    return text.toLower().replace(u'ё', u'е');
-}
-
 bool isFullAdjective(const QString &lemma)
 {
     return lemma.endsWith(u"ый") || lemma.endsWith(u"ий") || lemma.endsWith(u"ой");
@@ -105,13 +100,12 @@ int main(int argc, char *argv[])
         const QStringList cells = QString::fromUtf8(table.readLine()).trimmed().split(u'\t');
         if (cells.size() < 6)
             continue;
-        const QString form = folded(cells[1]), gold = folded(cells[2]), upos = cells[3], kind = cells[4];
+        const QString form = lemmaSpelling(cells[1]), gold = lemmaSpelling(cells[2]), upos = cells[3], kind = cells[4];
         const double count = cells[5].toDouble();
         // The analyser sees a form as it splits text into words: "т." is the word "т".
         const QStringList words = analyserWords(form);
         const QString word = words.size() == 1 ? words.first() : form;
-        const QList<Lemma> lemmas = morphology.lemmas(word);
-        const QString ours = folded(lemmas.isEmpty() ? word : lemmas.first().text);
+        const QString ours = firstLemma(morphology, word);
         const bool right = ours == gold;
         const bool convention = !right && byConvention(form, gold, ours, kind);
         all.add(count, right, convention);

@@ -27,8 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -45,13 +43,11 @@ struct Candidate {
 // The mean probability of each kind of reading in the dictionary's P(tag | word) ("form:tag" -> p × 10⁶).
 QHash<QByteArray, double> kindMeans(const QString &dictionary)
 {
-    QFile file(QDir(dictionary).filePath(QStringLiteral("p_t_given_w.intdawg")));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot read %1").arg(file.fileName()));
-    const QByteArray bytes = file.readAll();
+    const QString path = QDir(dictionary).filePath(QStringLiteral("p_t_given_w.intdawg"));
+    const QByteArray bytes = readFileBytes(path);
     Dawg probabilities;
     if (!probabilities.load(bytes))
-        throw Error(QStringLiteral("%1: файл повреждён").arg(file.fileName()));
+        throw Error(QStringLiteral("%1: файл повреждён").arg(path));
     QHash<QByteArray, std::pair<double, int>> sums;
     const bool whole = probabilities.listAll([&](QByteArrayView key) {
         // A key is "form:tag", its value the probability.
@@ -67,7 +63,7 @@ QHash<QByteArray, double> kindMeans(const QString &dictionary)
         return true;
     });
     if (!whole)
-        throw Error(QStringLiteral("%1: файл повреждён").arg(file.fileName()));
+        throw Error(QStringLiteral("%1: файл повреждён").arg(path));
     QHash<QByteArray, double> means;
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
         means.insert(it.key(), it.value().first / it.value().second);

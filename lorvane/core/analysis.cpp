@@ -15,11 +15,6 @@
 
 namespace {
 
-QString lemmaKey(const QString &text)
-{
-    return text.toLower().replace(u'ё', u'е');
-}
-
 template <typename Number>
 double median(QList<Number> values)
 {
@@ -60,11 +55,8 @@ std::function<QString(const QString &word)> rememberingFirstLemma(const Morpholo
 {
     return [&morphology, known = QHash<QString, QString>()](const QString &word) mutable {
         auto found = known.constFind(word);
-        if (found == known.constEnd()) {
-            const QString form = word.toLower();
-            const QList<Lemma> lemmas = morphology.lemmas(form);
-            found = known.insert(word, lemmas.isEmpty() ? lemmaKey(form) : lemmas.first().text);
-        }
+        if (found == known.constEnd())
+            found = known.insert(word, firstLemma(morphology, word));
         return *found;
     };
 }
@@ -126,7 +118,7 @@ QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wo
         for (const PageFigures &page : analysis.pages) {
             if (!page.hasText())
                 continue;
-            const int count = page.lemmas.value(lemmaKey(word));
+            const int count = page.lemmas.value(lemmaSpelling(word));
             use.pagesWith += count > 0 ? 1 : 0;
             densities << double(count) / double(page.characters);
         }

@@ -621,6 +621,19 @@ QList<Reading> Morphology::readings(const QString &word) const
     return readings;
 }
 
+QString lemmaSpelling(const QString &word)
+{
+    return withoutYo(word.toLower());
+}
+
+QString firstLemma(const Morphology &morphology, const QString &word, QByteArray *tag)
+{
+    const QList<Reading> readings = morphology.readings(word);
+    if (tag)
+        *tag = readings.isEmpty() ? QByteArray() : readings.first().tag;
+    return readings.isEmpty() ? lemmaSpelling(word) : readings.first().lemma;
+}
+
 QByteArray readingKind(const QByteArray &tag)
 {
     QByteArray kind = partOfSpeech(tag);

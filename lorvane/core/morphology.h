@@ -28,6 +28,15 @@ struct Reading {
     bool guessed = false;
 };
 
+// A word spelled as lemmas are: lower case, "ё" written "е".
+QString lemmaSpelling(const QString &word);
+
+class Morphology;
+// A word's first lemma, the one texts are counted by: the likeliest, or the
+// word itself in the lemmas' spelling when the dictionary has no analysis.
+// `tag`, when given, gets that reading's tag (empty without an analysis).
+QString firstLemma(const Morphology &morphology, const QString &word, QByteArray *tag = nullptr);
+
 // The class a reading's lemma belongs to, by its part of speech: NOUN, ADJ
 // (comparatives and short forms too), VERB (participles and verbal adverbs
 // too), NPRO, PREP, ...

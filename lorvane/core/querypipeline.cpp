@@ -39,11 +39,14 @@ public:
     }
 
 private:
-    // Begins a stage; an error ends the query there. `address`: the host a failed request names.
-    bool stage(QueryStage stage, const std::function<void()> &body, const QString &address = QString())
+    // Begins a stage, shown now unless `shown` is false (the body shows it then); an error
+    // ends the query there. `address`: the host a failed request names.
+    bool stage(QueryStage stage, const std::function<void()> &body, const QString &address = QString(),
+               bool shown = true)
     {
         m_run.reached = stage;
-        m_progress(stage, 0, 0);
+        if (shown)
+            m_progress(stage, 0, 0);
         try {
             body();
             return true;
@@ -74,20 +77,13 @@ private:
 
     bool results()
     {
-        // The stage is shown once the answer has been read as XML.
-        m_run.reached = QueryStage::Results;
-        try {
+        return stage(QueryStage::Results, [&] {
             m_run.results = readSearchAnswer(m_run.searchAnswer);
-            m_progress(QueryStage::Results, 0, 0);
+            m_progress(QueryStage::Results, 0, 0); // shown once the answer has been read as XML
             const QStringList refusals = elementTexts(m_run.searchAnswer, QStringLiteral("error"));
             if (!refusals.isEmpty())
                 throw Error(QStringLiteral("служба поиска ответила: ") + refusals.first().simplified());
-            return true;
-        } catch (const Error &error) {
-            m_run.error = std::current_exception();
-            m_run.errorMessage = withHost(searchBase(), error.message());
-            return false;
-        }
+        }, searchBase(), false);
     }
 
     bool lemmas()

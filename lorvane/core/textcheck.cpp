@@ -13,15 +13,10 @@
 
 namespace {
 
-QString folded(const QString &text)
-{
-    return text.toLower().replace(u'ё', u'е');
-}
-
 // A line as a heading is compared: case, "ё", white space, heading marks and a final stop aside.
 QString headingKey(const QString &line)
 {
-    QString key = folded(line).simplified();
+    QString key = lemmaSpelling(line).simplified();
     while (key.startsWith(u'#'))
         key.remove(0, 1);
     key = key.trimmed();
@@ -132,10 +127,10 @@ const TextChecker::Word &TextChecker::lookUp(const QString &word)
 {
     auto found = m_words.constFind(word);
     if (found == m_words.constEnd()) {
-        const QList<Reading> readings = m_morphology.readings(word);
+        QByteArray tag;
         Word entry;
-        entry.lemma = readings.isEmpty() ? folded(word) : readings.first().lemma;
-        entry.function = !readings.isEmpty() && isFunctionWord(readings.first().tag);
+        entry.lemma = firstLemma(m_morphology, word, &tag);
+        entry.function = !tag.isEmpty() && isFunctionWord(tag);
         entry.content = !entry.function && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); });
         found = m_words.insert(word, entry);
     }
@@ -167,7 +162,7 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
     int functionWords = 0;
     for (const QString &word : words) {
         const Word &known = lookUp(word);
-        forms << folded(word);
+        forms << lemmaSpelling(word);
         lemmas << known.lemma;
         ++lemmaCounts[known.lemma];
         if (known.function)
@@ -179,7 +174,7 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
     check.water = words.isEmpty() ? 0 : 100.0 * functionWords / double(words.size());
 
     for (const BriefWord &briefWord : brief.words) {
-        WordCheck word{briefWord.word, lemmaCounts.value(folded(briefWord.word)), briefWord.recommended, {}, {}, {}};
+        WordCheck word{briefWord.word, lemmaCounts.value(lemmaSpelling(briefWord.word)), briefWord.recommended, {}, {}, {}};
         if (briefWord.recommended && *briefWord.recommended >= 1) {
             const qint64 r = *briefWord.recommended;
             word.min = std::max<qint64>(1, qint64(std::floor(0.7 * double(r))));
@@ -193,7 +188,7 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
         const QStringList keyWords = analyserWords(key);
         QStringList keyForms, keyLemmas;
         for (const QString &word : keyWords) {
-            keyForms << folded(word);
+            keyForms << lemmaSpelling(word);
             keyLemmas << lookUp(word).lemma;
         }
         check.keys << KeyCheck{key, occurrences(forms, keyForms), occurrences(lemmas, keyLemmas)};

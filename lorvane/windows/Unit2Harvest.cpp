@@ -125,8 +125,9 @@ void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const Ser
     ui->Memo1->clear();
     ui->ListBox2->clear();
     ui->ListBox2->addItems(run.urls);
-    if (builtInHeadings(services) && !pageFailures(run.pages).isEmpty())
-        Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + pageFailures(run.pages).join(u'\n'));
+    const QStringList unread = pageFailures(run.pages);
+    if (builtInHeadings(services) && !unread.isEmpty())
+        Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + unread.join(u'\n'));
     forms().competitors->setAnalysis(run.analysis);
     if (!run.headingsServiceError.isEmpty()) // the harvest went on with h2-h3.xml as it was
         reportingRequestErrors([&] { throw Error(run.headingsServiceError); });
