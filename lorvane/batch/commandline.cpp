@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,6 +57,16 @@ std::optional<int> pauseMilliseconds(const QString &value)
     if (!number || !(seconds >= 0 && seconds <= 86400)) // "nan" reads as a number too
         return std::nullopt;
     return int(seconds * 1000);
+}
+
+// Runs the command with Ctrl+C heard as `interrupted`, so the command can come to a clean end.
+int withInterrupt(const std::function<void()> &interrupted, const std::function<int()> &command)
+{
+    if (!listenForInterrupt())
+        return usageError(QStringLiteral("Ctrl+C нельзя перехватить: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    QSocketNotifier notifier(interruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, interrupted);
+    return command();
 }
 
 // The program's folders; the reason when they cannot be made.
@@ -152,12 +163,9 @@ int runCommandLine(int argc, char *argv[])
             options.out = parser.value(out);
         if (const std::optional<QString> error = setUpFolders())
             return usageError(*error);
-        if (!listenForInterrupt())
-            return usageError(QStringLiteral("Ctrl+C нельзя перехватить: ") + QString::fromLocal8Bit(std::strerror(errno)));
         bool interrupted = false;
-        QSocketNotifier notifier(interruptPipe[0], QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&interrupted] { interrupted = true; });
-        return runCluster(options, [&interrupted] { return interrupted; });
+        return withInterrupt([&interrupted] { interrupted = true; },
+                             [&] { return runCluster(options, [&interrupted] { return interrupted; }); });
     }
     if (parser.isSet(check) || parser.isSet(brief) || parser.isSet(json)) {
         if (parser.isSet(force) || parser.isSet(pause))
@@ -188,9 +196,5 @@ int runCommandLine(int argc, char *argv[])
     }
 
     BatchRun run(options, stdout, ::isatty(STDOUT_FILENO) == 1);
-    if (!listenForInterrupt())
-        return usageError(QStringLiteral("Ctrl+C нельзя перехватить: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    QSocketNotifier interrupted(interruptPipe[0], QSocketNotifier::Read);
-    QObject::connect(&interrupted, &QSocketNotifier::activated, [&run] { run.interrupt(); });
-    return run.run(queries);
+    return withInterrupt([&run] { run.interrupt(); }, [&] { return run.run(queries); });
 }
