@@ -1,8 +1,9 @@
 #include "batchrun.h"
 
 #include "brief.h"
-#include "clusters.h"
 #include "briefdata.h"
+#include "clusters.h"
+#include "console.h"
 #include "error.h"
 #include "httpclient.h"
 #include "textfile.h"
@@ -66,14 +67,11 @@ int BatchRun::run(const QList<BatchQuery> &queries)
     try {
         inputs = readBatchInputs();
     } catch (const Error &error) {
-        std::fprintf(stderr, "lorvane: %s\n", error.message().toUtf8().constData());
-        return 2;
+        return printError(error.message());
     }
     QTemporaryDir exchange; // the lemmatiser's files, away from the windows' in.txt and out.txt
-    if (!exchange.isValid()) {
-        std::fprintf(stderr, "lorvane: %s\n", exchange.errorString().toUtf8().constData());
-        return 2;
-    }
+    if (!exchange.isValid())
+        return printError(exchange.errorString());
     const LemmatiserFiles lemmatiser{exchange.filePath(QStringLiteral("in.txt")), exchange.filePath(QStringLiteral("out.txt"))};
 
     // A query whose brief cannot have its name is told at once, and sends nothing.
@@ -152,8 +150,7 @@ void BatchRun::print(const QString &text)
 {
     if (m_live)
         std::fputs(clearLine, m_out);
-    std::fputs((text + u'\n').toUtf8().constData(), m_out);
-    std::fflush(m_out);
+    printLine(m_out, text);
 }
 
 void BatchRun::showStage(const QString &stage)

@@ -2,6 +2,7 @@
 
 #include "analysis.h"
 #include "briefdata.h"
+#include "console.h"
 #include "documents.h"
 #include "error.h"
 #include "textcheck.h"
@@ -17,14 +18,13 @@ int runCheck(const QString &textPath, const QString &briefPath, bool json, std::
         TextChecker checker(programMorphology());
         check = checker.check(text, brief);
     } catch (const Error &error) {
-        std::fprintf(stderr, "lorvane: %s\n", error.message().toUtf8().constData());
-        return 2;
+        return printError(error.message());
     }
     if (json) {
         std::fputs(reportJson(check).constData(), out);
     } else {
         for (const QString &line : reportLines(check, QStringLiteral("файл ") + QDir::toNativeSeparators(briefPath)))
-            std::fputs((line + u'\n').toUtf8().constData(), out);
+            printLine(out, line);
     }
     std::fflush(out);
     return check.withinBrief() ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "clustercommand.h"
 
+#include "console.h"
 #include "error.h"
 #include "folders.h"
 #include "programsettings.h"
@@ -9,22 +10,6 @@
 #include "textfile.h"
 
 #include <QDir>
-
-namespace {
-
-void printLine(std::FILE *to, const QString &text)
-{
-    std::fputs((text + u'\n').toUtf8().constData(), to);
-    std::fflush(to);
-}
-
-int failed(const QString &message)
-{
-    printLine(stderr, QStringLiteral("lorvane: ") + message);
-    return 2;
-}
-
-} // namespace
 
 int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
 {
@@ -73,6 +58,6 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
                                 .arg(options.out == u"-" ? QString() : QStringLiteral(", CSV: ") + options.out));
         return collection.failures.isEmpty() ? 0 : 1;
     } catch (const Error &error) {
-        return failed(error.message());
+        return printError(error.message());
     }
 }

@@ -3,6 +3,7 @@
 #include "batchrun.h"
 #include "checkcommand.h"
 #include "clustercommand.h"
+#include "console.h"
 #include "error.h"
 #include "folders.h"
 
@@ -22,8 +23,8 @@ namespace {
 
 int usageError(const QString &message)
 {
-    std::fprintf(stderr, "lorvane: %s\n", message.toUtf8().constData());
-    std::fprintf(stderr, "%s\n", QStringLiteral("Справка: lorvane --help").toUtf8().constData());
+    printError(message);
+    printLine(stderr, QStringLiteral("Справка: lorvane --help"));
     return 2;
 }
 
@@ -191,7 +192,7 @@ int runCommandLine(int argc, char *argv[])
     }
 
     if (const std::optional<QString> error = setUpFolders()) {
-        std::fprintf(stderr, "lorvane: %s\n", error->toUtf8().constData());
+        printError(*error);
         return 1;
     }
 
