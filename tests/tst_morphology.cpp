@@ -121,6 +121,13 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("новые") << u"новые"_qs << u"новый"_qs;
     QTest::newRow("целом") << u"целом"_qs << u"целое"_qs;
     QTest::newRow("an abbreviation that is all there is") << u"км"_qs << u"километр"_qs;
+    // A conjunction, particle or adverb that is also a form of a pronoun is named by
+    // the pronoun; one that is not stays itself.
+    QTest::newRow("то: тот") << u"то"_qs << u"тот"_qs;
+    QTest::newRow("тем: тот") << u"тем"_qs << u"тот"_qs;
+    QTest::newRow("чем: что") << u"чем"_qs << u"что"_qs;
+    QTest::newRow("всего: весь") << u"всего"_qs << u"весь"_qs;
+    QTest::newRow("так") << u"так"_qs << u"так"_qs;
     // Predicatives keep the full adjective, as short forms do.
     QTest::newRow("должен") << u"должен"_qs << u"должный"_qs;
     // Nouns of each declension, and one of the ten in -мя.

@@ -72,6 +72,7 @@ quint16 tagFlags(const QByteArray &tag)
     mark(lemmaClass(tag) == "VERB", Morphology::VerbClass);
     mark(part == "PRTF" || part == "PRTS", Morphology::Participle);
     mark(part == "INFN", Morphology::Infinitive);
+    mark(part == "NPRO" || tag.contains("Apro"), Morphology::Pronoun);
     return flags;
 }
 
@@ -499,6 +500,7 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         LemmaFrequency frequency;
         bool rare = false; // a reading almost never meant
         bool participle = false; // a verb read only as a participle
+        bool pronoun = false;
     };
     QList<Group> groups;
     for (const Parse &parse : parses) {
@@ -521,6 +523,7 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
             };
             group.rare = all(Abbreviation);
             group.participle = all(Participle);
+            group.pronoun = all(Pronoun);
         }
         // A noun made from an adjective ("новое" of "новый") is rare when the adjective is met
         // more and the dictionary does not make the noun much the likelier ("данные" stays).
@@ -550,6 +553,15 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
                 best = i;
         }
         groups.move(best, 0);
+        // A conjunction, particle or adverb that is also a form of a pronoun is named by the
+        // pronoun, as mystem names "то" тот: "тем" тот, "чем" что, "всего" весь.
+        static const QByteArrayList pronounsGrownInto{"CONJ", "PRCL", "ADVB"};
+        if (pronounsGrownInto.contains(groups[0].kind)) {
+            const auto pronoun = std::find_if(groups.begin() + 1, groups.end(),
+                                              [](const Group &g) { return !g.rare && g.pronoun; });
+            if (pronoun != groups.end())
+                groups.move(pronoun - groups.begin(), 0);
+        }
     }
     // A noun met almost only in the plural takes its plural as the lemma.
     Group &first = groups.first();

@@ -76,8 +76,10 @@ public:
     // (lemma-frequencies.tsv; not for a verb read only as a participle), then
     // the dictionary's order. Readings almost never meant rank last unless
     // they are all there is: abbreviations ("им" as "имя") and nouns made
-    // from an adjective that are rarer than it ("новое" for "новые"). A noun
-    // met almost only in the plural takes its plural as the lemma ("деньги").
+    // from an adjective that are rarer than it ("новое" for "новые"). A
+    // conjunction, particle or adverb that is also a form of a pronoun is
+    // named by the pronoun ("тем" тот, "чем" что). A noun met almost only in
+    // the plural takes its plural as the lemma ("деньги").
     // The form is looked up without regard to case or stress marks and with
     // "е" standing for "ё"; a form the dictionary does not know is guessed by
     // its ending (words of letters only). A hyphenated word is taken whole
@@ -103,6 +105,7 @@ public:
         VerbClass = 64,       // a verb, its infinitive, participles or verbal adverbs
         Participle = 128,
         Infinitive = 256,
+        Pronoun = 512,        // a pronoun, or an adjective of a pronoun's kind (этот, весь)
     };
 
 private:
