@@ -73,6 +73,7 @@ quint16 tagFlags(const QByteArray &tag)
     mark(part == "PRTF" || part == "PRTS", Morphology::Participle);
     mark(part == "INFN", Morphology::Infinitive);
     mark(part == "NPRO" || tag.contains("Apro"), Morphology::Pronoun);
+    mark(tag.contains("plur,gent"), Morphology::GenitivePlural);
     return flags;
 }
 
@@ -222,6 +223,8 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         const QByteArray spelling = tag.toUtf8();
         if (spelling == "ADJF,Anum masc,sing,nomn")
             m_ordinalTag = quint16(m_tags.size());
+        if (spelling == "NOUN,inan,masc sing,nomn")
+            m_masculineNominativeTag = quint16(m_tags.size());
         m_tags.push_back(spelling);
         m_tagClasses.push_back(lemmaClass(spelling));
         m_tagFlags.push_back(tagFlags(spelling));
@@ -587,8 +590,15 @@ QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *gue
         ownForms(parses);
         if (!*guessed) // a guess keeps the order its ending gives: no probabilities to weigh
             likeliestFirst(form, parses);
+        else if (m_masculineNominativeTag && isZeroEndingGenitivePlural(parses.first(), form))
+            parses.prepend({form, *m_masculineNominativeTag, 0, 0, form});
     }
     return parses;
+}
+
+bool Morphology::isZeroEndingGenitivePlural(const Parse &parse, const QString &form) const
+{
+    return (m_tagFlags[parse.tag] & GenitivePlural) && parse.lemma.size() > form.size() && parse.lemma.startsWith(form);
 }
 
 QList<Morphology::Parse> Morphology::parses(const QString &word, bool *guessed) const

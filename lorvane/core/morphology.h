@@ -106,6 +106,7 @@ public:
         Participle = 128,
         Infinitive = 256,
         Pronoun = 512,        // a pronoun, or an adjective of a pronoun's kind (этот, весь)
+        GenitivePlural = 1024,
     };
 
 private:
@@ -152,8 +153,14 @@ private:
     qint32 tagProbability(const QString &form, quint16 tag) const;
     LemmaFrequency frequency(const QString &lemma, quint16 tag) const;
     void readFrequencies(QByteArrayView table);
-    // The analyses of a form, the likeliest first; `guessed`: from the ending.
+    // The analyses of a form, the likeliest first; `guessed`: from the ending. An
+    // unknown word whose likeliest guess is a genitive plural with no ending
+    // ("митчелл" of "митчелла") is first read as itself, a masculine noun in the
+    // nominative: unknown words in running text are mostly names and loanwords
+    // (Митчелл, Рейнланд), while the endings are counted over the dictionary's
+    // forms, where every word has its genitive plural.
     QList<Parse> parsesOfForm(const QString &form, bool *guessed) const;
+    bool isZeroEndingGenitivePlural(const Parse &parse, const QString &form) const;
     // The same for a word in any case; an unknown hyphenated word by its last part.
     QList<Parse> parses(const QString &word, bool *guessed) const;
 
@@ -173,6 +180,7 @@ private:
     QHash<QString, LemmaFrequency> m_frequencies; // "lemma|class"
     int m_maxSuffixLength = 5;
     std::optional<quint16> m_ordinalTag; // an ordinal's masculine nominative: what "1960-х" is read as
+    std::optional<quint16> m_masculineNominativeTag; // what an unknown "митчелл" is read as first
 };
 
 // The analyser's answer for a text: for each of its words (runs of letters
