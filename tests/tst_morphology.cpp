@@ -183,8 +183,9 @@ void MorphologyTest::answerLines_data()
     QTest::newRow("guessed from the ending") << u"фывап"_qs << u"фывап{фывап?|фывапый?}"_qs;
     QTest::newRow("a cardinal in digits is no ordinal") << u"2-х"_qs << u"2-х{2-х??}"_qs;
     QTest::newRow("guessed verb") << u"забанить"_qs << u"забанить{забанить?}"_qs;
-    // A name with no ending is itself before the genitive plural its ending suggests.
+    // A name is itself before the genitive plural or the short adjective its ending suggests.
     QTest::newRow("zero ending: the name first") << u"Оруэлл"_qs << u"Оруэлл{оруэлл?|оруэлла?}"_qs;
+    QTest::newRow("short adjective: the name first") << u"Роден"_qs << u"Роден{роден?|родный?|родня?}"_qs;
     QTest::newRow("zero ending, ё kept out") << u"Шевелёв"_qs << u"Шевелёв{шевелев?|шевелева?|шевелевый?}"_qs;
     QTest::newRow("too short to guess") << u"пвх"_qs << u"пвх{пвх??}"_qs;
     QTest::newRow("digits") << u"2"_qs << u"2{2??}"_qs;

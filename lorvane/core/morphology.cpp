@@ -74,6 +74,7 @@ quint16 tagFlags(const QByteArray &tag)
     mark(part == "INFN", Morphology::Infinitive);
     mark(part == "NPRO" || tag.contains("Apro"), Morphology::Pronoun);
     mark(tag.contains("plur,gent"), Morphology::GenitivePlural);
+    mark(part == "ADJS" && (tag.contains("masc") || tag.contains("neut")), Morphology::ShortAdjective);
     return flags;
 }
 
@@ -590,15 +591,17 @@ QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *gue
         ownForms(parses);
         if (!*guessed) // a guess keeps the order its ending gives: no probabilities to weigh
             likeliestFirst(form, parses);
-        else if (m_masculineNominativeTag && isZeroEndingGenitivePlural(parses.first(), form))
+        else if (m_masculineNominativeTag && isRareGuess(parses.first(), form))
             parses.prepend({form, *m_masculineNominativeTag, 0, 0, form});
     }
     return parses;
 }
 
-bool Morphology::isZeroEndingGenitivePlural(const Parse &parse, const QString &form) const
+bool Morphology::isRareGuess(const Parse &parse, const QString &form) const
 {
-    return (m_tagFlags[parse.tag] & GenitivePlural) && parse.lemma.size() > form.size() && parse.lemma.startsWith(form);
+    const quint16 flags = m_tagFlags[parse.tag];
+    return (flags & ShortAdjective)
+        || ((flags & GenitivePlural) && parse.lemma.size() > form.size() && parse.lemma.startsWith(form));
 }
 
 QList<Morphology::Parse> Morphology::parses(const QString &word, bool *guessed) const

@@ -107,6 +107,7 @@ public:
         Infinitive = 256,
         Pronoun = 512,        // a pronoun, or an adjective of a pronoun's kind (этот, весь)
         GenitivePlural = 1024,
+        ShortAdjective = 2048, // masculine or neuter
     };
 
 private:
@@ -154,13 +155,15 @@ private:
     LemmaFrequency frequency(const QString &lemma, quint16 tag) const;
     void readFrequencies(QByteArrayView table);
     // The analyses of a form, the likeliest first; `guessed`: from the ending. An
-    // unknown word whose likeliest guess is a genitive plural with no ending
-    // ("митчелл" of "митчелла") is first read as itself, a masculine noun in the
-    // nominative: unknown words in running text are mostly names and loanwords
-    // (Митчелл, Рейнланд), while the endings are counted over the dictionary's
-    // forms, where every word has its genitive plural.
+    // unknown word whose likeliest guess is rare in running text (see
+    // isRareGuess()) is first read as itself, a noun in the nominative: unknown
+    // words in running text are mostly names and loanwords (Митчелл, Роуч,
+    // Чуново), while the endings are counted over the dictionary's forms, where
+    // every word has its genitive plural and every adjective its short forms.
     QList<Parse> parsesOfForm(const QString &form, bool *guessed) const;
-    bool isZeroEndingGenitivePlural(const Parse &parse, const QString &form) const;
+    // A genitive plural with no ending ("митчелл" of "митчелла") or a masculine
+    // or neuter short adjective ("роуч" of "роучий").
+    bool isRareGuess(const Parse &parse, const QString &form) const;
     // The same for a word in any case; an unknown hyphenated word by its last part.
     QList<Parse> parses(const QString &word, bool *guessed) const;
 
