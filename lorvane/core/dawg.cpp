@@ -111,13 +111,13 @@ bool Dawg::walk(quint32 start, const std::function<bool(QByteArrayView suffix)> 
     // key ends, then on to the next sibling, going back up as needed. The
     // guide lists siblings in byte order, so a sibling whose label is not
     // greater than its own is a link back: a corrupted file.
-    QByteArray key;
+    QVarLengthArray<char, 64> key; // most keys fit without a heap allocation
     QVarLengthArray<quint32, 64> path{start};
     quint64 steps = 0;
     const auto step = [&](uchar label, quint32 &index) {
         if (++steps > maxSteps || !follow(char(label), index) || path.size() > maxKeyLength)
             return false;
-        key += char(label);
+        key.append(char(label));
         path.append(index);
         return true;
     };
@@ -131,7 +131,7 @@ bool Dawg::walk(quint32 start, const std::function<bool(QByteArrayView suffix)> 
     };
     if (!down(start))
         return false;
-    if (!visit(key))
+    if (!visit(QByteArrayView(key.data(), key.size())))
         return true;
     for (;;) {
         quint32 index = path.last();
@@ -146,7 +146,7 @@ bool Dawg::walk(quint32 start, const std::function<bool(QByteArrayView suffix)> 
                 const uchar sibling = guideSibling(path.last());
                 const uchar label = uchar(key.back());
                 path.removeLast();
-                key.chop(1);
+                key.removeLast();
                 if (sibling != 0 && sibling <= label)
                     return false;
                 if (sibling != 0) {
@@ -159,7 +159,7 @@ bool Dawg::walk(quint32 start, const std::function<bool(QByteArrayView suffix)> 
         }
         if (!down(path.last()))
             return false;
-        if (!visit(key))
+        if (!visit(QByteArrayView(key.data(), key.size())))
             return true;
     }
 }

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringBuilder>
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
@@ -76,6 +78,22 @@ quint16 tagFlags(const QByteArray &tag)
     mark(tag.contains("plur,gent"), Morphology::GenitivePlural);
     mark(part == "ADJS" && (tag.contains("masc") || tag.contains("neut")), Morphology::ShortAdjective);
     return flags;
+}
+
+// The grammemes the choice of a word's own form asks about, as bits, worked out once per tag.
+quint16 grammemeBits(const QByteArray &tag)
+{
+    static const std::pair<const char *, Morphology::Grammeme> named[] = {
+        {"Anum", Morphology::Anum}, {"Supr", Morphology::Supr}, {"Patr", Morphology::Patr},
+        {"Surn", Morphology::Surn}, {"V-be", Morphology::Vbe},  {"INFN", Morphology::Infn},
+        {"Abbr", Morphology::Abbr}, {"masc", Morphology::Masc}, {"femn", Morphology::Femn},
+        {"sing", Morphology::Sing}, {"plur", Morphology::Plur}, {"nomn", Morphology::Nomn}};
+    quint16 bits = 0;
+    for (const auto &[name, bit] : named) {
+        if (tag.contains(name))
+            bits |= bit;
+    }
+    return bits;
 }
 
 // A number with an ordinal's ending after a hyphen ("1960-х", "5-я", "293-м"), as
@@ -229,6 +247,7 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         m_tags.push_back(spelling);
         m_tagClasses.push_back(lemmaClass(spelling));
         m_tagFlags.push_back(tagFlags(spelling));
+        m_tagGrammemes.push_back(grammemeBits(spelling));
         m_productive.push_back(!closedClasses.contains(partOfSpeech(spelling)) && !spelling.contains("Apro"));
     }
     readParadigms(file(QStringLiteral("paradigms.array")));
@@ -246,6 +265,12 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         }
     };
     readFrequencies(optionalFile(QStringLiteral("lemma-frequencies.tsv")));
+    // What the lemma choice looks up for each tag, worked out once: the key of its class in the
+    // frequency table, and the probability of readings of its kind for words without P(t|w).
+    for (const QByteArray &tag : m_tags) {
+        m_tagClassKeys.push_back(u'|' + QString::fromLatin1(lemmaClass(tag)));
+        m_kindProbabilities.push_back(qint32(m_frequencies.value(u'|' + QString::fromLatin1(readingKind(tag))).count * 1e6f));
+    }
     loadDawg(m_words, QStringLiteral("words.dawg"));
     loadDawg(m_tagProbabilities, QStringLiteral("p_t_given_w.intdawg"));
     m_predictionSuffixes.resize(size_t(m_paradigmPrefixes.size()));
@@ -326,20 +351,19 @@ QString Morphology::formAt(quint16 paradigmId, quint16 formIndex, const QString 
     const qsizetype stemLength = form.size() - prefix.size() - suffix.size();
     if (stemLength < 0)
         return form;
-    return m_paradigmPrefixes[paradigm[2 * forms + target]] + form.mid(prefix.size(), stemLength) + m_suffixes[paradigm[target]];
+    return m_paradigmPrefixes[paradigm[2 * forms + target]] % QStringView(form).mid(prefix.size(), stemLength)
+        % m_suffixes[paradigm[target]];
 }
 
-QString Morphology::formWith(const Parse &parse, const QList<QByteArray> &grammemes,
-                             const QList<QByteArray> &without) const
+QString Morphology::formWith(const Parse &parse, quint16 grammemes, quint16 without) const
 {
     const std::vector<quint16> &paradigm = m_paradigms[parse.paradigm];
     const size_t forms = paradigm.size() / 3;
     QString best;
     qsizetype bestShared = -1;
     for (size_t i = 0; i < forms; ++i) {
-        const QByteArray &tag = m_tags[paradigm[forms + i]];
-        const auto has = [&](const QByteArray &grammeme) { return tag.contains(grammeme); };
-        if (!std::all_of(grammemes.cbegin(), grammemes.cend(), has) || std::any_of(without.cbegin(), without.cend(), has))
+        const quint16 has = m_tagGrammemes[paradigm[forms + i]];
+        if ((has & grammemes) != grammemes || (has & without))
             continue;
         // A paradigm may hold several series ("лучший", "наилучший"): the one the word is of.
         const QString candidate = formAt(parse.paradigm, parse.formIndex, parse.form, quint16(i));
@@ -453,7 +477,7 @@ qint32 Morphology::tagProbability(const QString &form, quint16 tag) const
     quint32 index = Dawg::root;
     if (!key || !m_tagProbabilities.follow(*key, index) || !m_tagProbabilities.follow(':', index)) {
         // A word the annotated corpus did not have: how likely readings of this kind are in general.
-        return qint32(m_frequencies.value(u'|' + QString::fromLatin1(readingKind(m_tags[tag]))).count * 1e6f);
+        return m_kindProbabilities[tag];
     }
     if (!m_tagProbabilities.follow(m_tags[tag], index) || !m_tagProbabilities.hasValue(index))
         return 0;
@@ -464,7 +488,7 @@ Morphology::LemmaFrequency Morphology::frequency(const QString &lemma, quint16 t
 {
     if (m_frequencies.isEmpty())
         return {};
-    return m_frequencies.value(withoutYo(lemma) + u'|' + QString::fromLatin1(m_tagClasses[tag]));
+    return m_frequencies.value(withoutYo(lemma + m_tagClassKeys[tag]));
 }
 
 void Morphology::ownForms(QList<Parse> &parses) const
@@ -475,19 +499,19 @@ void Morphology::ownForms(QList<Parse> &parses) const
         const quint16 firstFlags = m_tagFlags[paradigm[paradigm.size() / 3]];
         QString own;
         if (flags & Ordinal)
-            own = formWith(parse, {"Anum", "masc", "sing", "nomn"});
+            own = formWith(parse, Anum | Masc | Sing | Nomn);
         else if (flags & Superlative)
-            own = formWith(parse, {"Supr", "masc", "sing", "nomn"});
+            own = formWith(parse, Supr | Masc | Sing | Nomn);
         else if (flags & Patronymic)
-            own = formWith(parse, {"Patr", m_tags[parse.tag].contains("femn") ? "femn" : "masc", "sing", "nomn"});
+            own = formWith(parse, Patr | (m_tagGrammemes[parse.tag] & Femn ? Femn : Masc) | Sing | Nomn);
         else if (flags & FeminineSurname)
-            own = formWith(parse, {"Surn", "femn", "sing", "nomn"});
+            own = formWith(parse, Surn | Femn | Sing | Nomn);
         else if (flags & SpellingInBe) // "знанье", "в знаньи": the spelling in -нье, not "знание"
-            own = formWith(parse, {"V-be", "sing", "nomn"});
+            own = formWith(parse, Vbe | Sing | Nomn);
         else if ((flags & VerbClass) && !(firstFlags & Infinitive)) // a paradigm that starts with a participle
-            own = formWith(parse, {"INFN"});
+            own = formWith(parse, Infn);
         else if (!(flags & Abbreviation) && (firstFlags & Abbreviation)) // "сборник", not the "сб" it starts with
-            own = formWith(parse, {m_tags[paradigm[paradigm.size() / 3]].contains("plur") ? "plur" : "sing", "nomn"}, {"Abbr"});
+            own = formWith(parse, (m_tagGrammemes[paradigm[paradigm.size() / 3]] & Plur ? Plur : Sing) | Nomn, Abbr);
         if (!own.isEmpty())
             parse.lemma = own;
     }
@@ -499,32 +523,35 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
     struct Group {
         QString lemma;
         QByteArray kind;
-        QList<Parse> parses;
+        QVarLengthArray<qsizetype, 4> members; // indices into `parses`
         qint64 probability = 0; // the highest P(t|w) of its readings (× 1,000,000)
         LemmaFrequency frequency;
         bool rare = false; // a reading almost never meant
         bool participle = false; // a verb read only as a participle
         bool pronoun = false;
     };
-    QList<Group> groups;
-    for (const Parse &parse : parses) {
+    QVarLengthArray<Group, 8> groups;
+    for (qsizetype i = 0; i < parses.size(); ++i) {
+        const Parse &parse = parses[i];
         const QByteArray &kind = m_tagClasses[parse.tag];
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const Group &g) { return g.lemma == parse.lemma && g.kind == kind; });
         if (group == groups.end()) {
-            groups.append({parse.lemma, kind, {}, 0, frequency(parse.lemma, parse.tag), false});
+            groups.append({parse.lemma, kind, {}, 0, {}, false, false, false});
             group = groups.end() - 1;
         }
-        group->parses.append(parse);
+        group->members.append(i);
     }
+    const auto moveToFront = [&](Group *group) { std::rotate(groups.begin(), group, group + 1); };
     if (groups.size() > 1) {
         for (Group &group : groups) {
-            for (const Parse &parse : group.parses)
-                group.probability = std::max<qint64>(group.probability, tagProbability(form, parse.tag));
+            group.frequency = frequency(group.lemma, parses[group.members.first()].tag);
             const auto all = [&](TagFlag flag) {
-                return std::all_of(group.parses.cbegin(), group.parses.cend(),
-                                   [&](const Parse &parse) { return m_tagFlags[parse.tag] & flag; });
+                return std::all_of(group.members.cbegin(), group.members.cend(),
+                                   [&](qsizetype i) { return m_tagFlags[parses[i].tag] & flag; });
             };
+            for (qsizetype i : group.members)
+                group.probability = std::max<qint64>(group.probability, tagProbability(form, parses[i].tag));
             group.rare = all(Abbreviation);
             group.participle = all(Participle);
             group.pronoun = all(Pronoun);
@@ -556,7 +583,7 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
                 && !groups[best].participle && groups[i].frequency.count > groups[best].frequency.count)
                 best = i;
         }
-        groups.move(best, 0);
+        moveToFront(groups.begin() + best);
         // A conjunction, particle or adverb that is also a form of a pronoun is named by the
         // pronoun, as mystem names "то" тот: "тем" тот, "чем" что, "всего" весь.
         static const QByteArrayList pronounsGrownInto{"CONJ", "PRCL", "ADVB"};
@@ -564,21 +591,27 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
             const auto pronoun = std::find_if(groups.begin() + 1, groups.end(),
                                               [](const Group &g) { return !g.rare && g.pronoun; });
             if (pronoun != groups.end())
-                groups.move(pronoun - groups.begin(), 0);
+                moveToFront(pronoun);
         }
+    } else if (groups.first().kind == "NOUN") {
+        groups.first().frequency = frequency(groups.first().lemma, parses.first().tag);
     }
     // A noun met almost only in the plural takes its plural as the lemma.
-    Group &first = groups.first();
+    const Group &first = groups.first();
     if (first.kind == "NOUN" && first.frequency.count >= 20 && first.frequency.pluralShare >= 0.975f) {
-        for (Parse &parse : first.parses) {
-            const QString plural = formWith(parse, {"plur", "nomn"});
+        for (qsizetype i : first.members) {
+            const QString plural = formWith(parses[i], Plur | Nomn);
             if (!plural.isEmpty())
-                parse.lemma = plural;
+                parses[i].lemma = plural;
         }
     }
-    parses.clear();
-    for (const Group &group : groups)
-        parses.append(group.parses);
+    QList<Parse> ordered;
+    ordered.reserve(parses.size());
+    for (const Group &group : groups) {
+        for (qsizetype i : group.members)
+            ordered.append(std::move(parses[i]));
+    }
+    parses = std::move(ordered);
 }
 
 QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *guessed) const

@@ -109,6 +109,11 @@ public:
         GenitivePlural = 1024,
         ShortAdjective = 2048, // masculine or neuter
     };
+    // The grammemes a word's own form is looked up by (see formWith()).
+    enum Grammeme : quint16 {
+        Anum = 1, Supr = 2, Patr = 4, Surn = 8, Vbe = 16, Infn = 32, Abbr = 64,
+        Masc = 128, Femn = 256, Sing = 512, Plur = 1024, Nomn = 2048,
+    };
 
 private:
     struct Parse {
@@ -140,7 +145,7 @@ private:
     // The form of the word's paradigm whose tag has all the grammemes and none of
     // `without`, of the series the word's own form is of (the longest shared
     // beginning); empty when there is none.
-    QString formWith(const Parse &parse, const QList<QByteArray> &grammemes, const QList<QByteArray> &without = {}) const;
+    QString formWith(const Parse &parse, quint16 grammemes, quint16 without = 0) const;
     // Readings the dictionary files under another word take their own nominative:
     // ordinals (not the cardinal), superlatives (not the positive), patronymics
     // (not the first name), feminine surnames (not the masculine) and spellings
@@ -178,6 +183,9 @@ private:
     std::vector<QByteArray> m_tags;  // opencorpora-int spelling (Latin letters)
     std::vector<QByteArray> m_tagClasses; // lemmaClass() of each tag
     std::vector<quint16> m_tagFlags; // TagFlag bits of each tag
+    std::vector<quint16> m_tagGrammemes; // Grammeme bits of each tag
+    std::vector<QString> m_tagClassKeys; // "|NOUN": the class part of a frequency's key
+    std::vector<qint32> m_kindProbabilities; // P × 1,000,000 of readings of each tag's kind, for words without P(t|w)
     std::vector<bool> m_productive;  // tags that may be guessed
     std::vector<std::vector<quint16>> m_paradigms;
     QHash<QString, LemmaFrequency> m_frequencies; // "lemma|class"
