@@ -56,44 +56,51 @@ QString dictionaryError(const QString &path, const QString &what)
     return QStringLiteral("Словарь морфологии: %1: %2").arg(QDir::toNativeSeparators(path), what);
 }
 
-// What the lemma choice asks of a tag, worked out once per tag.
-quint16 tagFlags(const QByteArray &tag)
+// The grammemes of a tag the lemma choice asks about ("NOUN,inan,masc plur,gent": masc,
+// plur, gent), as bits: a tag is read once, at load.
+quint32 grammemeBits(QByteArrayView tag)
 {
-    const QByteArray part = partOfSpeech(tag);
+    using G = Morphology::Grammeme;
+    static const QHash<QByteArray, quint32> bits{
+        {"Anum", G::Anum}, {"Supr", G::Supr}, {"Patr", G::Patr}, {"Surn", G::Surn}, {"V-be", G::Vbe},
+        {"V-bi", G::Vbi},  {"INFN", G::Infn}, {"Abbr", G::Abbr}, {"masc", G::Masc}, {"femn", G::Femn},
+        {"neut", G::Neut}, {"sing", G::Sing}, {"plur", G::Plur}, {"nomn", G::Nomn}, {"gent", G::Gent},
+        {"Apro", G::Apro}, {"NPRO", G::Npro}, {"PRTF", G::Prtf}, {"PRTS", G::Prts}, {"ADJS", G::Adjs}};
+    quint32 found = 0;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= tag.size(); ++at) {
+        if (at == tag.size() || tag[at] == ',' || tag[at] == ' ') {
+            found |= bits.value(QByteArray::fromRawData(tag.data() + start, at - start));
+            start = at + 1;
+        }
+    }
+    return found;
+}
+
+// What the lemma choice asks of a tag, worked out once per tag.
+quint16 tagFlags(const QByteArray &tag, quint32 grammemes)
+{
+    using G = Morphology::Grammeme;
     quint16 flags = 0;
     const auto mark = [&](bool condition, Morphology::TagFlag flag) {
         if (condition)
             flags |= flag;
     };
-    mark(tag.contains("Abbr"), Morphology::Abbreviation);
-    mark(tag.contains("Anum"), Morphology::Ordinal);
-    mark(tag.contains("Supr"), Morphology::Superlative);
-    mark(tag.contains("Patr"), Morphology::Patronymic);
-    mark(tag.contains("Surn") && tag.contains("femn") && tag.contains("sing"), Morphology::FeminineSurname);
-    mark(tag.contains("V-be") || tag.contains("V-bi"), Morphology::SpellingInBe);
+    const auto has = [&](quint32 wanted) { return (grammemes & wanted) == wanted; };
+    const auto hasAny = [&](quint32 wanted) { return (grammemes & wanted) != 0; };
+    mark(has(G::Abbr), Morphology::Abbreviation);
+    mark(has(G::Anum), Morphology::Ordinal);
+    mark(has(G::Supr), Morphology::Superlative);
+    mark(has(G::Patr), Morphology::Patronymic);
+    mark(has(G::Surn | G::Femn | G::Sing), Morphology::FeminineSurname);
+    mark(hasAny(G::Vbe | G::Vbi), Morphology::SpellingInBe);
     mark(lemmaClass(tag) == "VERB", Morphology::VerbClass);
-    mark(part == "PRTF" || part == "PRTS", Morphology::Participle);
-    mark(part == "INFN", Morphology::Infinitive);
-    mark(part == "NPRO" || tag.contains("Apro"), Morphology::Pronoun);
-    mark(tag.contains("plur,gent"), Morphology::GenitivePlural);
-    mark(part == "ADJS" && (tag.contains("masc") || tag.contains("neut")), Morphology::ShortAdjective);
+    mark(hasAny(G::Prtf | G::Prts), Morphology::Participle);
+    mark(has(G::Infn), Morphology::Infinitive);
+    mark(hasAny(G::Npro | G::Apro), Morphology::Pronoun);
+    mark(has(G::Plur | G::Gent), Morphology::GenitivePlural);
+    mark(has(G::Adjs) && hasAny(G::Masc | G::Neut), Morphology::ShortAdjective);
     return flags;
-}
-
-// The grammemes the choice of a word's own form asks about, as bits, worked out once per tag.
-quint16 grammemeBits(const QByteArray &tag)
-{
-    static const std::pair<const char *, Morphology::Grammeme> named[] = {
-        {"Anum", Morphology::Anum}, {"Supr", Morphology::Supr}, {"Patr", Morphology::Patr},
-        {"Surn", Morphology::Surn}, {"V-be", Morphology::Vbe},  {"INFN", Morphology::Infn},
-        {"Abbr", Morphology::Abbr}, {"masc", Morphology::Masc}, {"femn", Morphology::Femn},
-        {"sing", Morphology::Sing}, {"plur", Morphology::Plur}, {"nomn", Morphology::Nomn}};
-    quint16 bits = 0;
-    for (const auto &[name, bit] : named) {
-        if (tag.contains(name))
-            bits |= bit;
-    }
-    return bits;
 }
 
 // A number with an ordinal's ending after a hyphen ("1960-х", "5-я", "293-м"), as
@@ -246,8 +253,9 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
             m_masculineNominativeTag = quint16(m_tags.size());
         m_tags.push_back(spelling);
         m_tagClasses.push_back(lemmaClass(spelling));
-        m_tagFlags.push_back(tagFlags(spelling));
-        m_tagGrammemes.push_back(grammemeBits(spelling));
+        const quint32 grammemes = grammemeBits(spelling);
+        m_tagFlags.push_back(tagFlags(spelling, grammemes));
+        m_tagGrammemes.push_back(grammemes);
         m_productive.push_back(!closedClasses.contains(partOfSpeech(spelling)) && !spelling.contains("Apro"));
     }
     readParadigms(file(QStringLiteral("paradigms.array")));
@@ -355,14 +363,14 @@ QString Morphology::formAt(quint16 paradigmId, quint16 formIndex, const QString 
         % m_suffixes[paradigm[target]];
 }
 
-QString Morphology::formWith(const Parse &parse, quint16 grammemes, quint16 without) const
+QString Morphology::formWith(const Parse &parse, quint32 grammemes, quint32 without) const
 {
     const std::vector<quint16> &paradigm = m_paradigms[parse.paradigm];
     const size_t forms = paradigm.size() / 3;
     QString best;
     qsizetype bestShared = -1;
     for (size_t i = 0; i < forms; ++i) {
-        const quint16 has = m_tagGrammemes[paradigm[forms + i]];
+        const quint32 has = m_tagGrammemes[paradigm[forms + i]];
         if ((has & grammemes) != grammemes || (has & without))
             continue;
         // A paradigm may hold several series ("лучший", "наилучший"): the one the word is of.

@@ -109,10 +109,12 @@ public:
         GenitivePlural = 1024,
         ShortAdjective = 2048, // masculine or neuter
     };
-    // The grammemes a word's own form is looked up by (see formWith()).
-    enum Grammeme : quint16 {
-        Anum = 1, Supr = 2, Patr = 4, Surn = 8, Vbe = 16, Infn = 32, Abbr = 64,
-        Masc = 128, Femn = 256, Sing = 512, Plur = 1024, Nomn = 2048,
+    // The grammemes the lemma choice asks a tag about, parts of speech among them.
+    enum Grammeme : quint32 {
+        Anum = 1 << 0, Supr = 1 << 1, Patr = 1 << 2, Surn = 1 << 3, Vbe = 1 << 4, Vbi = 1 << 5,
+        Infn = 1 << 6, Abbr = 1 << 7, Masc = 1 << 8, Femn = 1 << 9, Neut = 1 << 10, Sing = 1 << 11,
+        Plur = 1 << 12, Nomn = 1 << 13, Gent = 1 << 14, Apro = 1 << 15, Npro = 1 << 16, Prtf = 1 << 17,
+        Prts = 1 << 18, Adjs = 1 << 19,
     };
 
 private:
@@ -145,7 +147,7 @@ private:
     // The form of the word's paradigm whose tag has all the grammemes and none of
     // `without`, of the series the word's own form is of (the longest shared
     // beginning); empty when there is none.
-    QString formWith(const Parse &parse, quint16 grammemes, quint16 without = 0) const;
+    QString formWith(const Parse &parse, quint32 grammemes, quint32 without = 0) const;
     // Readings the dictionary files under another word take their own nominative:
     // ordinals (not the cardinal), superlatives (not the positive), patronymics
     // (not the first name), feminine surnames (not the masculine) and spellings
@@ -183,7 +185,7 @@ private:
     std::vector<QByteArray> m_tags;  // opencorpora-int spelling (Latin letters)
     std::vector<QByteArray> m_tagClasses; // lemmaClass() of each tag
     std::vector<quint16> m_tagFlags; // TagFlag bits of each tag
-    std::vector<quint16> m_tagGrammemes; // Grammeme bits of each tag
+    std::vector<quint32> m_tagGrammemes; // Grammeme bits of each tag
     std::vector<QString> m_tagClassKeys; // "|NOUN": the class part of a frequency's key
     std::vector<qint32> m_kindProbabilities; // P × 1,000,000 of readings of each tag's kind, for words without P(t|w)
     std::vector<bool> m_productive;  // tags that may be guessed
