@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +37,8 @@ std::pair<int, int> roomAndNeed(const QWidget *widget, const QString &text)
 
 QStringList clippedCaptions(const QWidget *window)
 {
+    // A caption set just now is laid out on the next pass of the event loop: measure after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QStringList clipped;
     for (const QWidget *widget : window->findChildren<QWidget *>()) {
         if (widget->window() != window)
