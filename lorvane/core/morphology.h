@@ -82,7 +82,8 @@ public:
     // the plural takes its plural as the lemma ("деньги").
     // The form is looked up without regard to case or stress marks and with
     // "е" standing for "ё"; a form the dictionary does not know is guessed by
-    // its ending (words of letters only). A hyphenated word is taken whole
+    // its ending (words of letters only), itself first where that guess is
+    // rare in running text (see parsesOfForm()). A hyphenated word is taken whole
     // when the dictionary knows it, else by its last part, the rest kept.
     // Empty: no analysis.
     QList<Lemma> lemmas(const QString &word) const;
