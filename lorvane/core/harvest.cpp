@@ -56,6 +56,13 @@ SearchResults readSearchAnswer(const QByteArray &answerFile)
     return {extractUrls(document.toString(-1)), elementTexts(document, QStringLiteral("hlword"))};
 }
 
+void refuseServiceError(const QByteArray &answerFile)
+{
+    const QStringList refusals = elementTexts(answerFile, QStringLiteral("error"));
+    if (!refusals.isEmpty())
+        throw Error(QStringLiteral("служба поиска ответила: ") + refusals.first().simplified());
+}
+
 QDomDocument loadXmlDocument(const QByteArray &xml)
 {
     QDomDocument document;

@@ -56,6 +56,9 @@ struct SearchResults {
 // Reads the saved answer (yandex2.xml's bytes) once. Fails with the XML
 // parser's message when it is not XML: the command ends, nothing extracted.
 SearchResults readSearchAnswer(const QByteArray &answerFile);
+// Fails with "служба поиска ответила: <its text>" when the answer is the search
+// service's own error (an error element) rather than results.
+void refuseServiceError(const QByteArray &answerFile);
 
 // Parses XML; fails with the parser's message.
 QDomDocument loadXmlDocument(const QByteArray &xml);

@@ -273,6 +273,12 @@ void closeIdleConnections()
     manager().clearConnectionCache();
 }
 
+QString messageNamingHost(const QString &address, const QString &message)
+{
+    const QString host = hostOf(address);
+    return host.isEmpty() || message.contains(host) ? message : host + QStringLiteral(": ") + message;
+}
+
 HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network)
 {
     HttpResult result = std::move(httpGetAll({request}, network, 1).front());

@@ -54,6 +54,9 @@ struct HttpResult {
 // reason. No message holds the address's path or query (keys travel there).
 HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network);
 
+// A failure's message naming the address's host ("host: message") when it does not already.
+QString messageNamingHost(const QString &address, const QString &message);
+
 // Runs a request; its failure names the address's host when the message does not already.
 template <typename Request>
 auto namingHost(const QString &address, Request request)
@@ -61,10 +64,10 @@ auto namingHost(const QString &address, Request request)
     try {
         return request();
     } catch (const Error &error) {
-        const QString host = hostOf(address);
-        if (host.isEmpty() || error.message().contains(host))
+        const QString message = messageNamingHost(address, error.message());
+        if (message == error.message())
             throw;
-        throw Error(host + QStringLiteral(": ") + error.message());
+        throw Error(message);
     }
 }
 

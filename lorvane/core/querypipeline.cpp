@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "folders.h"
+#include "httpclient.h"
 #include "textfile.h"
 #include "textlist.h"
 #include "words.h"
@@ -14,13 +15,6 @@ namespace {
 QStringList workLines(const char *name)
 {
     return readTextFile(folders().workFile(QString::fromLatin1(name))).lines;
-}
-
-// A request's failure as the command line reports it: with the host it went to.
-QString withHost(const QString &address, const QString &message)
-{
-    const QString host = hostOf(address);
-    return host.isEmpty() || message.contains(host) ? message : host + QStringLiteral(": ") + message;
 }
 
 class Pipeline {
@@ -52,7 +46,7 @@ private:
             return true;
         } catch (const Error &error) {
             m_run.error = std::current_exception();
-            m_run.errorMessage = withHost(address, error.message());
+            m_run.errorMessage = messageNamingHost(address, error.message());
             return false;
         }
     }
@@ -80,9 +74,7 @@ private:
         return stage(QueryStage::Results, [&] {
             m_run.results = readSearchAnswer(m_run.searchAnswer);
             m_progress(QueryStage::Results, 0, 0); // shown once the answer has been read as XML
-            const QStringList refusals = elementTexts(m_run.searchAnswer, QStringLiteral("error"));
-            if (!refusals.isEmpty())
-                throw Error(QStringLiteral("служба поиска ответила: ") + refusals.first().simplified());
+            refuseServiceError(m_run.searchAnswer);
         }, searchBase(), false);
     }
 
@@ -147,7 +139,7 @@ private:
                 answer = fetchHeadingsAnswer(base, m_run.urls, m_services.network());
             } catch (const Error &error) {
                 m_run.headingsServiceError = error.message();
-                m_run.notes << withHost(base, error.message());
+                m_run.notes << messageNamingHost(base, error.message());
                 if (!m_input.keptHeadingsAnswer)
                     return;
                 answer = m_input.keptHeadingsAnswer();

@@ -106,9 +106,7 @@ QString searchModeName(const SearchRequest &search)
 QStringList topAddresses(const QByteArray &answerFile)
 {
     const SearchResults results = readSearchAnswer(answerFile);
-    const QStringList refusals = elementTexts(answerFile, QStringLiteral("error"));
-    if (!refusals.isEmpty())
-        throw Error(QStringLiteral("служба поиска ответила: ") + refusals.first().simplified());
+    refuseServiceError(answerFile);
     return results.urls.first(std::min<qsizetype>(10, results.urls.size()));
 }
 
@@ -160,9 +158,7 @@ SerpCollection collectSerps(const QStringList &keys, const SearchRequest &search
                 address = searchAddress(request, services);
                 urls = topAddresses(searchAnswerFile(fetchSearchAnswer(address, services.network())));
             } catch (const Error &error) {
-                const QString host = hostOf(address);
-                state.failure = host.isEmpty() || error.message().contains(host) ? error.message()
-                                                                                  : host + QStringLiteral(": ") + error.message();
+                state.failure = messageNamingHost(address, error.message());
                 collection.failures.insert(key, state.failure);
                 ++state.failed;
             }
