@@ -31,12 +31,9 @@ QList<BatchQuery> readQueries(const QString &path)
     QSet<QString> seen;
     const QList<Cluster> groups = readClusterCsv(lines);
     for (const Cluster &group : groups) {
-        QStringList keys;
-        for (const ClusterKey &key : group.keys)
-            keys << key.key;
         if (!seen.contains(group.name)) {
             seen.insert(group.name);
-            queries.append({group.name, keys});
+            queries.append({group.name, keyTexts(group.keys)});
         }
     }
     if (!groups.isEmpty())

@@ -21,12 +21,9 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
         const SearchRequest search{QString(), settings.galka, settings.xml};
         checkSearchService(search, services); // before any request
         SerpCache cache(serpCachePath());
-        QStringList queries;
-        for (const ClusterKey &key : keys)
-            queries << key.key;
         int fromCache = 0;
         const SerpCollection collection = collectSerps(
-            queries, search, services, settings.klasterDni, options.pauseMs, cache,
+            keyTexts(keys), search, services, settings.klasterDni, options.pauseMs, cache,
             [&](const SerpProgress &state) {
                 fromCache = state.fromCache;
                 const QString outcome = state.cached              ? QStringLiteral("из кэша")

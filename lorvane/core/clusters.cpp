@@ -150,6 +150,15 @@ QList<Cluster> clusterKeys(QList<ClusterKey> keys, const QHash<QString, QStringL
     return clustering.clusters();
 }
 
+QStringList keyTexts(const QList<ClusterKey> &keys)
+{
+    QStringList texts;
+    texts.reserve(keys.size());
+    for (const ClusterKey &key : keys)
+        texts << key.key;
+    return texts;
+}
+
 QStringList clusterCsvLines(const QList<Cluster> &clusters)
 {
     QStringList lines{csvHeading};

@@ -41,6 +41,9 @@ constexpr int defaultShared = 4;
 QList<Cluster> clusterKeys(QList<ClusterKey> keys, const QHash<QString, QStringList> &urlsOf, ClusterMethod method,
                            int shared);
 
+// The keys' texts, in order.
+QStringList keyTexts(const QList<ClusterKey> &keys);
+
 // The CSV of the groups: "группа;ключ;частотность", a row per key, the
 // groups in the order they were made and their keys in their order.
 QStringList clusterCsvLines(const QList<Cluster> &clusters);

@@ -160,10 +160,7 @@ void ClustersWindow::showKeys()
 void ClustersWindow::collect()
 {
     runLongCommand([this] {
-        const QList<ClusterKey> list = keys();
-        QStringList queries;
-        for (const ClusterKey &key : list)
-            queries << key.key;
+        const QStringList queries = keyTexts(keys());
         const ServiceSettings services = serviceSettings();
         const SearchRequest search{QString(), forms().form5->xmlProxyMode(), forms().form5->userSearchAddress()};
         checkSearchService(search, services); // the service of the search mode, before any request
@@ -252,15 +249,12 @@ void ClustersWindow::saveCsv()
 
 void ClustersWindow::sendToWork()
 {
-    const QTreeWidgetItem *item = m_tree->currentItem();
+    QTreeWidgetItem *item = m_tree->currentItem();
     if (!item)
         return;
     if (item->parent())
         item = item->parent();
-    const Cluster &cluster = m_clusters[m_tree->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(item))];
-    QStringList keys;
-    for (const ClusterKey &key : cluster.keys)
-        keys << key.key;
+    const Cluster &cluster = m_clusters[m_tree->indexOfTopLevelItem(item)];
     forms().form2->setQuery(cluster.name);
-    forms().form1->appendKeys(keys);
+    forms().form1->appendKeys(keyTexts(cluster.keys));
 }
