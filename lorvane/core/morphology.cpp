@@ -78,7 +78,7 @@ quint32 grammemeBits(QByteArrayView tag)
 }
 
 // What the lemma choice asks of a tag, worked out once per tag.
-quint16 tagFlags(const QByteArray &tag, quint32 grammemes)
+quint16 tagFlags(const QByteArray &lemmaClass, quint32 grammemes)
 {
     using G = Morphology::Grammeme;
     quint16 flags = 0;
@@ -94,7 +94,7 @@ quint16 tagFlags(const QByteArray &tag, quint32 grammemes)
     mark(has(G::Patr), Morphology::Patronymic);
     mark(has(G::Surn | G::Femn | G::Sing), Morphology::FeminineSurname);
     mark(hasAny(G::Vbe | G::Vbi), Morphology::SpellingInBe);
-    mark(lemmaClass(tag) == "VERB", Morphology::VerbClass);
+    mark(lemmaClass == "VERB", Morphology::VerbClass);
     mark(hasAny(G::Prtf | G::Prts), Morphology::Participle);
     mark(has(G::Infn), Morphology::Infinitive);
     mark(hasAny(G::Npro | G::Apro), Morphology::Pronoun);
@@ -254,7 +254,7 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         m_tags.push_back(spelling);
         m_tagClasses.push_back(lemmaClass(spelling));
         const quint32 grammemes = grammemeBits(spelling);
-        m_tagFlags.push_back(tagFlags(spelling, grammemes));
+        m_tagFlags.push_back(tagFlags(m_tagClasses.back(), grammemes));
         m_tagGrammemes.push_back(grammemes);
         m_productive.push_back(!closedClasses.contains(partOfSpeech(spelling)) && !spelling.contains("Apro"));
     }
@@ -275,9 +275,10 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
     readFrequencies(optionalFile(QStringLiteral("lemma-frequencies.tsv")));
     // What the lemma choice looks up for each tag, worked out once: the key of its class in the
     // frequency table, and the probability of readings of its kind for words without P(t|w).
-    for (const QByteArray &tag : m_tags) {
-        m_tagClassKeys.push_back(u'|' + QString::fromLatin1(lemmaClass(tag)));
-        m_kindProbabilities.push_back(qint32(m_frequencies.value(u'|' + QString::fromLatin1(readingKind(tag))).count * 1e6f));
+    for (size_t tag = 0; tag < m_tags.size(); ++tag) {
+        m_tagClassKeys.push_back(u'|' + QString::fromLatin1(m_tagClasses[tag]));
+        m_kindProbabilities.push_back(
+            qint32(m_frequencies.value(u'|' + QString::fromLatin1(readingKind(m_tags[tag]))).count * 1e6f));
     }
     loadDawg(m_words, QStringLiteral("words.dawg"));
     loadDawg(m_tagProbabilities, QStringLiteral("p_t_given_w.intdawg"));
