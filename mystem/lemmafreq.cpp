@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -70,6 +71,124 @@ QHash<QByteArray, double> kindMeans(const QString &dictionary)
     return means;
 }
 
+// How often each word form of the text folders comes up; `words` gets the number of words.
+QHash<QString, qint64> formCounts(const QStringList &folders, qint64 *words)
+{
+    QHash<QString, qint64> forms;
+    for (const QString &folder : folders) {
+        QDirIterator files(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.endsWith(u".dat") || path.endsWith(u".gz"))
+                continue; // indexes and packed files, not text
+            for (const QString &word : analyserWords(decodeUserText(readFileBytes(path)))) {
+                ++forms[word.toLower()];
+                ++*words;
+            }
+        }
+    }
+    return forms;
+}
+
+// The lemmas each form may be of, as the dictionary knows them (nothing guessed).
+QHash<QString, QList<Candidate>> lemmaCandidates(const Morphology &morphology, const QHash<QString, qint64> &forms,
+                                                 const std::function<double(const QByteArray &tag)> &likelihood)
+{
+    QHash<QString, QList<Candidate>> candidates;
+    for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+        struct Readings {
+            int all = 0, plural = 0;
+            double weight = 0;
+        };
+        QHash<QString, Readings> readings;
+        QStringList order;
+        for (const Reading &reading : morphology.readings(it.key())) {
+            if (reading.guessed)
+                continue;
+            const QString key = reading.lemma + u'|' + QString::fromLatin1(lemmaClass(reading.tag));
+            if (!readings.contains(key))
+                order << key;
+            Readings &of = readings[key];
+            ++of.all;
+            of.plural += reading.tag.contains("plur") ? 1 : 0;
+            of.weight = std::max(of.weight, likelihood(reading.tag));
+        }
+        QList<Candidate> list;
+        for (const QString &key : order) {
+            const Readings &of = readings[key];
+            list.append({key, of.plural == of.all ? 1 : of.plural == 0 ? 0 : -1, of.weight});
+        }
+        if (!list.isEmpty())
+            candidates.insert(it.key(), list);
+    }
+    return candidates;
+}
+
+struct LemmaCounts {
+    QHash<QString, double> counts;            // "lemma|class" -> occurrences
+    QHash<QString, double> plural, numbered;  // occurrences in forms only plural / only plural or only singular
+};
+
+// The ambiguous forms' shares, estimated again from the counts they give (every lemma starts at 1).
+// The forms are taken in their sorted order, so the sums, and the table, are the same on every build.
+LemmaCounts estimateCounts(const QHash<QString, qint64> &forms, const QHash<QString, QList<Candidate>> &candidates)
+{
+    QStringList order = candidates.keys();
+    order.sort();
+    LemmaCounts result;
+    for (const QList<Candidate> &list : candidates) {
+        for (const Candidate &candidate : list)
+            result.counts.insert(candidate.key, 1);
+    }
+    for (int round = 0; round < 6; ++round) {
+        QHash<QString, double> next;
+        result.plural.clear();
+        result.numbered.clear();
+        for (const QString &form : order) {
+            const QList<Candidate> &list = candidates[form];
+            double total = 0;
+            for (const Candidate &candidate : list)
+                total += candidate.weight * result.counts.value(candidate.key);
+            const double seen = double(forms.value(form));
+            for (const Candidate &candidate : list) {
+                const double share = total > 0 ? seen * candidate.weight * result.counts.value(candidate.key) / total : 0;
+                next[candidate.key] += share;
+                if (candidate.number >= 0) {
+                    result.numbered[candidate.key] += share;
+                    result.plural[candidate.key] += share * candidate.number;
+                }
+            }
+        }
+        result.counts = next;
+    }
+    return result;
+}
+
+// The table: the kinds' mean probabilities (an empty lemma), then each lemma met once at least.
+QByteArray frequencyTable(const QHash<QByteArray, double> &means, const LemmaCounts &lemmas, qsizetype *written)
+{
+    QStringList keys;
+    for (auto it = lemmas.counts.cbegin(); it != lemmas.counts.cend(); ++it) {
+        if (it.value() >= 1) // what is rarer orders nothing
+            keys << it.key();
+    }
+    keys.sort();
+    QByteArray table;
+    QList<QByteArray> kinds = means.keys();
+    std::sort(kinds.begin(), kinds.end());
+    for (const QByteArray &kind : kinds)
+        table += '\t' + kind + '\t' + QByteArray::number(means.value(kind), 'f', 4) + "\t0\n";
+    for (const QString &key : keys) {
+        const qsizetype bar = key.lastIndexOf(u'|');
+        const double numbered = lemmas.numbered.value(key);
+        table += key.left(bar).toUtf8() + '\t' + key.mid(bar + 1).toLatin1() + '\t'
+                 + QByteArray::number(lemmas.counts.value(key), 'f', 1) + '\t'
+                 + QByteArray::number(numbered > 0 ? lemmas.plural.value(key) / numbered : 0, 'f', 3) + '\n';
+    }
+    *written = keys.size();
+    return table;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -80,99 +199,21 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        const Morphology morphology(QString::fromLocal8Bit(argv[1]));
-        const QHash<QByteArray, double> means = kindMeans(QString::fromLocal8Bit(argv[1]));
-        const auto likelihood = [&](const QByteArray &tag) { return means.value(readingKind(tag), 0.5); };
-        // How often each word form comes up.
-        QHash<QString, qint64> forms;
+        const QString dictionary = QString::fromLocal8Bit(argv[1]);
+        const Morphology morphology(dictionary);
+        const QHash<QByteArray, double> means = kindMeans(dictionary);
+        QStringList folders;
+        for (int i = 3; i < argc; ++i)
+            folders << QString::fromLocal8Bit(argv[i]);
         qint64 words = 0;
-        for (int i = 3; i < argc; ++i) {
-            QDirIterator files(QString::fromLocal8Bit(argv[i]), QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-            while (files.hasNext()) {
-                const QString path = files.next();
-                if (path.endsWith(u".dat") || path.endsWith(u".gz"))
-                    continue; // indexes and packed files, not text
-                for (const QString &word : analyserWords(decodeUserText(readFileBytes(path)))) {
-                    ++forms[word.toLower()];
-                    ++words;
-                }
-            }
-        }
-        // Each form's candidate lemmas.
-        QHash<QString, QList<Candidate>> candidates;
-        QHash<QString, double> counts;
-        for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
-            struct Readings {
-                int all = 0, plural = 0;
-                double weight = 0;
-            };
-            QHash<QString, Readings> readings;
-            QStringList order;
-            for (const Reading &reading : morphology.readings(it.key())) {
-                if (reading.guessed)
-                    continue; // only what the dictionary knows
-                const QString key = reading.lemma + u'|' + QString::fromLatin1(lemmaClass(reading.tag));
-                if (!readings.contains(key))
-                    order << key;
-                Readings &of = readings[key];
-                ++of.all;
-                of.plural += reading.tag.contains("plur") ? 1 : 0;
-                of.weight = std::max(of.weight, likelihood(reading.tag));
-            }
-            QList<Candidate> list;
-            for (const QString &key : order) {
-                const Readings &of = readings[key];
-                list.append({key, of.plural == of.all ? 1 : of.plural == 0 ? 0 : -1, of.weight});
-                counts.insert(key, 1);
-            }
-            if (!list.isEmpty())
-                candidates.insert(it.key(), list);
-        }
-        // Shares of the ambiguous forms, estimated again from the counts they give;
-        // a lemma's plural share from the forms that are plural or singular only.
-        QHash<QString, double> plural, numbered;
-        for (int round = 0; round < 6; ++round) {
-            QHash<QString, double> next;
-            plural.clear();
-            numbered.clear();
-            for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
-                double total = 0;
-                for (const Candidate &candidate : it.value())
-                    total += candidate.weight * counts.value(candidate.key);
-                const double seen = double(forms.value(it.key()));
-                for (const Candidate &candidate : it.value()) {
-                    const double share = total > 0 ? seen * candidate.weight * counts.value(candidate.key) / total : 0;
-                    next[candidate.key] += share;
-                    if (candidate.number >= 0) {
-                        numbered[candidate.key] += share;
-                        plural[candidate.key] += share * candidate.number;
-                    }
-                }
-            }
-            counts = next;
-        }
-        QStringList keys;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            if (it.value() >= 1) // once at least: what is rarer orders nothing
-                keys << it.key();
-        }
-        keys.sort();
-        QByteArray table;
-        QList<QByteArray> kinds = means.keys();
-        std::sort(kinds.begin(), kinds.end());
-        for (const QByteArray &kind : kinds)
-            table += '\t' + kind + '\t' + QByteArray::number(means.value(kind), 'f', 4) + "\t0\n";
-        for (const QString &key : keys) {
-            const qsizetype bar = key.lastIndexOf(u'|');
-            const double count = counts.value(key);
-            table += key.left(bar).toUtf8() + '\t' + key.mid(bar + 1).toLatin1() + '\t'
-                     + QByteArray::number(count, 'f', 1) + '\t'
-                     + QByteArray::number(numbered.value(key) > 0 ? plural.value(key) / numbered.value(key) : 0, 'f', 3)
-                     + '\n';
-        }
-        writeFileBytes(QString::fromLocal8Bit(argv[2]), table);
+        const QHash<QString, qint64> forms = formCounts(folders, &words);
+        const auto candidates = lemmaCandidates(morphology, forms, [&](const QByteArray &tag) {
+            return means.value(readingKind(tag), 0.5);
+        });
+        qsizetype lemmas = 0;
+        writeFileBytes(QString::fromLocal8Bit(argv[2]), frequencyTable(means, estimateCounts(forms, candidates), &lemmas));
         std::printf("lemmafreq: %lld words, %lld forms, %lld lemmas\n", qlonglong(words), qlonglong(forms.size()),
-                    qlonglong(keys.size()));
+                    qlonglong(lemmas));
     } catch (const Error &error) {
         std::fprintf(stderr, "lemmafreq: %s\n", error.message().toUtf8().constData());
         return 1;
