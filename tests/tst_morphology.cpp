@@ -128,6 +128,11 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("чем: что") << u"чем"_qs << u"что"_qs;
     QTest::newRow("всего: весь") << u"всего"_qs << u"весь"_qs;
     QTest::newRow("так") << u"так"_qs << u"так"_qs;
+    // A pronoun that is a pronoun adjective's neuter used alone is named by the
+    // adjective in its other cases; its own nominative stays.
+    QTest::newRow("этого: этот") << u"этого"_qs << u"этот"_qs;
+    QTest::newRow("этом: этот") << u"этом"_qs << u"этот"_qs;
+    QTest::newRow("это") << u"это"_qs << u"это"_qs;
     // Predicatives keep the full adjective, as short forms do.
     QTest::newRow("должен") << u"должен"_qs << u"должный"_qs;
     // Nouns of each declension, and one of the ten in -мя.

@@ -576,6 +576,17 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
                     noun.rare = true;
             }
         }
+        // A pronoun that is a pronoun adjective's neuter used alone ("это" of "этот") is named by the
+        // adjective in its other cases, as the dictionary names "того" тот and "всего" весь: "этого" этот.
+        for (Group &pronoun : groups) {
+            if (pronoun.kind != "NPRO" || pronoun.lemma == form)
+                continue;
+            for (const Group &adjective : groups) {
+                if (adjective.kind == "ADJ" && adjective.pronoun
+                    && formWith(parses[adjective.members.first()], Neut | Sing | Nomn) == pronoun.lemma)
+                    pronoun.rare = true;
+            }
+        }
         if (std::all_of(groups.cbegin(), groups.cend(), [](const Group &g) { return g.rare; })) {
             for (Group &group : groups)
                 group.rare = false;

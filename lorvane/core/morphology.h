@@ -78,8 +78,10 @@ public:
     // they are all there is: abbreviations ("им" as "имя") and nouns made
     // from an adjective that are rarer than it ("новое" for "новые"). A
     // conjunction, particle or adverb that is also a form of a pronoun is
-    // named by the pronoun ("тем" тот, "чем" что). A noun met almost only in
-    // the plural takes its plural as the lemma ("деньги").
+    // named by the pronoun ("тем" тот, "чем" что), and a pronoun that is a
+    // pronoun adjective's neuter used alone by the adjective outside its own
+    // nominative ("этого" этот). A noun met almost only in the plural takes
+    // its plural as the lemma ("деньги").
     // The form is looked up without regard to case or stress marks and with
     // "е" standing for "ё"; a form the dictionary does not know is guessed by
     // its ending (words of letters only), itself first where that guess is
