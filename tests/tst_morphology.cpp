@@ -188,9 +188,13 @@ void MorphologyTest::answerLines_data()
     QTest::newRow("guessed from the ending") << u"фывап"_qs << u"фывап{фывап?|фывапый?}"_qs;
     QTest::newRow("a cardinal in digits is no ordinal") << u"2-х"_qs << u"2-х{2-х??}"_qs;
     QTest::newRow("guessed verb") << u"забанить"_qs << u"забанить{забанить?}"_qs;
-    // A name is itself before the genitive plural or the short adjective its ending suggests.
+    // A name is itself before the genitive plural, short adjective or imperative its ending suggests.
     QTest::newRow("zero ending: the name first") << u"Оруэлл"_qs << u"Оруэлл{оруэлл?|оруэлла?}"_qs;
     QTest::newRow("short adjective: the name first") << u"Роден"_qs << u"Роден{роден?|родный?|родня?}"_qs;
+    QTest::newRow("a first name's genitive plural: the surname first")
+        << u"Сатпаев"_qs << u"Сатпаев{сатпаев?|сатпай?}"_qs;
+    QTest::newRow("a feminine genitive plural: the name first") << u"Плиний"_qs << u"Плиний{плиний?|плиния?}"_qs;
+    QTest::newRow("an imperative: the name first") << u"Хартли"_qs << u"Хартли{хартли?|хартлить?|хартля?}"_qs;
     QTest::newRow("zero ending, ё kept out") << u"Шевелёв"_qs << u"Шевелёв{шевелев?|шевелева?|шевелевый?}"_qs;
     QTest::newRow("too short to guess") << u"пвх"_qs << u"пвх{пвх??}"_qs;
     QTest::newRow("digits") << u"2"_qs << u"2{2??}"_qs;

@@ -65,7 +65,8 @@ quint32 grammemeBits(QByteArrayView tag)
         {"Anum", G::Anum}, {"Supr", G::Supr}, {"Patr", G::Patr}, {"Surn", G::Surn}, {"V-be", G::Vbe},
         {"V-bi", G::Vbi},  {"INFN", G::Infn}, {"Abbr", G::Abbr}, {"masc", G::Masc}, {"femn", G::Femn},
         {"neut", G::Neut}, {"sing", G::Sing}, {"plur", G::Plur}, {"nomn", G::Nomn}, {"gent", G::Gent},
-        {"Apro", G::Apro}, {"NPRO", G::Npro}, {"PRTF", G::Prtf}, {"PRTS", G::Prts}, {"ADJS", G::Adjs}};
+        {"Apro", G::Apro}, {"NPRO", G::Npro}, {"PRTF", G::Prtf}, {"PRTS", G::Prts}, {"ADJS", G::Adjs},
+        {"Name", G::Name}, {"impr", G::Impr}};
     quint32 found = 0;
     qsizetype start = 0;
     for (qsizetype at = 0; at <= tag.size(); ++at) {
@@ -653,8 +654,10 @@ QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *gue
 bool Morphology::isRareGuess(const Parse &parse, const QString &form) const
 {
     const quint16 flags = m_tagFlags[parse.tag];
-    return (flags & ShortAdjective)
-        || ((flags & GenitivePlural) && parse.lemma.size() > form.size() && parse.lemma.startsWith(form));
+    return (flags & ShortAdjective) || (m_tagGrammemes[parse.tag] & Impr)
+        || ((flags & GenitivePlural)
+            && ((m_tagGrammemes[parse.tag] & (Name | Femn | Neut))
+                || (parse.lemma.size() > form.size() && parse.lemma.startsWith(form))));
 }
 
 QList<Morphology::Parse> Morphology::parses(const QString &word, bool *guessed) const

@@ -117,7 +117,8 @@ public:
         Anum = 1 << 0, Supr = 1 << 1, Patr = 1 << 2, Surn = 1 << 3, Vbe = 1 << 4, Vbi = 1 << 5,
         Infn = 1 << 6, Abbr = 1 << 7, Masc = 1 << 8, Femn = 1 << 9, Neut = 1 << 10, Sing = 1 << 11,
         Plur = 1 << 12, Nomn = 1 << 13, Gent = 1 << 14, Apro = 1 << 15, Npro = 1 << 16, Prtf = 1 << 17,
-        Prts = 1 << 18, Adjs = 1 << 19,
+        Prts = 1 << 18, Adjs = 1 << 19, Name = 1 << 20,
+        Impr = 1 << 21,
     };
 
 private:
@@ -171,8 +172,10 @@ private:
     // Чуново), while the endings are counted over the dictionary's forms, where
     // every word has its genitive plural and every adjective its short forms.
     QList<Parse> parsesOfForm(const QString &form, bool *guessed) const;
-    // A genitive plural with no ending ("митчелл" of "митчелла") or a masculine
-    // or neuter short adjective ("роуч" of "роучий").
+    // A genitive plural with no ending ("митчелл" of "митчелла"), of a feminine
+    // or neuter noun ("плиний" of "плиния") or of a first name ("сатпаев" of
+    // "сатпай"); a masculine or neuter short adjective ("роуч" of "роучий"); an
+    // imperative ("хартли" of "хартлить").
     bool isRareGuess(const Parse &parse, const QString &form) const;
     // The same for a word in any case; an unknown hyphenated word by its last part.
     QList<Parse> parses(const QString &word, bool *guessed) const;
