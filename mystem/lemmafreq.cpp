@@ -9,7 +9,9 @@
 // readings have one lemma counts for it; a word with several is shared among
 // them in proportion to their counts so far, estimated again a few times
 // (expectation maximisation), so a lemma met in its own forms draws the
-// shared ones, each reading weighted by how likely readings of its kind are.
+// shared ones, each reading weighted by the dictionary's P(tag | word) of
+// that word, or for a word it has no probabilities for by how likely readings
+// of its kind are.
 // A noun's plural share counts the forms that are only plural or only
 // singular for it.
 //
@@ -31,45 +33,73 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 struct Candidate {
     QString key;   // "lemma|class"
     int number;    // of this lemma's readings of the word: 1 all plural, 0 all singular, -1 either
-    double weight; // the likeliest of its readings' kinds
+    double weight; // the likeliest of its readings of the word
 };
 
-// The mean probability of each kind of reading in the dictionary's P(tag | word) ("form:tag" -> p × 10⁶).
-QHash<QByteArray, double> kindMeans(const QString &dictionary)
+// How likely a reading of a form is, as the analyser weighs it: the dictionary's
+// P(tag | word) where the dictionary has the form, else the mean P of readings
+// of the tag's kind over all its probabilities.
+class ReadingLikelihood
 {
-    const QString path = QDir(dictionary).filePath(QStringLiteral("p_t_given_w.intdawg"));
-    const QByteArray bytes = readFileBytes(path);
-    Dawg probabilities;
-    if (!probabilities.load(bytes))
-        throw Error(QStringLiteral("%1: файл повреждён").arg(path));
-    QHash<QByteArray, std::pair<double, int>> sums;
-    const bool whole = probabilities.listAll([&](QByteArrayView key) {
-        // A key is "form:tag", its value the probability.
-        const qsizetype colon = key.indexOf(':');
-        if (colon < 0)
-            return true;
+public:
+    explicit ReadingLikelihood(const QString &dictionary)
+        : m_path(QDir(dictionary).filePath(QStringLiteral("p_t_given_w.intdawg"))), m_bytes(readFileBytes(m_path))
+    {
+        if (!m_probabilities.load(m_bytes))
+            throw Error(QStringLiteral("%1: файл повреждён").arg(m_path));
+        m_kindMeans = kindMeans();
+    }
+
+    double operator()(const QString &form, const QByteArray &tag) const
+    {
+        // A key is "form:tag" (Windows-1251), its value the probability × 10⁶.
+        const std::optional<QByteArray> key = encodeAnsiExactly(form);
         quint32 index = Dawg::root;
-        if (probabilities.follow(key, index) && probabilities.hasValue(index)) {
-            auto &[sum, count] = sums[readingKind(key.sliced(colon + 1).toByteArray())];
-            sum += probabilities.value(index) / 1e6;
-            ++count;
-        }
-        return true;
-    });
-    if (!whole)
-        throw Error(QStringLiteral("%1: файл повреждён").arg(path));
-    QHash<QByteArray, double> means;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        means.insert(it.key(), it.value().first / it.value().second);
-    return means;
-}
+        if (!key || !m_probabilities.follow(*key, index) || !m_probabilities.follow(':', index))
+            return m_kindMeans.value(readingKind(tag), 0.5);
+        return m_probabilities.follow(tag, index) && m_probabilities.hasValue(index)
+            ? m_probabilities.value(index) / 1e6
+            : 0;
+    }
+
+    // The mean probability of each kind of reading (part of speech, imperative, name).
+    const QHash<QByteArray, double> &means() const { return m_kindMeans; }
+
+private:
+    QHash<QByteArray, double> kindMeans() const
+    {
+        QHash<QByteArray, std::pair<double, int>> sums;
+        const bool whole = m_probabilities.listAll([&](QByteArrayView key) {
+            const qsizetype colon = key.indexOf(':');
+            if (colon < 0)
+                return true;
+            quint32 index = Dawg::root;
+            if (m_probabilities.follow(key, index) && m_probabilities.hasValue(index)) {
+                auto &[sum, count] = sums[readingKind(key.sliced(colon + 1).toByteArray())];
+                sum += m_probabilities.value(index) / 1e6;
+                ++count;
+            }
+            return true;
+        });
+        if (!whole)
+            throw Error(QStringLiteral("%1: файл повреждён").arg(m_path));
+        QHash<QByteArray, double> means;
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+            means.insert(it.key(), it.value().first / it.value().second);
+        return means;
+    }
+
+    QString m_path;
+    QByteArray m_bytes; // what the DAWG reads from
+    Dawg m_probabilities;
+    QHash<QByteArray, double> m_kindMeans;
+};
 
 // How often each word form of the text folders comes up; `words` gets the number of words.
 QHash<QString, qint64> formCounts(const QStringList &folders, qint64 *words)
@@ -92,7 +122,7 @@ QHash<QString, qint64> formCounts(const QStringList &folders, qint64 *words)
 
 // The lemmas each form may be of, as the dictionary knows them (nothing guessed).
 QHash<QString, QList<Candidate>> lemmaCandidates(const Morphology &morphology, const QHash<QString, qint64> &forms,
-                                                 const std::function<double(const QByteArray &tag)> &likelihood)
+                                                 const ReadingLikelihood &likelihood)
 {
     QHash<QString, QList<Candidate>> candidates;
     for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
@@ -111,7 +141,7 @@ QHash<QString, QList<Candidate>> lemmaCandidates(const Morphology &morphology, c
             Readings &of = readings[key];
             ++of.all;
             of.plural += reading.tag.contains("plur") ? 1 : 0;
-            of.weight = std::max(of.weight, likelihood(reading.tag));
+            of.weight = std::max(of.weight, likelihood(it.key(), reading.tag));
         }
         QList<Candidate> list;
         for (const QString &key : order) {
@@ -201,17 +231,15 @@ int main(int argc, char *argv[])
     try {
         const QString dictionary = QString::fromLocal8Bit(argv[1]);
         const Morphology morphology(dictionary);
-        const QHash<QByteArray, double> means = kindMeans(dictionary);
+        const ReadingLikelihood likelihood(dictionary);
         QStringList folders;
         for (int i = 3; i < argc; ++i)
             folders << QString::fromLocal8Bit(argv[i]);
         qint64 words = 0;
         const QHash<QString, qint64> forms = formCounts(folders, &words);
-        const auto candidates = lemmaCandidates(morphology, forms, [&](const QByteArray &tag) {
-            return means.value(readingKind(tag), 0.5);
-        });
+        const auto candidates = lemmaCandidates(morphology, forms, likelihood);
         qsizetype lemmas = 0;
-        writeFileBytes(QString::fromLocal8Bit(argv[2]), frequencyTable(means, estimateCounts(forms, candidates), &lemmas));
+        writeFileBytes(QString::fromLocal8Bit(argv[2]), frequencyTable(likelihood.means(), estimateCounts(forms, candidates), &lemmas));
         std::printf("lemmafreq: %lld words, %lld forms, %lld lemmas\n", qlonglong(words), qlonglong(forms.size()),
                     qlonglong(lemmas));
     } catch (const Error &error) {

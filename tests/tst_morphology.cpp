@@ -80,6 +80,8 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("статей") << u"статей"_qs << u"статья"_qs;
     QTest::newRow("денег") << u"денег"_qs << u"деньги"_qs;
     QTest::newRow("деньгами") << u"деньгами"_qs << u"деньги"_qs;
+    // A name whose text counts come from forms shared with another name is no plural noun.
+    QTest::newRow("евгения: not евгении") << u"евгения"_qs << u"евгения"_qs;
     QTest::newRow("часов: час, not часы") << u"часов"_qs << u"час"_qs;
     QTest::newRow("пришли: прийти, not прислать") << u"пришли"_qs << u"прийти"_qs;
     QTest::newRow("море: море, not мор") << u"море"_qs << u"море"_qs;
