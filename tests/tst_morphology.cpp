@@ -135,6 +135,12 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("этого: этот") << u"этого"_qs << u"этот"_qs;
     QTest::newRow("этом: этот") << u"этом"_qs << u"этот"_qs;
     QTest::newRow("это") << u"это"_qs << u"это"_qs;
+    // An adverb that is a noun's instrumental is named by the noun, unless the text
+    // uses the word mostly as the adverb.
+    QTest::newRow("зимой: зима") << u"зимой"_qs << u"зима"_qs;
+    QTest::newRow("ночью: ночь") << u"ночью"_qs << u"ночь"_qs;
+    QTest::newRow("потом: not пот") << u"потом"_qs << u"потом"_qs;
+    QTest::newRow("рядом: not ряд") << u"рядом"_qs << u"рядом"_qs;
     // Predicatives keep the full adjective, as short forms do.
     QTest::newRow("должен") << u"должен"_qs << u"должный"_qs;
     // Nouns of each declension, and one of the ten in -мя.

@@ -66,7 +66,7 @@ quint32 grammemeBits(QByteArrayView tag)
         {"V-bi", G::Vbi},  {"INFN", G::Infn}, {"Abbr", G::Abbr}, {"masc", G::Masc}, {"femn", G::Femn},
         {"neut", G::Neut}, {"sing", G::Sing}, {"plur", G::Plur}, {"nomn", G::Nomn}, {"gent", G::Gent},
         {"Apro", G::Apro}, {"NPRO", G::Npro}, {"PRTF", G::Prtf}, {"PRTS", G::Prts}, {"ADJS", G::Adjs},
-        {"Name", G::Name}, {"impr", G::Impr}};
+        {"Name", G::Name}, {"impr", G::Impr}, {"ablt", G::Ablt}};
     quint32 found = 0;
     qsizetype start = 0;
     for (qsizetype at = 0; at <= tag.size(); ++at) {
@@ -613,6 +613,18 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
                                               [](const Group &g) { return !g.rare && g.pronoun; });
             if (pronoun != groups.end())
                 moveToFront(pronoun);
+        }
+        // An adverb that is a noun's instrumental ("зимой", "ночью", "путём") is named by the noun,
+        // as mystem names it, unless the text uses the word mostly as the adverb ("потом", "рядом").
+        if (groups[0].kind == "ADVB" && groups[0].lemma == form) {
+            const auto noun = std::find_if(groups.begin() + 1, groups.end(), [&](const Group &g) {
+                return g.kind == "NOUN" && !g.rare && g.frequency.count >= 2 * groups[0].frequency.count
+                    && g.frequency.count > 0
+                    && std::any_of(g.members.cbegin(), g.members.cend(),
+                                   [&](qsizetype i) { return m_tagGrammemes[parses[i].tag] & Ablt; });
+            });
+            if (noun != groups.end())
+                moveToFront(noun);
         }
     } else if (groups.first().kind == "NOUN") {
         groups.first().frequency = frequency(groups.first().lemma, parses.first().tag);

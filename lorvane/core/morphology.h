@@ -80,8 +80,10 @@ public:
     // conjunction, particle or adverb that is also a form of a pronoun is
     // named by the pronoun ("тем" тот, "чем" что), and a pronoun that is a
     // pronoun adjective's neuter used alone by the adjective outside its own
-    // nominative ("этого" этот). A noun met almost only in the plural takes
-    // its plural as the lemma ("деньги").
+    // nominative ("этого" этот). An adverb that is a noun's instrumental is
+    // named by the noun when the noun is met at least twice as often ("зимой"
+    // зима; "потом" stays). A noun met almost only in the plural takes its
+    // plural as the lemma ("деньги").
     // The form is looked up without regard to case or stress marks and with
     // "е" standing for "ё"; a form the dictionary does not know is guessed by
     // its ending (words of letters only), itself first where that guess is
@@ -118,7 +120,7 @@ public:
         Infn = 1 << 6, Abbr = 1 << 7, Masc = 1 << 8, Femn = 1 << 9, Neut = 1 << 10, Sing = 1 << 11,
         Plur = 1 << 12, Nomn = 1 << 13, Gent = 1 << 14, Apro = 1 << 15, Npro = 1 << 16, Prtf = 1 << 17,
         Prts = 1 << 18, Adjs = 1 << 19, Name = 1 << 20,
-        Impr = 1 << 21,
+        Impr = 1 << 21, Ablt = 1 << 22,
     };
 
 private:
