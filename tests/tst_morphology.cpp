@@ -143,6 +143,8 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("рядом: not ряд") << u"рядом"_qs << u"рядом"_qs;
     // Predicatives keep the full adjective, as short forms do.
     QTest::newRow("должен") << u"должен"_qs << u"должный"_qs;
+    QTest::newRow("нужно: not the predicative") << u"нужно"_qs << u"нужный"_qs;
+    QTest::newRow("видно: not the predicative") << u"видно"_qs << u"видный"_qs;
     // Nouns of each declension, and one of the ten in -мя.
     QTest::newRow("first declension") << u"земле"_qs << u"земля"_qs;
     QTest::newRow("second declension, masculine") << u"столом"_qs << u"стол"_qs;

@@ -614,6 +614,18 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
             if (pronoun != groups.end())
                 moveToFront(pronoun);
         }
+        // A predicative that is also a short adjective is named by the adjective, as short forms
+        // are: "нужно" нужный, "видно" видный.
+        const auto isPredicative = [](const Group &g) { return g.kind == "PRED"; };
+        if (groups[0].lemma == form && std::any_of(groups.cbegin(), groups.cend(), isPredicative)) {
+            const auto adjective = std::find_if(groups.begin(), groups.end(), [&](const Group &g) {
+                return g.kind == "ADJ" && std::any_of(g.members.cbegin(), g.members.cend(), [&](qsizetype i) {
+                    return m_tagGrammemes[parses[i].tag] & Adjs;
+                });
+            });
+            if (adjective != groups.end())
+                moveToFront(adjective);
+        }
         // An adverb that is a noun's instrumental ("зимой", "ночью", "путём") is named by the noun,
         // as mystem names it, unless the text uses the word mostly as the adverb ("потом", "рядом").
         if (groups[0].kind == "ADVB" && groups[0].lemma == form) {

@@ -80,10 +80,11 @@ public:
     // conjunction, particle or adverb that is also a form of a pronoun is
     // named by the pronoun ("тем" тот, "чем" что), and a pronoun that is a
     // pronoun adjective's neuter used alone by the adjective outside its own
-    // nominative ("этого" этот). An adverb that is a noun's instrumental is
-    // named by the noun when the noun is met at least twice as often ("зимой"
-    // зима; "потом" stays). A noun met almost only in the plural takes its
-    // plural as the lemma ("деньги").
+    // nominative ("этого" этот). A predicative that is also a short adjective
+    // is named by the adjective ("нужно" нужный). An adverb that is a noun's
+    // instrumental is named by the noun when the noun is met at least twice as
+    // often ("зимой" зима; "потом" stays). A noun met almost only in the
+    // plural takes its plural as the lemma ("деньги").
     // The form is looked up without regard to case or stress marks and with
     // "е" standing for "ё"; a form the dictionary does not know is guessed by
     // its ending (words of letters only), itself first where that guess is
