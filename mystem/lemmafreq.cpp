@@ -42,64 +42,35 @@ struct Candidate {
     double weight; // the likeliest of its readings of the word
 };
 
-// How likely a reading of a form is, as the analyser weighs it: the dictionary's
-// P(tag | word) where the dictionary has the form, else the mean P of readings
-// of the tag's kind over all its probabilities.
-class ReadingLikelihood
+// The mean probability of each kind of reading in the dictionary's P(tag | word) ("form:tag" -> p × 10⁶).
+QHash<QByteArray, double> kindMeans(const QString &dictionary)
 {
-public:
-    explicit ReadingLikelihood(const QString &dictionary)
-        : m_path(QDir(dictionary).filePath(QStringLiteral("p_t_given_w.intdawg"))), m_bytes(readFileBytes(m_path))
-    {
-        if (!m_probabilities.load(m_bytes))
-            throw Error(QStringLiteral("%1: файл повреждён").arg(m_path));
-        m_kindMeans = kindMeans();
-    }
-
-    double operator()(const QString &form, const QByteArray &tag) const
-    {
-        // A key is "form:tag" (Windows-1251), its value the probability × 10⁶.
-        const std::optional<QByteArray> key = encodeAnsiExactly(form);
-        quint32 index = Dawg::root;
-        if (!key || !m_probabilities.follow(*key, index) || !m_probabilities.follow(':', index))
-            return m_kindMeans.value(readingKind(tag), 0.5);
-        return m_probabilities.follow(tag, index) && m_probabilities.hasValue(index)
-            ? m_probabilities.value(index) / 1e6
-            : 0;
-    }
-
-    // The mean probability of each kind of reading (part of speech, imperative, name).
-    const QHash<QByteArray, double> &means() const { return m_kindMeans; }
-
-private:
-    QHash<QByteArray, double> kindMeans() const
-    {
-        QHash<QByteArray, std::pair<double, int>> sums;
-        const bool whole = m_probabilities.listAll([&](QByteArrayView key) {
-            const qsizetype colon = key.indexOf(':');
-            if (colon < 0)
-                return true;
-            quint32 index = Dawg::root;
-            if (m_probabilities.follow(key, index) && m_probabilities.hasValue(index)) {
-                auto &[sum, count] = sums[readingKind(key.sliced(colon + 1).toByteArray())];
-                sum += m_probabilities.value(index) / 1e6;
-                ++count;
-            }
+    const QString path = QDir(dictionary).filePath(QStringLiteral("p_t_given_w.intdawg"));
+    const QByteArray bytes = readFileBytes(path);
+    Dawg probabilities;
+    if (!probabilities.load(bytes))
+        throw Error(QStringLiteral("%1: файл повреждён").arg(path));
+    QHash<QByteArray, std::pair<double, int>> sums;
+    const bool whole = probabilities.listAll([&](QByteArrayView key) {
+        // A key is "form:tag", its value the probability.
+        const qsizetype colon = key.indexOf(':');
+        if (colon < 0)
             return true;
-        });
-        if (!whole)
-            throw Error(QStringLiteral("%1: файл повреждён").arg(m_path));
-        QHash<QByteArray, double> means;
-        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-            means.insert(it.key(), it.value().first / it.value().second);
-        return means;
-    }
-
-    QString m_path;
-    QByteArray m_bytes; // what the DAWG reads from
-    Dawg m_probabilities;
-    QHash<QByteArray, double> m_kindMeans;
-};
+        quint32 index = Dawg::root;
+        if (probabilities.follow(key, index) && probabilities.hasValue(index)) {
+            auto &[sum, count] = sums[readingKind(key.sliced(colon + 1).toByteArray())];
+            sum += probabilities.value(index) / 1e6;
+            ++count;
+        }
+        return true;
+    });
+    if (!whole)
+        throw Error(QStringLiteral("%1: файл повреждён").arg(path));
+    QHash<QByteArray, double> means;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        means.insert(it.key(), it.value().first / it.value().second);
+    return means;
+}
 
 // How often each word form of the text folders comes up; `words` gets the number of words.
 QHash<QString, qint64> formCounts(const QStringList &folders, qint64 *words)
@@ -122,8 +93,14 @@ QHash<QString, qint64> formCounts(const QStringList &folders, qint64 *words)
 
 // The lemmas each form may be of, as the dictionary knows them (nothing guessed).
 QHash<QString, QList<Candidate>> lemmaCandidates(const Morphology &morphology, const QHash<QString, qint64> &forms,
-                                                 const ReadingLikelihood &likelihood)
+                                                 const QHash<QByteArray, double> &kindMeans)
 {
+    // How likely a reading of a form is, as the analyser weighs it: the dictionary's P(tag | word)
+    // where its corpus had the form, else the mean of readings of the tag's kind.
+    const auto likelihood = [&](const QString &form, const QByteArray &tag) {
+        const std::optional<qint32> probability = morphology.corpusProbability(form, tag);
+        return probability ? *probability / 1e6 : kindMeans.value(readingKind(tag), 0.5);
+    };
     QHash<QString, QList<Candidate>> candidates;
     for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
         struct Readings {
@@ -231,15 +208,15 @@ int main(int argc, char *argv[])
     try {
         const QString dictionary = QString::fromLocal8Bit(argv[1]);
         const Morphology morphology(dictionary);
-        const ReadingLikelihood likelihood(dictionary);
+        const QHash<QByteArray, double> means = kindMeans(dictionary);
         QStringList folders;
         for (int i = 3; i < argc; ++i)
             folders << QString::fromLocal8Bit(argv[i]);
         qint64 words = 0;
         const QHash<QString, qint64> forms = formCounts(folders, &words);
-        const auto candidates = lemmaCandidates(morphology, forms, likelihood);
+        const auto candidates = lemmaCandidates(morphology, forms, means);
         qsizetype lemmas = 0;
-        writeFileBytes(QString::fromLocal8Bit(argv[2]), frequencyTable(likelihood.means(), estimateCounts(forms, candidates), &lemmas));
+        writeFileBytes(QString::fromLocal8Bit(argv[2]), frequencyTable(means, estimateCounts(forms, candidates), &lemmas));
         std::printf("lemmafreq: %lld words, %lld forms, %lld lemmas\n", qlonglong(words), qlonglong(forms.size()),
                     qlonglong(lemmas));
     } catch (const Error &error) {

@@ -480,18 +480,22 @@ QList<Morphology::Parse> Morphology::predicted(const QString &form) const
     return parses;
 }
 
-qint32 Morphology::tagProbability(const QString &form, quint16 tag) const
+std::optional<qint32> Morphology::corpusProbability(const QString &form, QByteArrayView tag) const
 {
     // P(t|w) is stored as "form:tag" -> probability × 1,000,000.
     const std::optional<QByteArray> key = encodeAnsiExactly(form);
     quint32 index = Dawg::root;
-    if (!key || !m_tagProbabilities.follow(*key, index) || !m_tagProbabilities.follow(':', index)) {
-        // A word the annotated corpus did not have: how likely readings of this kind are in general.
-        return m_kindProbabilities[tag];
-    }
-    if (!m_tagProbabilities.follow(m_tags[tag], index) || !m_tagProbabilities.hasValue(index))
+    if (!key || !m_tagProbabilities.follow(*key, index) || !m_tagProbabilities.follow(':', index))
+        return std::nullopt;
+    if (!m_tagProbabilities.follow(tag, index) || !m_tagProbabilities.hasValue(index))
         return 0;
     return m_tagProbabilities.value(index);
+}
+
+qint32 Morphology::tagProbability(const QString &form, quint16 tag) const
+{
+    // A word the annotated corpus did not have: how likely readings of this kind are in general.
+    return corpusProbability(form, m_tags[tag]).value_or(m_kindProbabilities[tag]);
 }
 
 Morphology::LemmaFrequency Morphology::frequency(const QString &lemma, quint16 tag) const

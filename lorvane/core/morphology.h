@@ -94,6 +94,9 @@ public:
     QList<Lemma> lemmas(const QString &word) const;
     // The readings those lemmas come from, the likeliest first.
     QList<Reading> readings(const QString &word) const;
+    // P(tag | word) × 1,000,000 of a lower-case form's reading (its tag as readings()
+    // gives it) in the dictionary's annotated corpus; none for a form the corpus did not have.
+    std::optional<qint32> corpusProbability(const QString &form, QByteArrayView tag) const;
 
     // The answer line of the analyser: "word{lemma1|lemma2}", a guessed
     // lemma marked "lemma?", "word{word??}" when there is no analysis.
