@@ -139,6 +139,7 @@ void MorphologyTest::firstLemma_data()
     // uses the word mostly as the adverb.
     QTest::newRow("зимой: зима") << u"зимой"_qs << u"зима"_qs;
     QTest::newRow("ночью: ночь") << u"ночью"_qs << u"ночь"_qs;
+    QTest::newRow("шепотом, written without ё: шепот") << u"шепотом"_qs << u"шепот"_qs;
     QTest::newRow("потом: not пот") << u"потом"_qs << u"потом"_qs;
     QTest::newRow("рядом: not ряд") << u"рядом"_qs << u"рядом"_qs;
     // Predicatives keep the full adjective, as short forms do.

@@ -557,6 +557,8 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         group->members.append(i);
     }
     const auto moveToFront = [&](Group *group) { std::rotate(groups.begin(), group, group + 1); };
+    // Whether a lemma is the word itself, as the dictionary spells it ("шёпотом" for "шепотом").
+    const auto isItself = [&](const Group &g) { return g.lemma == parses[g.members.first()].form; };
     if (groups.size() > 1) {
         for (Group &group : groups) {
             group.frequency = frequency(group.lemma, parses[group.members.first()].tag);
@@ -584,7 +586,7 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         // A pronoun that is a pronoun adjective's neuter used alone ("это" of "этот") is named by the
         // adjective in its other cases, as the dictionary names "того" тот and "всего" весь: "этого" этот.
         for (Group &pronoun : groups) {
-            if (pronoun.kind != "NPRO" || pronoun.lemma == form)
+            if (pronoun.kind != "NPRO" || isItself(pronoun))
                 continue;
             for (const Group &adjective : groups) {
                 if (adjective.kind == "ADJ" && adjective.pronoun
@@ -621,7 +623,7 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         // A predicative that is also a short adjective is named by the adjective, as short forms
         // are: "нужно" нужный, "видно" видный.
         const auto isPredicative = [](const Group &g) { return g.kind == "PRED"; };
-        if (groups[0].lemma == form && std::any_of(groups.cbegin(), groups.cend(), isPredicative)) {
+        if (isItself(groups[0]) && std::any_of(groups.cbegin(), groups.cend(), isPredicative)) {
             const auto adjective = std::find_if(groups.begin(), groups.end(), [&](const Group &g) {
                 return g.kind == "ADJ" && std::any_of(g.members.cbegin(), g.members.cend(), [&](qsizetype i) {
                     return m_tagGrammemes[parses[i].tag] & Adjs;
@@ -632,7 +634,7 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
         }
         // An adverb that is a noun's instrumental ("зимой", "ночью", "путём") is named by the noun,
         // as mystem names it, unless the text uses the word mostly as the adverb ("потом", "рядом").
-        if (groups[0].kind == "ADVB" && groups[0].lemma == form) {
+        if (groups[0].kind == "ADVB" && isItself(groups[0])) {
             const auto noun = std::find_if(groups.begin() + 1, groups.end(), [&](const Group &g) {
                 return g.kind == "NOUN" && !g.rare && g.frequency.count >= 2 * groups[0].frequency.count
                     && g.frequency.count > 0
