@@ -531,124 +531,154 @@ void Morphology::ownForms(QList<Parse> &parses) const
     }
 }
 
-void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
+// The readings of one lemma and class.
+struct Morphology::LemmaGroup {
+    QString lemma;
+    QByteArray kind;
+    QVarLengthArray<qsizetype, 4> members; // indices into the parses
+    qint64 probability = 0; // the highest P(t|w) of its readings (× 1,000,000)
+    LemmaFrequency frequency;
+    bool rare = false; // a reading almost never meant
+    bool participle = false; // a verb read only as a participle
+    bool pronoun = false;
+};
+
+Morphology::LemmaGroups Morphology::weighedGroups(const QString &form, const QList<Parse> &parses) const
 {
-    // The readings by lemma and class, in the dictionary's order.
-    struct Group {
-        QString lemma;
-        QByteArray kind;
-        QVarLengthArray<qsizetype, 4> members; // indices into `parses`
-        qint64 probability = 0; // the highest P(t|w) of its readings (× 1,000,000)
-        LemmaFrequency frequency;
-        bool rare = false; // a reading almost never meant
-        bool participle = false; // a verb read only as a participle
-        bool pronoun = false;
-    };
-    QVarLengthArray<Group, 8> groups;
+    LemmaGroups groups;
     for (qsizetype i = 0; i < parses.size(); ++i) {
         const Parse &parse = parses[i];
         const QByteArray &kind = m_tagClasses[parse.tag];
         auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const Group &g) { return g.lemma == parse.lemma && g.kind == kind; });
+                                  [&](const LemmaGroup &g) { return g.lemma == parse.lemma && g.kind == kind; });
         if (group == groups.end()) {
             groups.append({parse.lemma, kind, {}, 0, {}, false, false, false});
             group = groups.end() - 1;
         }
         group->members.append(i);
     }
-    const auto moveToFront = [&](Group *group) { std::rotate(groups.begin(), group, group + 1); };
-    // Whether a lemma is the word itself, as the dictionary spells it ("шёпотом" for "шепотом").
-    const auto isItself = [&](const Group &g) { return g.lemma == parses[g.members.first()].form; };
-    if (groups.size() > 1) {
-        for (Group &group : groups) {
-            group.frequency = frequency(group.lemma, parses[group.members.first()].tag);
-            const auto all = [&](TagFlag flag) {
-                return std::all_of(group.members.cbegin(), group.members.cend(),
-                                   [&](qsizetype i) { return m_tagFlags[parses[i].tag] & flag; });
-            };
-            for (qsizetype i : group.members)
-                group.probability = std::max<qint64>(group.probability, tagProbability(form, parses[i].tag));
-            group.rare = all(Abbreviation);
-            group.participle = all(Participle);
-            group.pronoun = all(Pronoun);
+    if (groups.size() == 1) { // nothing to weigh; a noun's frequency still tells whether it is plural-only
+        if (groups.first().kind == "NOUN")
+            groups.first().frequency = frequency(groups.first().lemma, parses.first().tag);
+        return groups;
+    }
+    for (LemmaGroup &group : groups) {
+        group.frequency = frequency(group.lemma, parses[group.members.first()].tag);
+        const auto all = [&](TagFlag flag) {
+            return std::all_of(group.members.cbegin(), group.members.cend(),
+                               [&](qsizetype i) { return m_tagFlags[parses[i].tag] & flag; });
+        };
+        for (qsizetype i : group.members)
+            group.probability = std::max<qint64>(group.probability, tagProbability(form, parses[i].tag));
+        group.rare = all(Abbreviation);
+        group.participle = all(Participle);
+        group.pronoun = all(Pronoun);
+    }
+    return groups;
+}
+
+bool Morphology::isItself(const LemmaGroup &group, const QList<Parse> &parses)
+{
+    return group.lemma == parses[group.members.first()].form;
+}
+
+bool Morphology::hasReadingWith(const LemmaGroup &group, const QList<Parse> &parses, quint32 grammemes) const
+{
+    return std::any_of(group.members.cbegin(), group.members.cend(),
+                       [&](qsizetype i) { return m_tagGrammemes[parses[i].tag] & grammemes; });
+}
+
+void Morphology::markRare(LemmaGroups &groups, const QList<Parse> &parses) const
+{
+    // A noun made from an adjective ("новое" of "новый") is rare when the adjective is met
+    // more and the dictionary does not make the noun much the likelier ("данные" stays).
+    for (LemmaGroup &noun : groups) {
+        if (noun.kind != "NOUN")
+            continue;
+        for (const LemmaGroup &adjective : groups) {
+            if (adjective.kind == "ADJ" && fromAdjective(noun.lemma, adjective.lemma)
+                && noun.frequency.count < adjective.frequency.count && noun.probability <= 2 * adjective.probability)
+                noun.rare = true;
         }
-        // A noun made from an adjective ("новое" of "новый") is rare when the adjective is met
-        // more and the dictionary does not make the noun much the likelier ("данные" stays).
-        for (Group &noun : groups) {
-            if (noun.kind != "NOUN")
-                continue;
-            for (const Group &adjective : groups) {
-                if (adjective.kind == "ADJ" && fromAdjective(noun.lemma, adjective.lemma)
-                    && noun.frequency.count < adjective.frequency.count && noun.probability <= 2 * adjective.probability)
-                    noun.rare = true;
-            }
+    }
+    // A pronoun that is a pronoun adjective's neuter used alone ("это" of "этот") is named by the
+    // adjective in its other cases, as the dictionary names "того" тот and "всего" весь: "этого" этот.
+    for (LemmaGroup &pronoun : groups) {
+        if (pronoun.kind != "NPRO" || isItself(pronoun, parses))
+            continue;
+        for (const LemmaGroup &adjective : groups) {
+            if (adjective.kind == "ADJ" && adjective.pronoun
+                && formWith(parses[adjective.members.first()], Neut | Sing | Nomn) == pronoun.lemma)
+                pronoun.rare = true;
         }
-        // A pronoun that is a pronoun adjective's neuter used alone ("это" of "этот") is named by the
-        // adjective in its other cases, as the dictionary names "того" тот and "всего" весь: "этого" этот.
-        for (Group &pronoun : groups) {
-            if (pronoun.kind != "NPRO" || isItself(pronoun))
-                continue;
-            for (const Group &adjective : groups) {
-                if (adjective.kind == "ADJ" && adjective.pronoun
-                    && formWith(parses[adjective.members.first()], Neut | Sing | Nomn) == pronoun.lemma)
-                    pronoun.rare = true;
-            }
-        }
-        if (std::all_of(groups.cbegin(), groups.cend(), [](const Group &g) { return g.rare; })) {
-            for (Group &group : groups)
-                group.rare = false;
-        }
-        // Usual readings first, then by P(t|w); the dictionary's order stays among equals.
-        std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
-            return a.rare != b.rare ? !a.rare : a.probability > b.probability;
+    }
+    if (std::all_of(groups.cbegin(), groups.cend(), [](const LemmaGroup &g) { return g.rare; })) {
+        for (LemmaGroup &group : groups)
+            group.rare = false;
+    }
+}
+
+void Morphology::putLikeliestFirst(LemmaGroups &groups)
+{
+    // Usual readings first, then by P(t|w); the dictionary's order stays among equals.
+    std::stable_sort(groups.begin(), groups.end(), [](const LemmaGroup &a, const LemmaGroup &b) {
+        return a.rare != b.rare ? !a.rare : a.probability > b.probability;
+    });
+    // Among the lemmas tied or nearly tied with the likeliest (within a fifth of its
+    // probability), the one met most often in real text.
+    qsizetype best = 0;
+    for (qsizetype i = 1; i < groups.size() && !groups[i].rare; ++i) {
+        if (5 * groups[i].probability >= 4 * groups[0].probability && !groups[i].participle
+            && !groups[best].participle && groups[i].frequency.count > groups[best].frequency.count)
+            best = i;
+    }
+    std::rotate(groups.begin(), groups.begin() + best, groups.begin() + best + 1);
+}
+
+void Morphology::nameAsMystemDoes(LemmaGroups &groups, const QList<Parse> &parses) const
+{
+    const auto moveToFront = [&](LemmaGroup *group) { std::rotate(groups.begin(), group, group + 1); };
+    // A conjunction, particle or adverb that is also a form of a pronoun is named by the
+    // pronoun, as mystem names "то" тот: "тем" тот, "чем" что, "всего" весь.
+    static const QByteArrayList pronounsGrownInto{"CONJ", "PRCL", "ADVB"};
+    if (pronounsGrownInto.contains(groups[0].kind)) {
+        const auto pronoun = std::find_if(groups.begin() + 1, groups.end(),
+                                          [](const LemmaGroup &g) { return !g.rare && g.pronoun; });
+        if (pronoun != groups.end())
+            moveToFront(pronoun);
+    }
+    // A predicative that is also a short adjective is named by the adjective, as short forms
+    // are: "нужно" нужный, "видно" видный.
+    const auto isPredicative = [](const LemmaGroup &g) { return g.kind == "PRED"; };
+    if (isItself(groups[0], parses) && std::any_of(groups.cbegin(), groups.cend(), isPredicative)) {
+        const auto adjective = std::find_if(groups.begin(), groups.end(), [&](const LemmaGroup &g) {
+            return g.kind == "ADJ" && hasReadingWith(g, parses, Adjs);
         });
-        // Among the lemmas tied or nearly tied with the likeliest (within a fifth of its
-        // probability), the one met most often in real text.
-        qsizetype best = 0;
-        for (qsizetype i = 1; i < groups.size() && !groups[i].rare; ++i) {
-            if (5 * groups[i].probability >= 4 * groups[0].probability && !groups[i].participle
-                && !groups[best].participle && groups[i].frequency.count > groups[best].frequency.count)
-                best = i;
-        }
-        moveToFront(groups.begin() + best);
-        // A conjunction, particle or adverb that is also a form of a pronoun is named by the
-        // pronoun, as mystem names "то" тот: "тем" тот, "чем" что, "всего" весь.
-        static const QByteArrayList pronounsGrownInto{"CONJ", "PRCL", "ADVB"};
-        if (pronounsGrownInto.contains(groups[0].kind)) {
-            const auto pronoun = std::find_if(groups.begin() + 1, groups.end(),
-                                              [](const Group &g) { return !g.rare && g.pronoun; });
-            if (pronoun != groups.end())
-                moveToFront(pronoun);
-        }
-        // A predicative that is also a short adjective is named by the adjective, as short forms
-        // are: "нужно" нужный, "видно" видный.
-        const auto isPredicative = [](const Group &g) { return g.kind == "PRED"; };
-        if (isItself(groups[0]) && std::any_of(groups.cbegin(), groups.cend(), isPredicative)) {
-            const auto adjective = std::find_if(groups.begin(), groups.end(), [&](const Group &g) {
-                return g.kind == "ADJ" && std::any_of(g.members.cbegin(), g.members.cend(), [&](qsizetype i) {
-                    return m_tagGrammemes[parses[i].tag] & Adjs;
-                });
-            });
-            if (adjective != groups.end())
-                moveToFront(adjective);
-        }
-        // An adverb that is a noun's instrumental ("зимой", "ночью", "путём") is named by the noun,
-        // as mystem names it, unless the text uses the word mostly as the adverb ("потом", "рядом").
-        if (groups[0].kind == "ADVB" && isItself(groups[0])) {
-            const auto noun = std::find_if(groups.begin() + 1, groups.end(), [&](const Group &g) {
-                return g.kind == "NOUN" && !g.rare && g.frequency.count >= 2 * groups[0].frequency.count
-                    && g.frequency.count > 0
-                    && std::any_of(g.members.cbegin(), g.members.cend(),
-                                   [&](qsizetype i) { return m_tagGrammemes[parses[i].tag] & Ablt; });
-            });
-            if (noun != groups.end())
-                moveToFront(noun);
-        }
-    } else if (groups.first().kind == "NOUN") {
-        groups.first().frequency = frequency(groups.first().lemma, parses.first().tag);
+        if (adjective != groups.end())
+            moveToFront(adjective);
+    }
+    // An adverb that is a noun's instrumental ("зимой", "ночью", "путём") is named by the noun,
+    // as mystem names it, unless the text uses the word mostly as the adverb ("потом", "рядом").
+    if (groups[0].kind == "ADVB" && isItself(groups[0], parses)) {
+        const auto noun = std::find_if(groups.begin() + 1, groups.end(), [&](const LemmaGroup &g) {
+            return g.kind == "NOUN" && !g.rare && g.frequency.count >= 2 * groups[0].frequency.count
+                && g.frequency.count > 0 && hasReadingWith(g, parses, Ablt);
+        });
+        if (noun != groups.end())
+            moveToFront(noun);
+    }
+}
+
+void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
+{
+    LemmaGroups groups = weighedGroups(form, parses);
+    if (groups.size() > 1) {
+        markRare(groups, parses);
+        putLikeliestFirst(groups);
+        nameAsMystemDoes(groups, parses);
     }
     // A noun met almost only in the plural takes its plural as the lemma.
-    const Group &first = groups.first();
+    const LemmaGroup &first = groups.first();
     if (first.kind == "NOUN" && first.frequency.count >= 20 && first.frequency.pluralShare >= 0.975f) {
         for (qsizetype i : first.members) {
             const QString plural = formWith(parses[i], Plur | Nomn);
@@ -658,7 +688,7 @@ void Morphology::likeliestFirst(const QString &form, QList<Parse> &parses) const
     }
     QList<Parse> ordered;
     ordered.reserve(parses.size());
-    for (const Group &group : groups) {
+    for (const LemmaGroup &group : groups) {
         for (qsizetype i : group.members)
             ordered.append(std::move(parses[i]));
     }

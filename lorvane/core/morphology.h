@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -166,6 +167,22 @@ private:
     void ownForms(QList<Parse> &parses) const;
     // Orders the analyses: the likeliest lemma first (see lemmas()).
     void likeliestFirst(const QString &form, QList<Parse> &parses) const;
+    struct LemmaGroup;
+    using LemmaGroups = QVarLengthArray<LemmaGroup, 8>;
+    // The analyses by lemma and class, in the dictionary's order; when there are
+    // several, each weighed: its best P(tag | word), its lemma's frequency and
+    // what kind of readings it has.
+    LemmaGroups weighedGroups(const QString &form, const QList<Parse> &parses) const;
+    // Marks the readings almost never meant in running text (see lemmas()).
+    void markRare(LemmaGroups &groups, const QList<Parse> &parses) const;
+    // The likeliest first: by P(tag | word), then near-ties by frequency.
+    static void putLikeliestFirst(LemmaGroups &groups);
+    // Puts first the reading mystem names a word by where that is not the
+    // likeliest: a pronoun, a predicative's adjective, an instrumental's noun.
+    void nameAsMystemDoes(LemmaGroups &groups, const QList<Parse> &parses) const;
+    // Whether a group's lemma is the word itself, as the dictionary spells it ("шёпотом" for "шепотом").
+    static bool isItself(const LemmaGroup &group, const QList<Parse> &parses);
+    bool hasReadingWith(const LemmaGroup &group, const QList<Parse> &parses, quint32 grammemes) const;
     // P(t|w) × 1,000,000; for a word the dictionary has no probabilities
     // for, the mean probability of readings of that kind.
     qint32 tagProbability(const QString &form, quint16 tag) const;
