@@ -124,8 +124,7 @@ public:
         Anum = 1 << 0, Supr = 1 << 1, Patr = 1 << 2, Surn = 1 << 3, Vbe = 1 << 4, Vbi = 1 << 5,
         Infn = 1 << 6, Abbr = 1 << 7, Masc = 1 << 8, Femn = 1 << 9, Neut = 1 << 10, Sing = 1 << 11,
         Plur = 1 << 12, Nomn = 1 << 13, Gent = 1 << 14, Apro = 1 << 15, Npro = 1 << 16, Prtf = 1 << 17,
-        Prts = 1 << 18, Adjs = 1 << 19, Name = 1 << 20,
-        Impr = 1 << 21, Ablt = 1 << 22,
+        Prts = 1 << 18, Adjs = 1 << 19, Name = 1 << 20, Impr = 1 << 21, Ablt = 1 << 22,
     };
 
 private:

@@ -34,10 +34,10 @@ struct StopLists {
 // Reads the three files of the working folder. Fails with the first that cannot be read.
 StopLists readStopLists();
 
-// Fail, naming what is missing, when the query could not run through; send
-// nothing. The search service of the query's mode (the XMLProxy endpoint and
-// account); the parser script's path when a headings-parser service is set.
-// (checkLemmatiser() checks the analyser program.)
+// Each fails, naming what is missing, when the query could not run through, and
+// sends nothing: the first checks the search service of the query's mode (the
+// XMLProxy endpoint and account), the second the parser script's path when a
+// headings-parser service is set. (checkLemmatiser() checks the analyser program.)
 void checkSearchService(const SearchRequest &search, const ServiceSettings &services);
 void checkHeadingsService(const ServiceSettings &services);
 
