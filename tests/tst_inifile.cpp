@@ -75,6 +75,9 @@ void IniFileTest::write_data()
                                                << QByteArray("[Url]\r\nk=2\r\n");
     QTest::newRow("cyrillic in 1251") << QByteArray("[Url]\r\n") << u"Url"_qs << u"k"_qs << u"да"_qs
                                       << QByteArray("[Url]\r\nk=\xE4\xE0\r\n");
+    QTest::newRow("repeated byte-order marks: the section is the first line's")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Url]\n[][]") << u"Url"_qs << u"galka"_qs << u"true"_qs
+        << QByteArray("\xEF\xBB\xBF[Url]\r\ngalka=true\r\n[][]\r\n");
 }
 
 void IniFileTest::write()

@@ -55,6 +55,10 @@ void TextFileTest::read_data()
     QTest::newRow("lone break is one empty line") << QByteArray("\r\n") << QStringList{QString()} << TextEncoding::Ansi;
     QTest::newRow("empty file") << QByteArray() << QStringList() << TextEncoding::Ansi;
     QTest::newRow("bom only") << QByteArray("\xEF\xBB\xBF") << QStringList() << TextEncoding::Utf8Bom;
+    QTest::newRow("three boms are one") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Url]") << QStringList{u"[Url]"_qs}
+                                       << TextEncoding::Utf8Bom;
+    QTest::newRow("utf-16 le, two boms") << QByteArray("\xFF\xFE\xFF\xFE\x61\x00", 6) << QStringList{u"a"_qs}
+                                         << TextEncoding::Utf16LE;
     QTest::newRow("lf cr is two breaks") << QByteArray("a\n\rb") << QStringList{u"a"_qs, QString(), u"b"_qs}
                                          << TextEncoding::Ansi;
 }

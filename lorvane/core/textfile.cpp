@@ -132,6 +132,21 @@ bool isValidUtf8(const QByteArray &bytes)
     return true;
 }
 
+namespace {
+
+// Byte-order marks at the start, however many, are no part of the text. Qt's decoders
+// drop a second one on their own but keep a third, so without this a file rewritten
+// with one mark would read differently from the file it came from.
+QString withoutLeadingMarks(QString text)
+{
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == QChar(0xFEFF))
+        ++marks;
+    return marks == 0 ? text : text.remove(0, marks);
+}
+
+} // namespace
+
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
 {
     TextEncoding found = TextEncoding::Ansi;
@@ -151,11 +166,11 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
     const QByteArrayView body = QByteArrayView(bytes).sliced(bomSize);
     switch (found) {
     case TextEncoding::Utf8Bom:
-        return QString::fromUtf8(body);
+        return withoutLeadingMarks(QString::fromUtf8(body));
     case TextEncoding::Utf16LE:
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(body);
+        return withoutLeadingMarks(QStringDecoder(QStringDecoder::Utf16LE).decode(body));
     case TextEncoding::Utf16BE:
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(body);
+        return withoutLeadingMarks(QStringDecoder(QStringDecoder::Utf16BE).decode(body));
     case TextEncoding::Ansi:
         break;
     }
@@ -164,7 +179,7 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
 
 QString decodeUtf8(QByteArrayView bytes)
 {
-    return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes);
+    return withoutLeadingMarks(QString::fromUtf8(bytes));
 }
 
 QString decodeAnsi(QByteArrayView bytes)
