@@ -86,6 +86,10 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("пришли: прийти, not прислать") << u"пришли"_qs << u"прийти"_qs;
     QTest::newRow("море: море, not мор") << u"море"_qs << u"море"_qs;
     QTest::newRow("мой: мой, not мыть") << u"мой"_qs << u"мой"_qs;
+    // Within a third of the likeliest reading's probability, text counts decide.
+    QTest::newRow("рот: not рота") << u"рот"_qs << u"рот"_qs;
+    QTest::newRow("утку: утка, not уткать") << u"утку"_qs << u"утка"_qs;
+    QTest::newRow("спирали: спираль, not спирать") << u"спирали"_qs << u"спираль"_qs;
     // Ordinal numerals, which OpenCorpora files under the cardinal, are their own.
     QTest::newRow("первый") << u"первый"_qs << u"первый"_qs;
     QTest::newRow("первых") << u"первых"_qs << u"первый"_qs;

@@ -624,11 +624,11 @@ void Morphology::putLikeliestFirst(LemmaGroups &groups)
     std::stable_sort(groups.begin(), groups.end(), [](const LemmaGroup &a, const LemmaGroup &b) {
         return a.rare != b.rare ? !a.rare : a.probability > b.probability;
     });
-    // Among the lemmas tied or nearly tied with the likeliest (within a fifth of its
+    // Among the lemmas tied or nearly tied with the likeliest (within a third of its
     // probability), the one met most often in real text.
     qsizetype best = 0;
     for (qsizetype i = 1; i < groups.size() && !groups[i].rare; ++i) {
-        if (5 * groups[i].probability >= 4 * groups[0].probability && !groups[i].participle
+        if (3 * groups[i].probability >= 2 * groups[0].probability && !groups[i].participle
             && !groups[best].participle && groups[i].frequency.count > groups[best].frequency.count)
             best = i;
     }
