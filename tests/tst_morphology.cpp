@@ -203,9 +203,10 @@ void MorphologyTest::answerLines_data()
     QTest::newRow("guessed from the ending") << u"фывап"_qs << u"фывап{фывап?|фывапый?}"_qs;
     QTest::newRow("a cardinal in digits is no ordinal") << u"2-х"_qs << u"2-х{2-х??}"_qs;
     QTest::newRow("guessed verb") << u"забанить"_qs << u"забанить{забанить?}"_qs;
-    // A name is itself before the genitive plural, short adjective or imperative its ending suggests.
+    // A name is itself before the genitive plural, short form or imperative its ending suggests.
     QTest::newRow("zero ending: the name first") << u"Оруэлл"_qs << u"Оруэлл{оруэлл?|оруэлла?}"_qs;
     QTest::newRow("short adjective: the name first") << u"Роден"_qs << u"Роден{роден?|родный?|родня?}"_qs;
+    QTest::newRow("short participle: the name first") << u"Шеридан"_qs << u"Шеридан{шеридан?|шеридать?|шериданный?}"_qs;
     QTest::newRow("a first name's genitive plural: the surname first")
         << u"Сатпаев"_qs << u"Сатпаев{сатпаев?|сатпай?}"_qs;
     QTest::newRow("a feminine genitive plural: the name first") << u"Плиний"_qs << u"Плиний{плиний?|плиния?}"_qs;

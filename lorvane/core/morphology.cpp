@@ -100,7 +100,7 @@ quint16 tagFlags(const QByteArray &lemmaClass, quint32 grammemes)
     mark(has(G::Infn), Morphology::Infinitive);
     mark(hasAny(G::Npro | G::Apro), Morphology::Pronoun);
     mark(has(G::Plur | G::Gent), Morphology::GenitivePlural);
-    mark(has(G::Adjs) && hasAny(G::Masc | G::Neut), Morphology::ShortAdjective);
+    mark(hasAny(G::Adjs | G::Prts) && hasAny(G::Masc | G::Neut), Morphology::ShortForm);
     return flags;
 }
 
@@ -714,7 +714,7 @@ QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *gue
 bool Morphology::isRareGuess(const Parse &parse, const QString &form) const
 {
     const quint16 flags = m_tagFlags[parse.tag];
-    return (flags & ShortAdjective) || (m_tagGrammemes[parse.tag] & Impr)
+    return (flags & ShortForm) || (m_tagGrammemes[parse.tag] & Impr)
         || ((flags & GenitivePlural)
             && ((m_tagGrammemes[parse.tag] & (Name | Femn | Neut))
                 || (parse.lemma.size() > form.size() && parse.lemma.startsWith(form))));

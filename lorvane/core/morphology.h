@@ -117,7 +117,7 @@ public:
         Infinitive = 256,
         Pronoun = 512,        // a pronoun, or an adjective of a pronoun's kind (этот, весь)
         GenitivePlural = 1024,
-        ShortAdjective = 2048, // masculine or neuter
+        ShortForm = 2048, // of an adjective or participle, masculine or neuter
     };
     // The grammemes the lemma choice asks a tag about, parts of speech among them.
     enum Grammeme : quint32 {
@@ -196,8 +196,8 @@ private:
     QList<Parse> parsesOfForm(const QString &form, bool *guessed) const;
     // A genitive plural with no ending ("митчелл" of "митчелла"), of a feminine
     // or neuter noun ("плиний" of "плиния") or of a first name ("сатпаев" of
-    // "сатпай"); a masculine or neuter short adjective ("роуч" of "роучий"); an
-    // imperative ("хартли" of "хартлить").
+    // "сатпай"); a masculine or neuter short adjective or participle ("роуч" of
+    // "роучий", "юхан" of "юхать"); an imperative ("хартли" of "хартлить").
     bool isRareGuess(const Parse &parse, const QString &form) const;
     // The same for a word in any case; an unknown hyphenated word by its last part.
     QList<Parse> parses(const QString &word, bool *guessed) const;
