@@ -99,6 +99,9 @@ void MainTextTest::rules_data()
                 "<div class='text'>"_qs
                 + article() + u"</div>"_qs)
         << articleText();
+    QTest::newRow("a hidden page shows nothing")
+        << u"<html hidden><body><div class='text'>"_qs.toUtf8() + article().toUtf8() + "</div></body></html>"
+        << QString();
     QTest::newRow("the article root: only the one article counts")
         << page(u"<div class='about'><p>"_qs + lure(u"О компании: мы работаем с 2001 года"_qs) + u"</p><p>"_qs
                 + lure(u"Наши мастера прошли обучение"_qs) + u"</p></div><article>"_qs + article()

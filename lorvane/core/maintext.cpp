@@ -221,7 +221,8 @@ class Extractor {
 public:
     explicit Extractor(const GumboNode *document)
     {
-        if (const GumboNode *body = findBody(document))
+        const GumboNode *body = findBody(document);
+        if (body && !insideLeftOut(body))
             flatten(body);
     }
 
@@ -256,6 +257,16 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // A page whose root element is hidden (<html hidden>) shows nothing, as one whose body is.
+    static bool insideLeftOut(const GumboNode *body)
+    {
+        for (const GumboNode *up = body->parent; up; up = up->parent) {
+            if (isElement(up) && leftOutByTag(up->v.element))
+                return true;
+        }
+        return false;
     }
 
     // The subtree in document order, with an explicit stack: pages may nest deep.
