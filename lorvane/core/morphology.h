@@ -192,7 +192,8 @@ private:
     // isRareGuess()) is first read as itself, a noun in the nominative: unknown
     // words in running text are mostly names and loanwords (Митчелл, Роуч,
     // Чуново), while the endings are counted over the dictionary's forms, where
-    // every word has its genitive plural and every adjective its short forms.
+    // every word has its genitive plural and every adjective and participle its
+    // short forms.
     QList<Parse> parsesOfForm(const QString &form, bool *guessed) const;
     // A genitive plural with no ending ("митчелл" of "митчелла"), of a feminine
     // or neuter noun ("плиний" of "плиния") or of a first name ("сатпаев" of
