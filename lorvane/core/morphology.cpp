@@ -66,7 +66,7 @@ quint32 grammemeBits(QByteArrayView tag)
         {"V-bi", G::Vbi},  {"INFN", G::Infn}, {"Abbr", G::Abbr}, {"masc", G::Masc}, {"femn", G::Femn},
         {"neut", G::Neut}, {"sing", G::Sing}, {"plur", G::Plur}, {"nomn", G::Nomn}, {"gent", G::Gent},
         {"Apro", G::Apro}, {"NPRO", G::Npro}, {"PRTF", G::Prtf}, {"PRTS", G::Prts}, {"ADJS", G::Adjs},
-        {"Name", G::Name}, {"impr", G::Impr}, {"ablt", G::Ablt}};
+        {"Name", G::Name}, {"impr", G::Impr}, {"ablt", G::Ablt}, {"Prnt", G::Prnt}, {"indc", G::Indc}};
     quint32 found = 0;
     qsizetype start = 0;
     for (qsizetype at = 0; at <= tag.size(); ++at) {
@@ -618,6 +618,12 @@ void Morphology::markRare(LemmaGroups &groups, const QList<Parse> &parses) const
     }
 }
 
+// Within a third of the other's probability.
+bool Morphology::nearlyTied(const LemmaGroup &group, const LemmaGroup &likeliest)
+{
+    return 3 * group.probability >= 2 * likeliest.probability;
+}
+
 void Morphology::putLikeliestFirst(LemmaGroups &groups)
 {
     // Usual readings first, then by P(t|w); the dictionary's order stays among equals.
@@ -628,7 +634,7 @@ void Morphology::putLikeliestFirst(LemmaGroups &groups)
     // probability), the one met most often in real text.
     qsizetype best = 0;
     for (qsizetype i = 1; i < groups.size() && !groups[i].rare; ++i) {
-        if (3 * groups[i].probability >= 2 * groups[0].probability && !groups[i].participle
+        if (nearlyTied(groups[i], groups[0]) && !groups[i].participle
             && !groups[best].participle && groups[i].frequency.count > groups[best].frequency.count)
             best = i;
     }
@@ -646,6 +652,16 @@ void Morphology::nameAsMystemDoes(LemmaGroups &groups, const QList<Parse> &parse
                                           [](const LemmaGroup &g) { return !g.rare && g.pronoun; });
         if (pronoun != groups.end())
             moveToFront(pronoun);
+    }
+    // A parenthetical that the corpus reads about as often as the verb's indicative form it is
+    // ("значит") is named by the verb, as mystem names it: "значит" значить. One read mostly as
+    // a set phrase stays ("разумеется", "скажем"), and "пожалуй" is no form of пожаловать.
+    if (groups[0].kind == "CONJ" && hasReadingWith(groups[0], parses, Prnt)) {
+        const auto verb = std::find_if(groups.begin() + 1, groups.end(), [&](const LemmaGroup &g) {
+            return g.kind == "VERB" && hasReadingWith(g, parses, Indc) && nearlyTied(g, groups[0]);
+        });
+        if (verb != groups.end())
+            moveToFront(verb);
     }
     // A predicative that is also a short adjective is named by the adjective, as short forms
     // are: "нужно" нужный, "видно" видный.

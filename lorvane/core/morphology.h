@@ -125,6 +125,7 @@ public:
         Infn = 1 << 6, Abbr = 1 << 7, Masc = 1 << 8, Femn = 1 << 9, Neut = 1 << 10, Sing = 1 << 11,
         Plur = 1 << 12, Nomn = 1 << 13, Gent = 1 << 14, Apro = 1 << 15, Npro = 1 << 16, Prtf = 1 << 17,
         Prts = 1 << 18, Adjs = 1 << 19, Name = 1 << 20, Impr = 1 << 21, Ablt = 1 << 22,
+        Prnt = 1 << 23, Indc = 1 << 24,
     };
 
 private:
@@ -176,8 +177,10 @@ private:
     void markRare(LemmaGroups &groups, const QList<Parse> &parses) const;
     // The likeliest first: by P(tag | word), then near-ties by frequency.
     static void putLikeliestFirst(LemmaGroups &groups);
+    static bool nearlyTied(const LemmaGroup &group, const LemmaGroup &likeliest);
     // Puts first the reading mystem names a word by where that is not the
-    // likeliest: a pronoun, a predicative's adjective, an instrumental's noun.
+    // likeliest: a pronoun, a parenthetical's verb, a predicative's adjective,
+    // an instrumental's noun.
     void nameAsMystemDoes(LemmaGroups &groups, const QList<Parse> &parses) const;
     // Whether a group's lemma is the word itself, as the dictionary spells it ("шёпотом" for "шепотом").
     static bool isItself(const LemmaGroup &group, const QList<Parse> &parses);
