@@ -216,6 +216,11 @@ void MorphologyTest::answerLines_data()
         << u"Сатпаев"_qs << u"Сатпаев{сатпаев?|сатпай?}"_qs;
     QTest::newRow("a feminine genitive plural: the name first") << u"Плиний"_qs << u"Плиний{плиний?|плиния?}"_qs;
     QTest::newRow("an imperative: the name first") << u"Хартли"_qs << u"Хартли{хартли?|хартлить?|хартля?}"_qs;
+    // A lone letter known only as an abbreviation of a noun or adjective: itself first (an initial).
+    QTest::newRow("an initial before the abbreviations") << u"Н"_qs << u"Н{н|наш|наука}"_qs;
+    QTest::newRow("a unit's letter before the unit") << u"м"_qs << u"м{м|метр|масса}"_qs;
+    QTest::newRow("an adverb's abbreviation stays") << u"д"_qs << u"д{далее|дом}"_qs;
+    QTest::newRow("a preposition stays") << u"в"_qs << u"в{в|век}"_qs;
     QTest::newRow("zero ending, ё kept out") << u"Шевелёв"_qs << u"Шевелёв{шевелев?|шевелева?|шевелевый?}"_qs;
     QTest::newRow("too short to guess") << u"пвх"_qs << u"пвх{пвх??}"_qs;
     QTest::newRow("digits") << u"2"_qs << u"2{2??}"_qs;

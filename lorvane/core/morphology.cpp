@@ -721,10 +721,19 @@ QList<Morphology::Parse> Morphology::parsesOfForm(const QString &form, bool *gue
         ownForms(parses);
         if (!*guessed) // a guess keeps the order its ending gives: no probabilities to weigh
             likeliestFirst(form, parses);
-        else if (m_masculineNominativeTag && isRareGuess(parses.first(), form))
+        const bool readAsItself = *guessed ? isRareGuess(parses.first(), form) : isAbbreviatedLetter(form, parses);
+        if (m_masculineNominativeTag && readAsItself)
             parses.prepend({form, *m_masculineNominativeTag, 0, 0, form});
     }
     return parses;
+}
+
+bool Morphology::isAbbreviatedLetter(const QString &form, const QList<Parse> &parses) const
+{
+    return form.size() == 1 && std::all_of(parses.cbegin(), parses.cend(), [&](const Parse &parse) {
+               const QByteArray &kind = m_tagClasses[parse.tag];
+               return (m_tagFlags[parse.tag] & Abbreviation) && (kind == "NOUN" || kind == "ADJ");
+           });
 }
 
 bool Morphology::isRareGuess(const Parse &parse, const QString &form) const

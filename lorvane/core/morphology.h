@@ -203,6 +203,11 @@ private:
     // "сатпай"); a masculine or neuter short adjective or participle ("роуч" of
     // "роучий", "юхан" of "юхать"); an imperative ("хартли" of "хартлить").
     bool isRareGuess(const Parse &parse, const QString &form) const;
+    // A lone letter the dictionary knows only as an abbreviation of a noun or an
+    // adjective ("н" наш, наука; "м" метр) is first read as itself too: in running
+    // text it is mostly an initial ("Н. В. Гоголь") or a unit kept as written.
+    // "т" (так) and "д" (далее) of "и т. д." stay, as do prepositions.
+    bool isAbbreviatedLetter(const QString &form, const QList<Parse> &parses) const;
     // The same for a word in any case; an unknown hyphenated word by its last part.
     QList<Parse> parses(const QString &word, bool *guessed) const;
 
