@@ -653,9 +653,9 @@ void Morphology::nameAsMystemDoes(LemmaGroups &groups, const QList<Parse> &parse
         if (pronoun != groups.end())
             moveToFront(pronoun);
     }
-    // A parenthetical that the corpus reads about as often as the verb's indicative form it is
-    // ("значит") is named by the verb, as mystem names it: "значит" значить. One read mostly as
-    // a set phrase stays ("разумеется", "скажем"), and "пожалуй" is no form of пожаловать.
+    // A parenthetical that is also a verb's indicative ("значит") is named by the verb, as mystem
+    // names it, when the corpus reads the word about as often as the verb: "значит" значить.
+    // One read mostly as a set phrase stays ("разумеется", "скажем"); "пожалуй" is no indicative.
     if (groups[0].kind == "CONJ" && hasReadingWith(groups[0], parses, Prnt)) {
         const auto verb = std::find_if(groups.begin() + 1, groups.end(), [&](const LemmaGroup &g) {
             return g.kind == "VERB" && hasReadingWith(g, parses, Indc) && nearlyTied(g, groups[0]);
