@@ -81,11 +81,14 @@ public:
     // conjunction, particle or adverb that is also a form of a pronoun is
     // named by the pronoun ("тем" тот, "чем" что), and a pronoun that is a
     // pronoun adjective's neuter used alone by the adjective outside its own
-    // nominative ("этого" этот). A predicative that is also a short adjective
+    // nominative ("этого" этот). A parenthetical that is also a verb's
+    // indicative, read by the corpus about as often as the verb, is named by
+    // the verb ("значит" значить). A predicative that is also a short adjective
     // is named by the adjective ("нужно" нужный). An adverb that is a noun's
     // instrumental is named by the noun when the noun is met at least twice as
     // often ("зимой" зима; "потом" stays). A noun met almost only in the
-    // plural takes its plural as the lemma ("деньги").
+    // plural takes its plural as the lemma ("деньги"). A lone letter known only
+    // as an abbreviation of a noun or adjective is itself first ("н": an initial).
     // The form is looked up without regard to case or stress marks and with
     // "е" standing for "ё"; a form the dictionary does not know is guessed by
     // its ending (words of letters only), itself first where that guess is
