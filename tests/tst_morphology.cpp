@@ -146,8 +146,8 @@ void MorphologyTest::firstLemma_data()
     QTest::newRow("шепотом, written without ё: шепот") << u"шепотом"_qs << u"шепот"_qs;
     QTest::newRow("потом: not пот") << u"потом"_qs << u"потом"_qs;
     QTest::newRow("рядом: not ряд") << u"рядом"_qs << u"рядом"_qs;
-    // A parenthetical read about as often as the verb's form it is is named by the verb;
-    // one read mostly as a set phrase stays, and an imperative is not its verb.
+    // A parenthetical that is a verb's indicative, read about as often as the verb, is named
+    // by the verb; one read mostly as a set phrase stays, and "пожалуй" has no indicative.
     QTest::newRow("значит: значить") << u"значит"_qs << u"значить"_qs;
     QTest::newRow("разумеется") << u"разумеется"_qs << u"разумеется"_qs;
     QTest::newRow("пожалуй: not пожаловать") << u"пожалуй"_qs << u"пожалуй"_qs;
