@@ -1,6 +1,6 @@
-#include "Unit1.h"
 #include "httpsserver.h"
 #include "testfiles.h"
+#include "updatewindow.h"
 #include "windowcheck.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // update.exe: the updater of Lorvane. It shares no code with the main program.
-#include "Unit1.h"
+#include "updatewindow.h"
 
 #include <QApplication>
 #include <QDir>

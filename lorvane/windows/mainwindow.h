@@ -1,5 +1,8 @@
 #pragma once
 
+// The main window, TForm1 ("Lorvane"): keys, key phrases, the word list and
+// the article title; every other window opens from it.
+
 #include "faces.h"
 
 #include <QMainWindow>

@@ -1,5 +1,6 @@
-#include "Unit5.h"
-#include "ui_Unit5.h"
+// The settings window, TForm5 ("Настройки"), and Setting.ini.
+#include "settingswindow.h"
+#include "ui_settingswindow.h"
 
 #include "command.h"
 #include "folders.h"

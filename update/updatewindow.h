@@ -1,5 +1,7 @@
 #pragma once
 
+// The updater's window, TForm1 ("Обновление программы Lorvane").
+
 #include <QNetworkAccessManager>
 #include <QWidget>
 #include <functional>

@@ -1,10 +1,11 @@
-#include "Unit6.h"
-#include "ui_Unit6.h"
+// The about window, TForm6 ("О программе Lorvane").
+#include "aboutwindow.h"
+#include "ui_aboutwindow.h"
 
 #include "command.h"
 #include "desktop.h"
-#include "windowlook.h"
 #include "services.h"
+#include "windowlook.h"
 
 #include <QMouseEvent>
 

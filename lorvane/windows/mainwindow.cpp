@@ -1,18 +1,20 @@
-#include "Unit1.h"
-#include "ui_Unit1.h"
+// The main window, TForm1 ("Lorvane"): keys, key phrases, the word list and
+// the article title; every other window opens from it.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
 
 #include "command.h"
 #include "dialogs.h"
-#include "folders.h"
 #include "forms.h"
 #include "handover.h"
-#include "kodirovka.h"
 #include "longcommand.h"
 #include "memolines.h"
+#include "kodirovka.h"
+#include "folders.h"
 #include "services.h"
 #include "textfile.h"
-#include "windowlook.h"
 #include "words.h"
+#include "windowlook.h"
 
 #include <QApplication>
 #include <QCloseEvent>

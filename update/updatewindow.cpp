@@ -1,5 +1,6 @@
-#include "Unit1.h"
-#include "ui_Unit1.h"
+// The updater's window, TForm1 ("Обновление программы Lorvane").
+#include "ui_updatewindow.h"
+#include "updatewindow.h"
 
 #include "localfiles.h"
 #include "versionfile.h"

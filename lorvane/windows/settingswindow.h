@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings window, TForm5 ("Настройки"), and Setting.ini.
+
 #include "faces.h"
 
 #include <QWidget>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The keyword import window, TForm3 ("Импорт из Буквариса или ..."): the
+// keyword grid from Bukvarix, Wordstat or a CSV file, and picking keys from it.
+
 #include "faces.h"
 
 #include <QTimer>

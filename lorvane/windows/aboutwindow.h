@@ -1,5 +1,7 @@
 #pragma once
 
+// The about window, TForm6 ("О программе Lorvane").
+
 #include <QWidget>
 #include <memory>
 

@@ -1,16 +1,18 @@
-#include "Unit2.h"
-#include "ui_Unit2.h"
+// The headings window, TForm2 ("Парсинг h2-h3"): the query, the headings,
+// the plan, sources and requirements, and the brief.
+#include "headingswindow.h"
+#include "ui_headingswindow.h"
 
-#include "analysis.h"
 #include "brief.h"
 #include "briefdata.h"
 #include "command.h"
 #include "desktop.h"
 #include "dialogs.h"
-#include "folders.h"
 #include "forms.h"
 #include "memolines.h"
 #include "programvalues.h"
+#include "analysis.h"
+#include "folders.h"
 #include "services.h"
 #include "textfile.h"
 #include "windowlook.h"

@@ -1,20 +1,22 @@
-#include "Unit3.h"
-#include "ui_Unit3.h"
+// The keyword import window, TForm3 ("Импорт из Буквариса или ..."): the
+// keyword grid from Bukvarix, Wordstat or a CSV file, and picking keys from it.
+#include "importwindow.h"
+#include "ui_importwindow.h"
 
 #include "command.h"
 #include "desktop.h"
 #include "dialogs.h"
-#include "folders.h"
 #include "forms.h"
 #include "funcProgram.h"
 #include "gridmodel.h"
-#include "httpclient.h"
 #include "keys.h"
 #include "longcommand.h"
 #include "programvalues.h"
+#include "folders.h"
 #include "services.h"
 #include "textfile.h"
 #include "wholenumber.h"
+#include "httpclient.h"
 #include "windowlook.h"
 
 #include <QHeaderView>

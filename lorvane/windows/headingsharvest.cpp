@@ -1,17 +1,18 @@
-// "Скачать": the query pipeline of the core, run for the headings window,
-// and what it leaves in the windows and the working files.
-#include "Unit2.h"
-#include "ui_Unit2.h"
+// The headings window, TForm2 ("Парсинг h2-h3"), its "Скачать": the query
+// pipeline of the core run for the window, and what it leaves in the windows
+// and the working files.
+#include "headingswindow.h"
+#include "ui_headingswindow.h"
 
 #include "command.h"
 #include "dialogs.h"
 #include "error.h"
-#include "folders.h"
 #include "forms.h"
 #include "longcommand.h"
 #include "memolines.h"
 #include "programvalues.h"
 #include "querypipeline.h"
+#include "folders.h"
 #include "textfile.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The headings window, TForm2 ("Парсинг h2-h3"): the query, the headings,
+// the plan, sources and requirements, and the brief.
+
 #include "faces.h"
 
 #include <QStringList>
@@ -59,7 +62,7 @@ private:
     QStringList sources() const;
     void setStatusText(const QString &text);
 
-    // "Скачать" (Unit2Harvest.cpp): the query pipeline with this window's
+    // "Скачать" (headingsharvest.cpp): the query pipeline with this window's
     // inputs, each stage in the status bar, the result in the windows.
     void Button1Click();
     // The query and everything it needs, read and checked before its first
