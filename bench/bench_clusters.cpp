@@ -5,8 +5,8 @@
 // topic share most of their top 10, and a few popular sites come up for many.
 // Run from the build folder: bench/bench_clusters
 
-#include "clusters.h"
-#include "serpcache.h"
+#include "keys/clusters.h"
+#include "keys/serpcache.h"
 
 #include <QCoreApplication>
 #include <QDate>

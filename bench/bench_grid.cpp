@@ -2,7 +2,7 @@
 // the median load time and the peak memory of the process.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_grid
 
-#include "funcProgram.h"
+#include "keys/funcProgram.h"
 #include "stringgrid.h"
 
 #include <QApplication>

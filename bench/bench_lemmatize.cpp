@@ -3,11 +3,11 @@
 // Lemmatize (the bridge to mystem.exe) on 1,000 words.
 // Run from the build folder: bench/bench_lemmatize
 
-#include "dawg.h"
-#include "folders.h"
-#include "kodirovka.h"
-#include "morphology.h"
-#include "textfile.h"
+#include "morphology/dawg.h"
+#include "morphology/lemmatiser.h"
+#include "morphology/morphology.h"
+#include "settings/folders.h"
+#include "text/textfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,8 +13,8 @@
 // A page read with no main text is left out of its group's median, as the
 // competitor analysis leaves it out.
 
-#include "analysis.h"
-#include "pages.h"
+#include "query/analysis.h"
+#include "web/pages.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,14 +4,14 @@
 // pages beyond the fetching (parsed, main text, lemmas, counts).
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pages
 
-#include "analysis.h"
-#include "folders.h"
-#include "harvest.h"
 #include "httpsserver.h"
-#include "morphology.h"
-#include "pages.h"
-#include "textfile.h"
+#include "morphology/morphology.h"
+#include "query/analysis.h"
+#include "query/harvest.h"
+#include "settings/folders.h"
+#include "text/textfile.h"
 #include "textpages.h"
+#include "web/pages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

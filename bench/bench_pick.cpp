@@ -2,11 +2,11 @@
 // ("Добавить в ключи") and prints the median time.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pick
 
-#include "dialogs.h"
-#include "folders.h"
 #include "createforms.h"
-#include "testwindows.h"
+#include "dialogs.h"
 #include "programvalues.h"
+#include "settings/folders.h"
+#include "testwindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

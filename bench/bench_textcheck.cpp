@@ -3,12 +3,12 @@
 // a 200-page .docx. Prints the medians.
 // Run from the build folder: bench/bench_textcheck
 
-#include "analysis.h"
-#include "documents.h"
-#include "maintext.h"
-#include "morphology.h"
-#include "textcheck.h"
+#include "brief/textcheck.h"
+#include "morphology/morphology.h"
+#include "query/analysis.h"
+#include "text/documents.h"
 #include "textpages.h"
+#include "web/maintext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,8 +12,8 @@
 // Usage: bench/lemma_accuracy [TABLE [--misses N]]   (TABLE defaults to the
 // development table given at build time; --misses lists the N most frequent misses)
 
-#include "morphology.h"
-#include "words.h"
+#include "morphology/morphology.h"
+#include "text/words.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "textpages.h"
 
-#include "dawg.h"
-#include "textfile.h"
+#include "morphology/dawg.h"
+#include "text/textfile.h"
 
 #include <QFile>
 #include <algorithm>

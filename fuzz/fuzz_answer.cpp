@@ -1,7 +1,7 @@
 // The search answer: url extraction through the XML document and the hlword texts.
 #include "error.h"
 #include "fuzzinput.h"
-#include "harvest.h"
+#include "query/harvest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The two CSV loaders and the grid routines over any table.
-#include "funcProgram.h"
 #include "fuzzinput.h"
-#include "gridmodel.h"
+#include "keys/funcProgram.h"
+#include "keys/gridmodel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,8 +1,8 @@
 // A DAWG over any bytes: loading, following keys and listing completions
 // stay within the bytes and end by themselves, however the links go (the
 // run's time-out catches a walk that does not).
-#include "dawg.h"
 #include "fuzzinput.h"
+#include "morphology/dawg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,9 +1,9 @@
 // The documents a writer hands in, over any bytes: a .docx, an .odt or a
 // .txt is read, or refused with an error; the brief's data, read or refused.
-#include "briefdata.h"
-#include "documents.h"
+#include "brief/briefdata.h"
 #include "error.h"
 #include "fuzzinput.h"
+#include "text/documents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

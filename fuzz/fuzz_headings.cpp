@@ -1,8 +1,8 @@
 // h2-h3.xml: the warning removal, the walk and the stop-phrase clean-up.
 #include "error.h"
 #include "fuzzinput.h"
-#include "harvest.h"
-#include "textfile.h"
+#include "query/harvest.h"
+#include "text/textfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,8 +7,8 @@
 // part of the rest), and the headings hold exactly the text of their
 // elements outside script, style, noscript and template.
 #include "fuzzinput.h"
-#include "harvest.h"
-#include "pages.h"
+#include "query/harvest.h"
+#include "web/pages.h"
 
 #include <gumbo.h>
 

@@ -1,6 +1,6 @@
 // The INI reader and writer over any text.
 #include "fuzzinput.h"
-#include "inifile.h"
+#include "text/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

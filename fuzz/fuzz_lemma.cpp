@@ -1,7 +1,7 @@
 // A whole out.txt of the lemmatiser: one lemma from each line, sorted without duplicates.
 #include "fuzzinput.h"
-#include "kodirovka.h"
-#include "textfile.h"
+#include "morphology/lemmatiser.h"
+#include "text/textfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

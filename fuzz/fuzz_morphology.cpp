@@ -4,7 +4,7 @@
 // or the analysis of a few words ends; nothing reads outside the files.
 #include "error.h"
 #include "fuzzinput.h"
-#include "morphology.h"
+#include "morphology/morphology.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 // The tag extractor: the first line names the tag, the rest is the text.
 #include "fuzzinput.h"
-#include "parser.h"
+#include "web/parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

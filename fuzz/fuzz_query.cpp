@@ -1,6 +1,6 @@
 // The split of the import query into words.
 #include "fuzzinput.h"
-#include "harvest.h"
+#include "query/harvest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

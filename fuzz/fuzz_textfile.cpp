@@ -1,6 +1,6 @@
 // The text-file decoder: byte-order marks, encodings, line ends, and the way back.
 #include "fuzzinput.h"
-#include "textfile.h"
+#include "text/textfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,10 +1,10 @@
 #include "commandline.h"
+#include "createforms.h"
 #include "dialogs.h"
 #include "error.h"
-#include "createforms.h"
 #include "faces.h"
-#include "folders.h"
 #include "forms.h"
+#include "settings/folders.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -20,11 +20,11 @@
 // dictionary's tag probabilities: what the analyser takes for a word the
 // dictionary has no probabilities for.
 
-#include "dawg.h"
 #include "error.h"
-#include "morphology.h"
-#include "textfile.h"
-#include "words.h"
+#include "morphology/dawg.h"
+#include "morphology/morphology.h"
+#include "text/textfile.h"
+#include "text/words.h"
 
 #include <QCoreApplication>
 #include <QDir>

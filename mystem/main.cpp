@@ -12,8 +12,8 @@
 // analyse.
 
 #include "error.h"
-#include "morphology.h"
-#include "textfile.h"
+#include "morphology/morphology.h"
+#include "text/textfile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
 #include "error.h"
-#include "folders.h"
-#include "textfile.h"
+#include "settings/folders.h"
+#include "text/textfile.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

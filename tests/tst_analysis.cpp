@@ -1,7 +1,7 @@
-#include "analysis.h"
-#include "morphology.h"
-#include "pages.h"
+#include "morphology/morphology.h"
+#include "query/analysis.h"
 #include "testsupport.h"
+#include "web/pages.h"
 
 #include <QTest>
 

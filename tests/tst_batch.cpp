@@ -1,9 +1,9 @@
 // `lorvane --batch`, run as a process with no display against the local
 // HTTPS server, in a program folder of its own.
 #include "httpsserver.h"
-#include "kodirovka.h"
 #include "testfiles.h"
-#include "textfile.h"
+#include "text/textfile.h"
+#include "web/kodirovka.h"
 
 #include <QDir>
 #include <QElapsedTimer>

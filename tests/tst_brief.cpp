@@ -1,11 +1,11 @@
-#include "briefdata.h"
-#include "brief.h"
-#include "dialogs.h"
+#include "brief/brief.h"
+#include "brief/briefdata.h"
 #include "createforms.h"
-#include "testwindows.h"
+#include "dialogs.h"
 #include "memolines.h"
 #include "testsupport.h"
-#include "textfile.h"
+#include "testwindows.h"
+#include "text/textfile.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,16 +1,16 @@
 // "Кластеры": keys grouped by result lists whose overlaps are designed, the
 // results stored in serp.sqlite, the window and the command line against
 // the local search server.
-#include "clusters.h"
 #include "clusterswindow.h"
 #include "createforms.h"
 #include "dialogs.h"
 #include "httpsserver.h"
-#include "kodirovka.h"
-#include "serpcache.h"
+#include "keys/clusters.h"
+#include "keys/serpcache.h"
 #include "testsupport.h"
 #include "testwindows.h"
-#include "textfile.h"
+#include "text/textfile.h"
+#include "web/kodirovka.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

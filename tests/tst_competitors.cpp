@@ -1,6 +1,6 @@
-#include "analysis.h"
 #include "dialogs.h"
 #include "downloadfixture.h"
+#include "query/analysis.h"
 #include "testwindows.h"
 #include "windowcheck.h"
 

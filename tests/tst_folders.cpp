@@ -1,5 +1,5 @@
 #include "error.h"
-#include "folders.h"
+#include "settings/folders.h"
 #include "testfiles.h"
 
 #include <QDir>

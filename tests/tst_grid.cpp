@@ -1,8 +1,8 @@
 #include "createforms.h"
-#include "testwindows.h"
-#include "funcProgram.h"
+#include "keys/funcProgram.h"
 #include "stringgrid.h"
 #include "testsupport.h"
+#include "testwindows.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>

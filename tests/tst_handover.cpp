@@ -1,8 +1,8 @@
-#include "dialogs.h"
 #include "createforms.h"
-#include "folders.h"
+#include "dialogs.h"
 #include "handover.h"
 #include "httpsserver.h"
+#include "settings/folders.h"
 #include "testsupport.h"
 
 #include <QDir>

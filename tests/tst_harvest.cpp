@@ -1,8 +1,8 @@
 #include "error.h"
-#include "harvest.h"
-#include "kodirovka.h"
-#include "parser.h"
+#include "query/harvest.h"
 #include "testsupport.h"
+#include "web/kodirovka.h"
+#include "web/parser.h"
 
 #include <QTest>
 

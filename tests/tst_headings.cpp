@@ -1,10 +1,10 @@
-#include "dialogs.h"
-#include "brief.h"
+#include "brief/brief.h"
 #include "createforms.h"
-#include "testwindows.h"
+#include "dialogs.h"
 #include "memolines.h"
 #include "programvalues.h"
 #include "testsupport.h"
+#include "testwindows.h"
 
 #include <QApplication>
 #include <QClipboard>

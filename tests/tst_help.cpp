@@ -1,8 +1,8 @@
 // "Справка": the user's guide in its window, its pictures and links.
 #include "createforms.h"
 #include "dialogs.h"
-#include "folders.h"
 #include "helpwindow.h"
+#include "settings/folders.h"
 #include "testsupport.h"
 #include "testwindows.h"
 

@@ -1,11 +1,11 @@
+#include "createforms.h"
 #include "dialogs.h"
 #include "downloadfixture.h"
-#include "createforms.h"
-#include "testwindows.h"
-#include "harvest.h"
-#include "httpclient.h"
 #include "memolines.h"
 #include "programvalues.h"
+#include "query/harvest.h"
+#include "testwindows.h"
+#include "web/httpclient.h"
 
 #include <QElapsedTimer>
 #include <QTest>

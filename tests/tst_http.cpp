@@ -1,8 +1,8 @@
 #include "error.h"
-#include "httpclient.h"
 #include "httpsserver.h"
-#include "services.h"
+#include "settings/services.h"
 #include "testsupport.h"
+#include "web/httpclient.h"
 
 #include <QTcpServer>
 #include <QTest>

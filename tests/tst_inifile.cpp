@@ -1,5 +1,5 @@
-#include "inifile.h"
 #include "testsupport.h"
+#include "text/inifile.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,10 +1,10 @@
+#include "createforms.h"
 #include "dialogs.h"
 #include "error.h"
-#include "createforms.h"
-#include "testwindows.h"
-#include "kodirovka.h"
 #include "memolines.h"
+#include "morphology/lemmatiser.h"
 #include "testsupport.h"
+#include "testwindows.h"
 
 #include <QFile>
 #include <QTest>

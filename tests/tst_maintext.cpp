@@ -1,6 +1,6 @@
 // The main text of a page, rule by rule, on small pages of our own.
-#include "maintext.h"
-#include "pages.h"
+#include "web/maintext.h"
+#include "web/pages.h"
 
 #include <QTest>
 

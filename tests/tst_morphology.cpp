@@ -1,6 +1,6 @@
 #include "error.h"
-#include "kodirovka.h"
-#include "morphology.h"
+#include "morphology/lemmatiser.h"
+#include "morphology/morphology.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "harvest.h"
+#include "createforms.h"
 #include "dialogs.h"
 #include "downloadfixture.h"
-#include "createforms.h"
-#include "testwindows.h"
 #include "memolines.h"
-#include "pages.h"
+#include "query/harvest.h"
+#include "testwindows.h"
+#include "web/pages.h"
 
 #include <QTest>
 

@@ -1,12 +1,12 @@
 #include "createforms.h"
 #include "dialogs.h"
-#include "harvest.h"
 #include "httpsserver.h"
-#include "services.h"
+#include "query/harvest.h"
+#include "settings/services.h"
 #include "testfiles.h"
 #include "testsupport.h"
 #include "testwindows.h"
-#include "textfile.h"
+#include "text/textfile.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,15 +1,15 @@
 // "Проверка текста": the figures on a text counted by hand, the brief as
 // data, documents, the window and the command line.
-#include "briefdata.h"
+#include "brief/briefdata.h"
+#include "brief/textcheck.h"
 #include "createforms.h"
 #include "dialogs.h"
-#include "documents.h"
-#include "morphology.h"
+#include "morphology/morphology.h"
 #include "testsupport.h"
 #include "testwindows.h"
-#include "textcheck.h"
+#include "text/documents.h"
+#include "text/textfile.h"
 #include "textcheckwindow.h"
-#include "textfile.h"
 
 #include <QDir>
 #include <QJsonArray>

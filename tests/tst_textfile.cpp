@@ -1,5 +1,5 @@
 #include "testsupport.h"
-#include "textfile.h"
+#include "text/textfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "textlist.h"
+#include "text/textlist.h"
 
 #include <QTest>
 

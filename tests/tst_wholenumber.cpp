@@ -1,6 +1,6 @@
 #include "error.h"
 #include "testsupport.h"
-#include "wholenumber.h"
+#include "text/wholenumber.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "kodirovka.h"
-#include "words.h"
+#include "morphology/lemmatiser.h"
+#include "text/words.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,12 +1,12 @@
 #include "batchrun.h"
 
-#include "brief.h"
-#include "briefdata.h"
-#include "clusters.h"
+#include "brief/brief.h"
+#include "brief/briefdata.h"
 #include "console.h"
 #include "error.h"
-#include "httpclient.h"
-#include "textfile.h"
+#include "keys/clusters.h"
+#include "text/textfile.h"
+#include "web/httpclient.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,11 +1,11 @@
 #include "checkcommand.h"
 
-#include "analysis.h"
-#include "briefdata.h"
+#include "brief/briefdata.h"
+#include "brief/textcheck.h"
 #include "console.h"
-#include "documents.h"
 #include "error.h"
-#include "textcheck.h"
+#include "query/analysis.h"
+#include "text/documents.h"
 
 #include <QDir>
 

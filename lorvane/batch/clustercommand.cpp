@@ -2,12 +2,12 @@
 
 #include "console.h"
 #include "error.h"
-#include "folders.h"
-#include "programsettings.h"
-#include "querypipeline.h"
-#include "serpcache.h"
-#include "services.h"
-#include "textfile.h"
+#include "keys/serpcache.h"
+#include "query/querypipeline.h"
+#include "settings/folders.h"
+#include "settings/programsettings.h"
+#include "settings/services.h"
+#include "text/textfile.h"
 
 #include <QDir>
 

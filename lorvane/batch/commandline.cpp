@@ -5,7 +5,7 @@
 #include "clustercommand.h"
 #include "console.h"
 #include "error.h"
-#include "folders.h"
+#include "settings/folders.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

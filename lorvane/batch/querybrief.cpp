@@ -1,9 +1,9 @@
 #include "querybrief.h"
 
-#include "analysis.h"
-#include "brief.h"
+#include "brief/brief.h"
 #include "error.h"
-#include "folders.h"
+#include "query/analysis.h"
+#include "settings/folders.h"
 
 namespace {
 

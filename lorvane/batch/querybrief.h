@@ -1,10 +1,10 @@
 #pragma once
 
-#include "briefdata.h"
-#include "programsettings.h"
-#include "querypipeline.h"
-#include "services.h"
-#include "textfile.h"
+#include "brief/briefdata.h"
+#include "query/querypipeline.h"
+#include "settings/programsettings.h"
+#include "settings/services.h"
+#include "text/textfile.h"
 
 #include <QString>
 #include <QStringList>

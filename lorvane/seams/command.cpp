@@ -2,7 +2,7 @@
 
 #include "dialogs.h"
 #include "error.h"
-#include "services.h"
+#include "settings/services.h"
 
 QString withFullStop(const QString &message)
 {

@@ -4,7 +4,7 @@
 
 #include "command.h"
 #include "desktop.h"
-#include "services.h"
+#include "settings/services.h"
 #include "windowlook.h"
 
 #include <QMouseEvent>

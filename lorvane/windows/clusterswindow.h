@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clusters.h"
+#include "keys/clusters.h"
 
 #include <QWidget>
 

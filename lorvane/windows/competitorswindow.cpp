@@ -2,12 +2,12 @@
 #include "ui_competitorswindow.h"
 
 #include "command.h"
-#include "csv.h"
 #include "dialogs.h"
-#include "folders.h"
 #include "forms.h"
-#include "textfile.h"
-#include "wholenumber.h"
+#include "settings/folders.h"
+#include "text/csv.h"
+#include "text/textfile.h"
+#include "text/wholenumber.h"
 #include "windowlook.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis.h"
 #include "faces.h"
+#include "query/analysis.h"
 
 #include <QWidget>
 #include <memory>

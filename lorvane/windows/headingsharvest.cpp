@@ -11,9 +11,9 @@
 #include "longcommand.h"
 #include "memolines.h"
 #include "programvalues.h"
-#include "querypipeline.h"
-#include "folders.h"
-#include "textfile.h"
+#include "query/querypipeline.h"
+#include "settings/folders.h"
+#include "text/textfile.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #include "helpwindow.h"
 
 #include "desktop.h"
-#include "folders.h"
+#include "settings/folders.h"
 #include "windowlook.h"
 
 #include <QDir>

@@ -9,11 +9,11 @@
 #include "handover.h"
 #include "longcommand.h"
 #include "memolines.h"
-#include "kodirovka.h"
-#include "folders.h"
-#include "services.h"
-#include "textfile.h"
-#include "words.h"
+#include "morphology/lemmatiser.h"
+#include "settings/folders.h"
+#include "settings/services.h"
+#include "text/textfile.h"
+#include "text/words.h"
 #include "windowlook.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "memolines.h"
 
 #include "error.h"
-#include "textfile.h"
+#include "text/textfile.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,11 +3,11 @@
 #include "command.h"
 #include "dialogs.h"
 #include "error.h"
-#include "folders.h"
-#include "httpclient.h"
-#include "inifile.h"
-#include "services.h"
-#include "textfile.h"
+#include "settings/folders.h"
+#include "settings/services.h"
+#include "text/inifile.h"
+#include "text/textfile.h"
+#include "web/httpclient.h"
 #include "windowlook.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "ui_settingswindow.h"
 
 #include "command.h"
-#include "folders.h"
-#include "programsettings.h"
-#include "services.h"
+#include "settings/folders.h"
+#include "settings/programsettings.h"
+#include "settings/services.h"
 #include "windowlook.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridmodel.h"
+#include "keys/gridmodel.h"
 
 #include <QTableView>
 

@@ -1,17 +1,17 @@
 #include "textcheckwindow.h"
 
-#include "analysis.h"
 #include "command.h"
 #include "dialogs.h"
-#include "documents.h"
 #include "error.h"
 #include "faces.h"
-#include "folders.h"
 #include "forms.h"
 #include "memolines.h"
-#include "textfile.h"
+#include "query/analysis.h"
+#include "settings/folders.h"
+#include "text/documents.h"
+#include "text/textfile.h"
+#include "text/words.h"
 #include "windowlook.h"
-#include "words.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "briefdata.h"
-#include "textcheck.h"
+#include "brief/briefdata.h"
+#include "brief/textcheck.h"
 
 #include <QWidget>
 #include <memory>

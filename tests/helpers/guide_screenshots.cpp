@@ -8,9 +8,9 @@
 #include "createforms.h"
 #include "dialogs.h"
 #include "httpsserver.h"
-#include "kodirovka.h"
 #include "testsupport.h"
 #include "testwindows.h"
+#include "web/kodirovka.h"
 
 #include <QApplication>
 #include <QComboBox>

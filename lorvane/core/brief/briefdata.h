@@ -1,0 +1,53 @@
+#pragma once
+
+#include "brief/brief.h"
+#include "query/analysis.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The brief as data: tz/<title>.json beside tz/<title>.txt, for the text
+// check and for other programs. One JSON object, UTF-8:
+//   format 1; program "Lorvane 1.0"; created (ISO 8601, UTC); query; title;
+//   size (whole number or null); plan, keys, requirements, sources (arrays
+//   of strings); words: {"word", "recommended", "pages"} per line of the
+//   word list, the last two whole numbers or null when no analysis ran.
+
+struct BriefWord {
+    QString word;
+    std::optional<qint64> recommended; // occurrences for the text size
+    std::optional<int> pages;          // pages of the top results it occurs on
+};
+
+struct BriefData {
+    QString program;
+    QDateTime created;
+    QString query;
+    QString title;
+    std::optional<qint64> size;
+    QStringList plan;
+    QStringList keys;
+    QStringList requirements;
+    QStringList sources;
+    QList<BriefWord> words;
+};
+
+// The program's name and version, as the brief data names its maker.
+QString programName();
+
+// The data of a brief made now from its content, the query it was made for
+// and the competitor analysis (recommended counts for the brief's size).
+BriefData briefData(const BriefContent &content, const QString &query, const CompetitorAnalysis &analysis);
+
+QByteArray briefJson(const BriefData &brief);
+// Reads the data of a brief, as this program writes it or by hand in that
+// format. Fails with a message naming the file and what is wrong.
+BriefData readBriefJson(const QByteArray &bytes, const QString &path);
+BriefData readBriefFile(const QString &path);
+
+// tz/<title>.json in the program folder; the title is checked as briefPath() checks it.
+QString briefDataPath(const QString &title);

@@ -1,0 +1,148 @@
+#include "morphology/lemmatiser.h"
+
+#include "error.h"
+#include "settings/folders.h"
+#include "text/textfile.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+
+namespace {
+
+QString lemmatiserError(const QString &reason)
+{
+    return QStringLiteral("Ошибка лемматизации: ") + reason;
+}
+
+// Runs the analyser and waits for it with the event loop running.
+void runAnalyser(const QString &inPath, const QString &outPath, int timeoutMs)
+{
+    const QString program = folders().binaryFile(QStringLiteral("mystem.exe"));
+    QProcess process;
+    process.setWorkingDirectory(folders().programDir);
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("-n"), QStringLiteral("-e"), QStringLiteral("utf-8"), inPath, outPath});
+    process.setStandardInputFile(QProcess::nullDevice());
+
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    process.start();
+    timeout.start(timeoutMs);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+
+    if (process.error() == QProcess::FailedToStart)
+        throw Error(lemmatiserError(QStringLiteral("не удалось запустить %1: %2").arg(program, process.errorString())));
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+        throw Error(lemmatiserError(QStringLiteral("%1 не завершился за %2 с").arg(program).arg(timeoutMs / 1000.0)));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString detail = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        throw Error(lemmatiserError(QStringLiteral("%1 завершился с ошибкой (код %2)%3")
+                                        .arg(program)
+                                        .arg(process.exitCode())
+                                        .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail)));
+    }
+}
+
+} // namespace
+
+LemmatiserFiles workingLemmatiserFiles()
+{
+    return {folders().workFile(QStringLiteral("in.txt")), folders().workFile(QStringLiteral("out.txt"))};
+}
+
+void checkLemmatiser()
+{
+    const QString program = folders().binaryFile(QStringLiteral("mystem.exe"));
+    if (!QFileInfo(program).isExecutable())
+        throw Error(lemmatiserError(QStringLiteral("нет программы %1").arg(program)));
+}
+
+TextList Lemmatize(const QStringList &words, int timeoutMs)
+{
+    return Lemmatize(words, workingLemmatiserFiles(), timeoutMs);
+}
+
+TextList Lemmatize(const QStringList &words, const LemmatiserFiles &files, int timeoutMs)
+{
+    const QString inPath = fullPath(files.in);
+    const QString outPath = fullPath(files.out);
+    QFile::remove(outPath); // an answer left from an earlier run must not pass for this one's
+    writeTextFile(inPath, words, TextEncoding::Utf8Bom);
+    runAnalyser(inPath, outPath, timeoutMs);
+
+    if (!QFile::exists(outPath))
+        return TextList::sortedUnique();
+    const TextList lemmas = lemmasOfAnswer(readFileBytes(outPath));
+    QFile::remove(outPath);
+    return lemmas;
+}
+
+TextList lemmasOfAnswer(const QByteArray &answer)
+{
+    const TextList lines = TextList::sortedUnique(splitLines(decodeUtf8(answer)));
+    TextList lemmas = TextList::sortedUnique();
+    for (const QString &line : lines.entries())
+        lemmas.add(ExtractLemma(line));
+    return lemmas;
+}
+
+QString ExtractLemma(const QString &line)
+{
+    QString lemma = line;
+    const qsizetype open = line.indexOf(u'{');
+    const qsizetype close = open < 0 ? -1 : line.indexOf(u'}', open + 1);
+    if (open >= 0 && close >= 0)
+        lemma = line.mid(open + 1, close - open - 1);
+    const qsizetype bar = lemma.indexOf(u'|');
+    if (bar >= 0)
+        lemma.truncate(bar);
+    lemma.remove(u'?');
+    return lemma;
+}
+
+void RemoveWords(const QStringList &words, QStringList &list)
+{
+    for (const QString &word : words) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (TextList::equal(list[i], word)) {
+                list.removeAt(i);
+                break;
+            }
+        }
+    }
+}
+
+void Delay(quint32 milliseconds)
+{
+    for (quint32 cycle = 0; cycle < milliseconds / 10 + 1; ++cycle) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents();
+    }
+    // A 32-bit millisecond tick counter, which wraps like the system's.
+    const auto tick = [] {
+        return quint32(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+    };
+    const quint32 start = tick();
+    for (;;) {
+        QCoreApplication::processEvents();
+        const quint32 now = tick();
+        if (now - start >= milliseconds % 10 || now < start)
+            break;
+    }
+}

@@ -1,0 +1,339 @@
+#include "query/harvest.h"
+
+#include "error.h"
+#include "morphology/lemmatiser.h"
+#include "text/textfile.h"
+#include "web/httpclient.h"
+#include "web/kodirovka.h"
+#include "web/parser.h"
+
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+QString xmlProxyAddress(const QString &osnova, const QString &query1, const QString &userkeys)
+{
+    return osnova + UrlEncode(query1.toUtf8()) + searchQueryTail + u'&' + userkeys;
+}
+
+QString yandexAddress(const QString &userkeys, const QString &query1)
+{
+    return userkeys + QStringLiteral("&query=") + UrlEncode(query1.toUtf8()) + searchQueryTail;
+}
+
+QString searchAddress(const SearchRequest &request, const ServiceSettings &services)
+{
+    if (!request.viaXmlProxy)
+        return yandexAddress(request.userAddress, request.query);
+    const QString section = QStringLiteral("search");
+    const QString endpoint = services.require(section, QStringLiteral("xmlproxy_endpoint"));
+    const QString user = services.require(section, QStringLiteral("xmlproxy_user"));
+    const QString key = services.require(section, QStringLiteral("xmlproxy_key"));
+    const QString userkeys = QStringLiteral("user=") + QString(user).replace(u'@', QStringLiteral("%40"))
+        + QStringLiteral("&key=") + key;
+    return xmlProxyAddress(endpoint + QStringLiteral("?query="), request.query, userkeys);
+}
+
+QString searchStatus(const SearchRequest &request, const ServiceSettings &services)
+{
+    const QString base = services.value(QStringLiteral("search"), request.viaXmlProxy ? QStringLiteral("xmlproxy_endpoint")
+                                                                                      : QStringLiteral("engine_base"));
+    const QString host = hostOf(base);
+    return QStringLiteral("Запрос к ") + (host.isEmpty() ? base : host) + QStringLiteral("...");
+}
+
+QString fetchSearchAnswer(const QString &address, const NetworkSettings &network)
+{
+    return httpGet({.url = address, .userAgent = libraryUserAgent}, network).text();
+}
+
+QByteArray searchAnswerFile(const QString &answer)
+{
+    return encodeText(answer + QStringLiteral("\r\n"), TextEncoding::Utf8Bom);
+}
+
+SearchResults readSearchAnswer(const QByteArray &answerFile)
+{
+    const QDomDocument document = loadXmlDocument(answerFile);
+    return {extractUrls(document.toString(-1)), elementTexts(document, QStringLiteral("hlword"))};
+}
+
+void refuseServiceError(const QByteArray &answerFile)
+{
+    const QStringList refusals = elementTexts(answerFile, QStringLiteral("error"));
+    if (!refusals.isEmpty())
+        throw Error(QStringLiteral("служба поиска ответила: ") + refusals.first().simplified());
+}
+
+QDomDocument loadXmlDocument(const QByteArray &xml)
+{
+    QDomDocument document;
+    QString message;
+    int line = 0, column = 0;
+    if (!document.setContent(xml, &message, &line, &column))
+        throw Error(QStringLiteral("Ошибка XML (строка %1, позиция %2): %3").arg(line).arg(column).arg(message));
+    return document;
+}
+
+QString serialisedAnswer(const QByteArray &answer)
+{
+    return loadXmlDocument(answer).toString(-1);
+}
+
+QStringList extractUrls(const QString &serialised)
+{
+    QStringList urls = TParserXML::ParsXMLArr(serialised, QStringLiteral("url"));
+    for (QString &url : urls)
+        url = decodeXmlReferences(url);
+    return urls;
+}
+
+QStringList elementTexts(const QByteArray &xml, const QString &name)
+{
+    QDomDocument document;
+    if (!document.setContent(xml))
+        return {};
+    return elementTexts(document, name);
+}
+
+QStringList elementTexts(const QDomDocument &document, const QString &name)
+{
+    QStringList texts;
+    const QDomNodeList elements = document.elementsByTagName(name);
+    for (int i = 0; i < elements.size(); ++i)
+        texts << elements.at(i).toElement().text();
+    return texts;
+}
+
+QStringList highlightedLemmas(TextList &highlighted, const QStringList &wordListLines, bool wordListHasText,
+                              const Lemmatizer &lemmatize)
+{
+    if (wordListHasText)
+        highlighted.addAll(wordListLines);
+    return lemmatize(highlighted.entries()).entries();
+}
+
+QStringList withoutQueryLemmas(const QStringList &wordList, const QString &currentQuery, const Lemmatizer &lemmatize)
+{
+    QStringList working = wordList;
+    RemoveWords(lemmatize(splitQuery(currentQuery)).entries(), working);
+    return working;
+}
+
+QStringList filterUrls(const QStringList &urls, const QStringList &stopLines)
+{
+    QStringList stops;
+    for (const QString &line : stopLines) {
+        if (!line.isEmpty())
+            stops << line;
+    }
+    QStringList kept;
+    for (const QString &url : urls) {
+        const bool excluded = std::any_of(stops.cbegin(), stops.cend(),
+                                          [&url](const QString &stop) { return url.contains(stop); });
+        if (!excluded)
+            kept << url;
+    }
+    return kept;
+}
+
+QString headingsRequestAddress(const QString &base, const QStringList &urls)
+{
+    QString address = base + QStringLiteral("/parser/parser.php?const=2");
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        address += QStringLiteral("&site%1=").arg(i + 1) + QString::fromLatin1(QUrl::toPercentEncoding(urls[i]));
+    return address;
+}
+
+QByteArray fetchHeadingsAnswer(const QString &base, const QStringList &urls, const NetworkSettings &network)
+{
+    return httpGet({.url = headingsRequestAddress(base, urls), .connectTimeoutMs = 15000}, network).body;
+}
+
+QString serverWarning(const QString &scriptPath)
+{
+    return QStringLiteral("<br /><b>Warning</b>:  DOMDocument::loadHTML(): Empty string supplied as input in <b>")
+        + scriptPath + QStringLiteral("</b> on line <b>49</b><br />");
+}
+
+QByteArray withoutServerWarning(const QByteArray &answerFile, const QString &scriptPath)
+{
+    TextEncoding encoding = TextEncoding::Ansi;
+    const QStringList lines = splitLines(decodeText(answerFile, &encoding));
+    return encodeText(joinLinesCrLf(lines).remove(serverWarning(scriptPath), Qt::CaseInsensitive), encoding);
+}
+
+namespace {
+
+// A heading's text: empty for an empty element, else its single text node.
+QString headingText(const QDomNode &heading)
+{
+    const QDomNodeList children = heading.childNodes();
+    if (children.isEmpty())
+        return QString();
+    if (children.size() == 1 && (children.at(0).isText() || children.at(0).isCDATASection()))
+        return children.at(0).nodeValue();
+    throw Error(QStringLiteral("Element does not contain a single text node"));
+}
+
+} // namespace
+
+void walkHeadings(const QDomDocument &answer, const QStringList &urls, QStringList &lines)
+{
+    qsizetype site = 0;
+    for (QDomNode node = answer.documentElement().firstChild(); !node.isNull(); node = node.nextSibling(), ++site) {
+        if (site >= urls.size())
+            throw Error(QStringLiteral("List index out of bounds (%1)").arg(site));
+        lines << QString(urls[site]).remove(u'\t');
+        for (QDomNode heading = node.firstChild(); !heading.isNull(); heading = heading.nextSibling())
+            lines << headingText(heading);
+    }
+}
+
+bool cleanHeadings(QStringList &lines, const QStringList &stopPhrases)
+{
+    bool changed = false;
+    for (QString &line : lines) {
+        for (const QString &phrase : stopPhrases) {
+            const qsizetype at = phrase.isEmpty() ? -1 : line.indexOf(phrase);
+            if (at < 0)
+                continue;
+            line.remove(at, phrase.size());
+            // Trim as the platform does: every character up to U+0020 at both ends.
+            qsizetype first = 0, last = line.size();
+            while (first < last && line[first].unicode() <= 32)
+                ++first;
+            while (last > first && line[last - 1].unicode() <= 32)
+                --last;
+            line = line.mid(first, last - first);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+QStringList splitQuery(const QString &query)
+{
+    const QString text = query.left(query.indexOf(QChar(0))); // the text ends at a NUL, if it holds one
+    const auto isBlank = [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; };
+    const qsizetype n = text.size();
+    QStringList items;
+    qsizetype i = 0;
+    while (i < n && isBlank(text[i]))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (text[i] == u'"') {
+            for (++i; i < n; ++i) {
+                if (text[i] != u'"') {
+                    item += text[i];
+                } else if (i + 1 < n && text[i + 1] == u'"') {
+                    item += u'"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            while (i < n && text[i].unicode() > 32 && text[i] != u',')
+                item += text[i++];
+        }
+        items << item;
+        while (i < n && isBlank(text[i]))
+            ++i;
+        if (i < n && text[i] == u',') {
+            if (i == n - 1)
+                items << QString();
+            ++i;
+            while (i < n && isBlank(text[i]))
+                ++i;
+        }
+    }
+    return items;
+}
+
+namespace {
+
+// Characters XML 1.0 cannot carry; a page may hold them.
+QString xmlSafe(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (!c.isSurrogate() && (c.unicode() >= 0x20 || c == u'\t') && c.unicode() != 0xFFFE
+                   && c.unicode() != 0xFFFF) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool builtInHeadings(const ServiceSettings &services)
+{
+    return services.value(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty();
+}
+
+QList<Page> fetchResultPages(const QStringList &urls, const ServiceSettings &services, bool analyse,
+                             const std::function<void(int finished, int total)> &progress)
+{
+    if (!builtInHeadings(services) && !analyse)
+        return {};
+    QStringList distinct = urls;
+    distinct.removeDuplicates();
+    return fetchPages(distinct, services.network(), progress);
+}
+
+QList<QStringList> headingsOfAddresses(const QStringList &urls, const QList<Page> &pages)
+{
+    QHash<QString, QStringList> headingsOf;
+    for (const Page &page : pages)
+        headingsOf.insert(page.url, page.text.headings);
+    QList<QStringList> sites;
+    for (const QString &url : urls)
+        sites << headingsOf.value(url);
+    return sites;
+}
+
+QStringList pageFailures(const QList<Page> &pages)
+{
+    QStringList failures;
+    for (const Page &page : pages) {
+        if (!page.failure.isEmpty())
+            failures << page.failure;
+    }
+    return failures;
+}
+
+QByteArray headingsDocument(const QList<QStringList> &sites)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("sites"));
+    for (const QStringList &site : sites) {
+        writer.writeStartElement(QStringLiteral("site"));
+        for (const QString &heading : site)
+            writer.writeTextElement(QStringLiteral("h"), xmlSafe(heading));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+QStringList headingLines(const QStringList &urls, const QList<QStringList> &sites)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < urls.size() && i < sites.size(); ++i) {
+        lines << QString(urls[i]).remove(u'\t');
+        for (const QString &heading : sites[i])
+            lines << xmlSafe(heading);
+    }
+    return lines;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "settings/services.h"
+#include "text/textlist.h"
+#include "web/pages.h"
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// "Скачать", the search harvest, as stages that take and return values. The
+// caller (the headings window, the batch command) runs them in order, shows
+// each stage's status and decides what a failure does; each stage says how it
+// fails. The working files the harvest leaves for users (yandex2.xml,
+// h2-h3.xml) are written by the caller from the values given here.
+
+// ---- Stage 1: the search request ----------------------------------------
+
+// Appended to every search request, in both modes.
+inline const QString searchQueryTail = QStringLiteral(
+    "&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22.mode%3Dflat.groups-on-page%3D10.docs-in-group%3D1"
+    "&page=1");
+
+struct SearchRequest {
+    QString query;           // as typed, not trimmed
+    bool viaXmlProxy = true; // the program's own XMLProxy account; else the user's own address
+    QString userAddress;     // the user's Yandex XML request address (the direct mode)
+};
+
+// The XMLProxy request: osnova (the endpoint up to "?query=") + the encoded
+// query + the tail + "&" + userkeys (the account's credentials part).
+QString xmlProxyAddress(const QString &osnova, const QString &query1, const QString &userkeys);
+// The direct request: the user's address, verbatim, + "&query=" + the encoded query + the tail.
+QString yandexAddress(const QString &userkeys, const QString &query1);
+
+// The address of the request in its mode. The XMLProxy mode fails, naming
+// the key, when its endpoint or account is not set.
+QString searchAddress(const SearchRequest &request, const ServiceSettings &services);
+// "Запрос к <host>...": the host of the XMLProxy endpoint, or of the search engine.
+QString searchStatus(const SearchRequest &request, const ServiceSettings &services);
+// Sends the request; returns the answer's text. Fails with the request's
+// error (the XMLProxy mode reports it as "Ошибка: …" and ends the command;
+// the direct mode lets it end the command).
+QString fetchSearchAnswer(const QString &address, const NetworkSettings &network);
+// yandex2.xml: the answer's text in UTF-8 with a byte-order mark, then CR LF.
+QByteArray searchAnswerFile(const QString &answer);
+
+// ---- Stages 2 and 3: the result URLs and the highlighted words ------------
+
+struct SearchResults {
+    QStringList urls;        // the url elements' texts, in order, duplicates kept
+    QStringList highlighted; // the hlword elements' texts, in order
+};
+// Reads the saved answer (yandex2.xml's bytes) once. Fails with the XML
+// parser's message when it is not XML: the command ends, nothing extracted.
+SearchResults readSearchAnswer(const QByteArray &answerFile);
+// Fails with "служба поиска ответила: <its text>" when the answer is the search
+// service's own error (an error element) rather than results.
+void refuseServiceError(const QByteArray &answerFile);
+
+// Parses XML; fails with the parser's message.
+QDomDocument loadXmlDocument(const QByteArray &xml);
+// The document written out again as the XML serialiser writes it; the URL
+// search runs on this text. Fails as loadXmlDocument() does.
+QString serialisedAnswer(const QByteArray &answer);
+// The texts of the serialised answer's url elements, in order: found by
+// plain string search, then their references decoded.
+QStringList extractUrls(const QString &serialised);
+// The texts of all elements of that name, at any depth (the DOM text: all
+// descendant text joined). A document that does not parse gives none.
+QStringList elementTexts(const QByteArray &xml, const QString &name);
+QStringList elementTexts(const QDomDocument &document, const QString &name);
+
+// ---- Stage 5: the highlighted words merged into the word list ------------
+
+// Lemmatises words: the lemmatiser bridge for the windows, the library in process elsewhere.
+using Lemmatizer = std::function<TextList(const QStringList &words)>;
+
+// The lemmas of the highlighted words. When the word list holds any text its
+// lines join them first (`highlighted` is sorted and keeps one of equal
+// entries, so a line equal to a highlighted word counts once). Fails as the
+// lemmatiser does.
+QStringList highlightedLemmas(TextList &highlighted, const QStringList &wordListLines, bool wordListHasText,
+                              const Lemmatizer &lemmatize);
+// The word list without one entry for each lemma of the query of the last
+// keyword import (split by splitQuery()). Fails as the lemmatiser does.
+QStringList withoutQueryLemmas(const QStringList &wordList, const QString &currentQuery, const Lemmatizer &lemmatize);
+
+// Splits the query of the last keyword import into words: commas and
+// characters with codes 1 to 32 separate; double quotes make one item.
+QStringList splitQuery(const QString &query);
+
+// ---- Stage 7: the URLs that no stop-url.txt line excludes ------------------
+
+// The URLs that contain none of the stop lines (case-sensitive; empty lines
+// match nothing), in order.
+QStringList filterUrls(const QStringList &urls, const QStringList &stopLines);
+
+// ---- Stage 8: the headings ----------------------------------------------
+
+// Whether the program reads the headings itself: no headings-parser service is set.
+bool builtInHeadings(const ServiceSettings &services);
+// The result pages, each distinct address once, when the built-in headings
+// or the competitor analysis need them; else none. Fetched as fetchPages() does.
+QList<Page> fetchResultPages(const QStringList &urls, const ServiceSettings &services, bool analyse,
+                             const std::function<void(int finished, int total)> &progress);
+// The headings of each address from the pages read (none for a page that
+// failed or was not read), in the addresses' order.
+QList<QStringList> headingsOfAddresses(const QStringList &urls, const QList<Page> &pages);
+// "host: reason" of each page that failed, in order.
+QStringList pageFailures(const QList<Page> &pages);
+
+// The headings request: base + "/parser/parser.php?const=2" + "&siteN=" + URL
+// for each URL, numbered from 1, each URL percent-encoded as a query value.
+QString headingsRequestAddress(const QString &base, const QStringList &urls);
+// Asks the headings-parser service; returns its answer, byte for byte.
+// Fails with the request's error (the window reports it as "Ошибка: …" and
+// goes on with the h2-h3.xml on disk).
+QByteArray fetchHeadingsAnswer(const QString &base, const QStringList &urls, const NetworkSettings &network);
+
+// The parser server's warning about an empty page, which breaks its XML.
+QString serverWarning(const QString &scriptPath);
+// The headings answer rewritten without every occurrence of the warning
+// (letter case ignored): read in its encoding (byte-order mark, else
+// Windows-1251) as lines, written back in it with CR LF after every line.
+// These are the bytes h2-h3.xml holds afterwards.
+QByteArray withoutServerWarning(const QByteArray &answerFile, const QString &scriptPath);
+
+// Walks the headings answer: for each site node a label line (its URL without
+// tabs), then one line per heading. Lines go into `lines` as they come, so a
+// walk that fails (a heading that is not a single text, more sites than URLs)
+// keeps what it found before.
+void walkHeadings(const QDomDocument &answer, const QStringList &urls, QStringList &lines);
+
+// The headings of pages read by the program itself, as the parser service
+// writes them: one <site> per URL, in order, holding one <h> per heading
+// (without the characters XML cannot carry).
+QByteArray headingsDocument(const QList<QStringList> &sites);
+// The lines the walk gives for such a document: each URL as a label line,
+// then its page's headings.
+QStringList headingLines(const QStringList &urls, const QList<QStringList> &sites);
+
+// ---- Stage 9: the stop-phrase clean-up -----------------------------------
+
+// Cuts the first occurrence of each stop phrase, in order, out of each line
+// and trims a changed line. Returns whether anything changed.
+bool cleanHeadings(QStringList &lines, const QStringList &stopPhrases);

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "morphology/lemmatiser.h"
+#include "query/analysis.h"
+#include "query/harvest.h"
+#include "settings/services.h"
+#include "web/pages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+// One query from the search request to the competitor analysis: the stages
+// of "Скачать" in their order, for the headings window and for the command
+// line alike. The inputs come as values, read and checked before the first
+// request; the result is one value, which each caller shows or writes in
+// its own way (the windows' working files, the brief).
+//
+// What ends a query: a search request that fails, an answer that is not XML
+// or is the search service's error, a lemmatiser that fails, a headings
+// answer that cannot be read. What only adds a note: a page that cannot be
+// read, a headings service that fails (the answer kept from before stands in
+// when there is one), a competitor analysis that cannot be done.
+
+// The stop lists a query runs with.
+struct StopLists {
+    QStringList words;   // stop.txt: lines that leave the word list
+    QStringList urls;    // stop-url.txt: addresses that leave the results
+    QStringList phrases; // deletestop.txt: phrases cut out of the headings
+};
+// Reads the three files of the working folder. Fails with the first that cannot be read.
+StopLists readStopLists();
+
+// Each fails, naming what is missing, when the query could not run through, and
+// sends nothing: the first checks the search service of the query's mode (the
+// XMLProxy endpoint and account), the second the parser script's path when a
+// headings-parser service is set. (checkLemmatiser() checks the analyser program.)
+void checkSearchService(const SearchRequest &search, const ServiceSettings &services);
+void checkHeadingsService(const ServiceSettings &services);
+
+struct QueryInput {
+    SearchRequest search;
+    bool analyse = true; // read the result pages for the competitor analysis
+    // The word list before the query: when it holds any text, its lines are
+    // lemmatised with the highlighted words, and the lemmas of
+    // `currentQuery` (the last keyword import's query) leave it.
+    QStringList wordList;
+    bool wordListHasText = false;
+    QString currentQuery;
+    QStringList highlightedBefore; // highlighted words an earlier run left without lemmas
+    StopLists stops;
+    LemmatiserFiles lemmatiser;
+    // The headings service's answer kept from an earlier run, for when its
+    // request fails now; none: no headings then.
+    std::function<QByteArray()> keptHeadingsAnswer;
+};
+
+enum class QueryStage { Search, Results, Lemmas, Pages, Analysis, Headings, CleanUp, Done };
+
+// Hears each stage as it begins; the pages stage also after each page
+// (`done` of `total`).
+using QueryProgress = std::function<void(QueryStage stage, int done, int total)>;
+
+struct QueryRun {
+    QueryStage reached = QueryStage::Search; // the last stage begun; Done when all ran
+    std::exception_ptr error;                // what ended the query in `reached`; none when it ran through
+    QString errorMessage;                    // its message, naming the host of a request that failed
+    QByteArray searchAnswer;                 // the answer as yandex2.xml holds it; empty when none came
+    SearchResults results;
+    QStringList highlighted;  // highlightedBefore and the answer's, sorted, each once
+    QStringList wordList;     // their lemmas (and the word list's), without stop words and the query's lemmas
+    QStringList urls;         // the result addresses that stop-url.txt lets through
+    QList<Page> pages;        // each address read once, when the headings or the analysis needed them
+    CompetitorAnalysis analysis;
+    QString headingsServiceError; // the headings request's failure, as the request gave it
+    QByteArray headingsFile;      // what h2-h3.xml holds afterwards; empty when no headings came
+    QStringList headingLines;     // a label line per address, then its headings; stop phrases cut out
+    QList<bool> labelLines;       // which heading lines are labels
+    QStringList notes;            // failures that did not end the query, "host: reason"
+    bool ok() const { return !error; }
+};
+
+QueryRun runQuery(const QueryInput &input, const ServiceSettings &services, const QueryProgress &progress);
+
+// The plan of a brief from a query's headings: the heading lines without
+// the labels, empty lines and repeats (letter case ignored; the first
+// stays), in order.
+QStringList planLines(const QueryRun &run);

@@ -1,0 +1,355 @@
+#include "text/textfile.h"
+
+#include "error.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Windows-1251, bytes 0x80 to 0xFF. The one byte the code page leaves
+// undefined (0x98) maps to U+0098, as the system's conversion does, so that
+// any byte sequence survives a read and a write unchanged.
+constexpr char16_t ansiHighHalf[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C,
+    0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A,
+    0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9,
+    0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415,
+    0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431,
+    0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D,
+    0x044E, 0x044F};
+
+const QHash<char16_t, char> &ansiEncodeTable()
+{
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> t;
+        for (int i = 0; i < 128; ++i)
+            t.insert(ansiHighHalf[i], char(0x80 + i));
+        return t;
+    }();
+    return table;
+}
+
+QString cannotOpen(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(fullPath(path), reason);
+}
+
+QString cannotCreate(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(fullPath(path), reason);
+}
+
+bool hasNoWritePermission(const QString &path)
+{
+    const QFileInfo info(path);
+    // The mode bits, not access(): root may write anything, yet a read-only file stays read-only.
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return info.isFile() && !(info.permissions() & writeBits);
+}
+
+} // namespace
+
+QString fullPath(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString joinLinesCrLf(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int more;
+        char32_t code;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        const bool overlong = (more == 2 && code < 0x800) || (more == 3 && code < 0x10000);
+        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Byte-order marks at the start, however many, are no part of the text. Qt's decoders
+// drop a second one on their own but keep a third, so without this a file rewritten
+// with one mark would read differently from the file it came from.
+QString withoutLeadingMarks(QString text)
+{
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == QChar(0xFEFF))
+        ++marks;
+    return marks == 0 ? text : text.remove(0, marks);
+}
+
+} // namespace
+
+QString decodeText(const QByteArray &bytes, TextEncoding *encoding)
+{
+    TextEncoding found = TextEncoding::Ansi;
+    qsizetype bomSize = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        found = TextEncoding::Utf8Bom;
+        bomSize = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        found = TextEncoding::Utf16LE;
+        bomSize = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        found = TextEncoding::Utf16BE;
+        bomSize = 2;
+    }
+    if (encoding)
+        *encoding = found;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bomSize);
+    switch (found) {
+    case TextEncoding::Utf8Bom:
+        return withoutLeadingMarks(QString::fromUtf8(body));
+    case TextEncoding::Utf16LE:
+        return withoutLeadingMarks(QStringDecoder(QStringDecoder::Utf16LE).decode(body));
+    case TextEncoding::Utf16BE:
+        return withoutLeadingMarks(QStringDecoder(QStringDecoder::Utf16BE).decode(body));
+    case TextEncoding::Ansi:
+        break;
+    }
+    return decodeAnsi(body);
+}
+
+QString decodeUtf8(QByteArrayView bytes)
+{
+    return withoutLeadingMarks(QString::fromUtf8(bytes));
+}
+
+QString decodeAnsi(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *out++ = QChar(b < 0x80 ? char16_t(b) : ansiHighHalf[b - 0x80]);
+    }
+    return text;
+}
+
+QByteArray declaredCharset(const QByteArray &text)
+{
+    static const QRegularExpression charset(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = charset.match(QString::fromLatin1(text));
+    return match.hasMatch() ? match.captured(1).toLatin1().toLower() : QByteArray();
+}
+
+std::optional<QString> decodeCharset(const QByteArray &bytes, const QByteArray &charset)
+{
+    if (charset == "windows-1251" || charset == "cp1251")
+        return decodeAnsi(bytes); // our table, which keeps every byte
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return std::nullopt;
+    return QString(decoder.decode(bytes));
+}
+
+QByteArray encodeAnsi(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar c : text)
+        *out++ = c.unicode() < 0x80 ? char(c.unicode()) : ansiEncodeTable().value(c.unicode(), '?');
+    return bytes;
+}
+
+std::optional<QByteArray> encodeAnsiExactly(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x80) {
+            *out++ = char(code);
+            continue;
+        }
+        if (code >= 0x0410 && code <= 0x044F) { // А..я, the most of any Russian text
+            *out++ = char(0xC0 + (code - 0x0410));
+            continue;
+        }
+        const auto found = ansiEncodeTable().constFind(c.unicode());
+        if (found == ansiEncodeTable().constEnd())
+            return std::nullopt;
+        *out++ = *found;
+    }
+    return bytes;
+}
+
+QByteArray encodeText(const QString &text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TextEncoding::Utf16LE:
+        return QByteArray("\xFF\xFE") + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text));
+    case TextEncoding::Utf16BE:
+        return QByteArray("\xFE\xFF") + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text));
+    case TextEncoding::Ansi:
+        break;
+    }
+    return encodeAnsi(text);
+}
+
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir())
+        throw Error(cannotOpen(path, systemErrorText(EISDIR)));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(cannotOpen(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError)
+        throw Error(cannotOpen(path, file.errorString()));
+    return bytes;
+}
+
+TextFile readTextFile(const QString &path)
+{
+    TextFile result;
+    result.lines = splitLines(decodeText(readFileBytes(path), &result.encoding));
+    return result;
+}
+
+QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding)
+{
+    TextEncoding found = TextEncoding::Ansi;
+    QString text = decodeText(bytes, &found);
+    if (found == TextEncoding::Ansi && isValidUtf8(bytes)) {
+        text = QString::fromUtf8(bytes);
+        found = TextEncoding::Utf8Bom;
+    }
+    if (encoding)
+        *encoding = found;
+    return text;
+}
+
+TextFile readUserTextFile(const QString &path)
+{
+    TextFile result;
+    result.lines = splitLines(decodeUserText(readFileBytes(path), &result.encoding));
+    return result;
+}
+
+void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)
+{
+    if (hasNoWritePermission(path))
+        throw Error(cannotCreate(path, systemErrorText(EACCES)));
+    // Written beside the target and renamed over it only when every byte is on
+    // disk, so a failure (a full disk among them) leaves the old file whole.
+    const QByteArray target = QFile::encodeName(fullPath(path));
+    // A short name of its own in the same folder: any target name the file
+    // system takes, up to its longest, can be written.
+    QByteArray temporary = QFile::encodeName(QFileInfo(fullPath(path)).absolutePath()) + "/.lorvane-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw Error(cannotCreate(path, systemErrorText(errno)));
+    const auto fail = [&](int error, bool open) {
+        if (open)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        throw Error(cannotCreate(path, systemErrorText(error)));
+    };
+    struct stat existing = {};
+    mode_t mode;
+    if (access == FileAccess::OwnerOnly) {
+        mode = 0600;
+    } else if (::stat(target.constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777; // a replaced file keeps its permission bits
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        fail(errno, true);
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, true);
+        }
+        data += written;
+        left -= size_t(written);
+    }
+    if (::fsync(fd) != 0)
+        fail(errno, true);
+    if (::close(fd) != 0)
+        fail(errno, false);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        fail(errno, false);
+}
+
+void writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding)
+{
+    writeFileBytes(path, encodeText(joinLinesCrLf(lines), encoding));
+}

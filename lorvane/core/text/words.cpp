@@ -1,0 +1,69 @@
+#include "text/words.h"
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
+}
+
+bool isDelimiter(QChar c)
+{
+    switch (c.unicode()) {
+    case 9: case 10: case 13: case 32: case 33: case 34: case 39:
+    case 44: case 45: case 46: case 58: case 59: case 63:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void SplitWords(const QString &text, TextList &list)
+{
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isDelimiter(text[i]))
+            continue;
+        ++length;
+        if (i + 1 == text.size() || isDelimiter(text[i + 1])) {
+            list.add(text.mid(i + 1 - length, length));
+            length = 0;
+        }
+    }
+}
+
+void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype start, qsizetype length)> &word)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isWordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && (isWordChar(text[i]) || (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]))))
+            ++i;
+        word(start, i - start);
+    }
+}
+
+QStringList analyserWords(const QString &text)
+{
+    QStringList words;
+    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) { words << text.mid(start, length); });
+    return words;
+}
+
+QStringList withoutStopEntries(const QStringList &lines, const QStringList &stopEntries)
+{
+    const TextList stop = TextList::sortedUnique(stopEntries);
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!stop.contains(line))
+            kept << line;
+    }
+    return kept;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "text/textlist.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+
+// Appends each word of the text to the list, in the order of the text. Words
+// are maximal runs of characters outside the 13 delimiters
+// TAB LF CR space ! " ' , - . : ; ?
+void SplitWords(const QString &text, TextList &list);
+
+// The words of a text as the morphological analyser takes them: runs of
+// letters and digits, a hyphen between two such runs joining them
+// ("интернет-магазин" is one word). Punctuation, dashes, quotes and
+// ellipses are no words.
+QStringList analyserWords(const QString &text);
+// The same words by where they stand: `word` hears each one's start and length.
+void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype start, qsizetype length)> &word);
+
+// The lines that are not stop entries: a line goes when it equals an entry
+// whole, ignoring case. Order of the kept lines stays.
+QStringList withoutStopEntries(const QStringList &lines, const QStringList &stopEntries);

@@ -1,0 +1,288 @@
+#include "web/httpclient.h"
+
+#include "error.h"
+#include "text/textfile.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+// One manager for the program. It is deleted first thing when the application
+// object goes, while Qt can still end its network thread cleanly; deleted later,
+// as a child of the application, it leaves that thread's connections behind.
+QNetworkAccessManager &manager()
+{
+    static QPointer<QNetworkAccessManager> instance;
+    if (!instance) {
+        instance = new QNetworkAccessManager;
+        qAddPostRoutine([] { delete instance; });
+    }
+    return *instance;
+}
+
+QSslConfiguration tlsConfiguration(const NetworkSettings &network)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!network.caFile.isEmpty()) {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromData(readFileBytes(network.caFile), QSsl::Pem);
+        if (authorities.isEmpty())
+            throw Error(QStringLiteral("В файле %1 нет сертификатов (services.ini [network] ca_file)").arg(network.caFile));
+        tls.addCaCertificates(authorities);
+    }
+    return tls;
+}
+
+bool isWebScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"https" || scheme == u"http";
+}
+
+QUrl checkedUrl(const QString &address)
+{
+    QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        // Taken as a browser takes it: spaces and the characters that strict
+        // parsing refuses ("|", "{", "^", ...) percent-encoded.
+        const QUrl tolerant(address, QUrl::TolerantMode);
+        url = QUrl(QString::fromLatin1(tolerant.toEncoded()), QUrl::StrictMode);
+        if (!tolerant.isValid() || !url.isValid()) {
+            // Qt's reason goes on to quote the address, which may hold a key.
+            const QString reason = tolerant.errorString().section(QStringLiteral("; source was"), 0, 0);
+            throw Error(QStringLiteral("Неверный адрес запроса: ") + reason);
+        }
+    }
+    if (url.host().isEmpty() || !isWebScheme(url))
+        throw Error(QStringLiteral("Неверный адрес запроса: нужен адрес http(s) с именем сервера"));
+    return url;
+}
+
+// Qt's error texts may quote the whole address; only the host may show.
+QString withoutAddress(QString reason, const QUrl &url)
+{
+    for (const QString &form : {url.toString(), QString::fromLatin1(url.toEncoded()), url.toDisplayString()})
+        reason.replace(form, url.host());
+    return reason;
+}
+
+// One request in flight.
+struct Transfer {
+    HttpRequest request;
+    QUrl url; // the address of the current hop
+    QSslConfiguration tls; // read once, for every hop
+    QNetworkReply *reply = nullptr;
+    QString failure; // set when the transfer itself stopped the reply
+    QStringList tlsErrors;
+    int redirects = 0;
+    QTimer connectTimer;
+    QTimer totalTimer;
+    HttpResult result;
+};
+
+void stop(Transfer &t, const QString &why)
+{
+    if (t.failure.isEmpty())
+        t.failure = why;
+    t.reply->abort();
+}
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+HttpResult outcome(Transfer &t)
+{
+    QNetworkReply *reply = t.reply;
+    if (!reply->isFinished()) { // the program is ending: its event loops were told to quit
+        reply->abort();
+        return {std::nullopt, QStringLiteral("Запрос к %1 прерван").arg(t.url.host())};
+    }
+    const int status = statusOf(reply);
+    const auto networkFailure = [&](QString reason) {
+        return HttpResult{std::nullopt, QStringLiteral("Ошибка соединения с %1: %2").arg(t.url.host(), reason)};
+    };
+    if (!t.failure.isEmpty())
+        return networkFailure(t.failure);
+    const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
+                                   .arg(status)
+                                   .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (status >= 300)
+        return {std::nullopt, statusLine};
+    if (reply->error() != QNetworkReply::NoError)
+        return networkFailure(t.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), t.url) : t.tlsErrors.join(u"; "));
+    if (status < 200)
+        return networkFailure(QStringLiteral("сервер не дал ответа"));
+    return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type"), statusLine}, QString()};
+}
+
+// Sends the current hop's GET.
+void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+{
+    QNetworkRequest request(t.url);
+    request.setSslConfiguration(t.tls);
+    request.setRawHeader("Accept", t.request.accept);
+    request.setRawHeader("User-Agent", t.request.userAgent);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkReply *reply = manager().get(request);
+    t.reply = reply;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, finished);
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&t](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            t.tlsErrors << error.errorString();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&t](qint64 received, qint64 total) {
+        if (received > t.request.maxBytes || total > t.request.maxBytes)
+            stop(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+    });
+    if (t.request.connectTimeoutMs > 0) {
+        QObject::connect(reply, &QNetworkReply::requestSent, &t.connectTimer, &QTimer::stop);
+        t.connectTimer.start(t.request.connectTimeoutMs);
+    }
+}
+
+void begin(Transfer &t, const NetworkSettings &network, QEventLoop &loop, const std::function<void()> &finished)
+{
+    t.tls = tlsConfiguration(network);
+    t.connectTimer.setSingleShot(true);
+    QObject::connect(&t.connectTimer, &QTimer::timeout, &loop,
+                     [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
+    // The whole exchange, every hop included, is bounded, so an answer that
+    // trickles in cannot hold the command forever.
+    const int limitMs = t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, network.timeoutMs)
+                                                     : network.timeoutMs;
+    t.totalTimer.setSingleShot(true);
+    QObject::connect(&t.totalTimer, &QTimer::timeout, &loop, [&t, limitMs] {
+        stop(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0));
+    });
+    t.totalTimer.start(limitMs);
+    send(t, loop, finished);
+}
+
+// Redirects are followed here rather than by Qt: Qt 6.4's user-verified
+// redirects lose the answer after the second hop when the server closes each
+// connection. Returns true when the next hop was sent.
+bool followRedirect(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+{
+    static const QList<int> redirectStatuses{301, 302, 303, 307, 308};
+    QNetworkReply *reply = t.reply;
+    if (!t.request.followRedirects || !t.failure.isEmpty() || !redirectStatuses.contains(statusOf(reply))
+        || !reply->hasRawHeader("Location"))
+        return false;
+    const QUrl target = t.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location").trimmed()));
+    if (!isWebScheme(target) || target.host().isEmpty()) {
+        t.failure = QStringLiteral("переадресация на адрес не http(s) отклонена");
+        return false;
+    }
+    if (++t.redirects > t.request.maxRedirects) {
+        t.failure = QStringLiteral("слишком много переадресаций");
+        return false;
+    }
+    reply->deleteLater();
+    t.url = target;
+    send(t, loop, finished);
+    return true;
+}
+
+} // namespace
+
+QString HttpAnswer::text() const
+{
+    return decodeCharset(body, declaredCharset(contentType)).value_or(QString::fromUtf8(body));
+}
+
+std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,
+                                   int parallel, const std::function<void(int finished)> &progress)
+{
+    std::vector<std::unique_ptr<Transfer>> transfers;
+    for (const HttpRequest &request : requests) {
+        transfers.push_back(std::make_unique<Transfer>());
+        transfers.back()->request = request;
+    }
+    QEventLoop loop;
+    size_t next = 0;
+    int finished = 0;
+    int running = 0;
+    std::function<void()> startMore;
+    std::function<void(Transfer &)> finish;
+    finish = [&](Transfer &t) {
+        if (followRedirect(t, loop, [&finish, &t] { finish(t); }))
+            return;
+        t.connectTimer.stop();
+        t.totalTimer.stop();
+        t.result = outcome(t);
+        t.reply->deleteLater();
+        t.reply = nullptr;
+        --running;
+        ++finished;
+        if (progress)
+            progress(finished);
+        startMore();
+    };
+    startMore = [&] {
+        while (running < parallel && next < transfers.size()) {
+            Transfer &t = *transfers[next++];
+            try {
+                t.url = checkedUrl(t.request.url);
+                begin(t, network, loop, [&finish, &t] { finish(t); });
+                ++running;
+            } catch (const Error &error) {
+                t.result.error = error.message();
+                ++finished;
+                if (progress)
+                    progress(finished);
+            }
+        }
+        if (size_t(finished) == transfers.size())
+            loop.quit();
+    };
+    startMore();
+    if (size_t(finished) < transfers.size())
+        loop.exec();
+    // Requests still out when the loop was ended from outside (the program is closing).
+    for (auto &t : transfers) {
+        if (t->reply) {
+            QObject::disconnect(t->reply, nullptr, &loop, nullptr);
+            t->result = outcome(*t);
+            t->reply->deleteLater();
+        } else if (!t->result.answer && t->result.error.isEmpty()) {
+            t->result.error = QStringLiteral("Запрос прерван");
+        }
+    }
+    std::vector<HttpResult> results;
+    for (auto &t : transfers)
+        results.push_back(std::move(t->result));
+    return results;
+}
+
+void closeIdleConnections()
+{
+    manager().clearConnectionCache();
+}
+
+QString messageNamingHost(const QString &address, const QString &message)
+{
+    const QString host = hostOf(address);
+    return host.isEmpty() || message.contains(host) ? message : host + QStringLiteral(": ") + message;
+}
+
+HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network)
+{
+    HttpResult result = std::move(httpGetAll({request}, network, 1).front());
+    if (!result.answer)
+        throw Error(result.error);
+    return std::move(*result.answer);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "settings/services.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The HTTP client's limit on an answer's size, unless a request sets a lower one.
+constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
+
+// The request headers the program sends: a browser's, and the User-Agent
+// of the HTTP library the search requests were first made with.
+inline const QByteArray browserAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+inline const QByteArray browserUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36";
+inline const QByteArray libraryUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+// One GET request, answered into memory.
+struct HttpRequest {
+    QString url;
+    QByteArray accept = browserAccept;
+    QByteArray userAgent = browserUserAgent;
+    bool followRedirects = true;
+    int connectTimeoutMs = 0;            // 0: no connect time-out of its own
+    int maxRedirects = 50;               // redirects go to http and https only
+    qint64 maxBytes = maxAnswerBytes;    // a larger answer fails
+    int totalTimeoutMs = 0;              // limit on the whole exchange; 0: the transfer time-out
+};
+
+struct HttpAnswer {
+    QByteArray body;
+    QByteArray contentType;
+    QString statusLine; // "HTTP/1.1 200 OK"
+    QString text() const; // the body decoded by the character set the answer declares
+};
+
+// The outcome of one request of a batch: the answer, or the failure's message.
+struct HttpResult {
+    std::optional<HttpAnswer> answer;
+    QString error;
+};
+
+// The program's HTTP client: HTTP/1.1 over Qt Network, TLS 1.2 or later with
+// the certificate chain and host name verified (and the network settings'
+// extra authorities), the network settings' time-out on the whole exchange,
+// and a cap on the answer's size.
+// Calls wait in a local event loop, so the windows stay responsive.
+//
+// Failures: an answer with an error status gives its status line
+// ("HTTP/1.1 404 Not Found"); a network failure names the host and the
+// reason. No message holds the address's path or query (keys travel there).
+HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network);
+
+// A failure's message naming the address's host ("host: message") when it does not already.
+QString messageNamingHost(const QString &address, const QString &message);
+
+// Runs a request; its failure names the address's host when the message does not already.
+template <typename Request>
+auto namingHost(const QString &address, Request request)
+{
+    try {
+        return request();
+    } catch (const Error &error) {
+        const QString message = messageNamingHost(address, error.message());
+        if (message == error.message())
+            throw;
+        throw Error(message);
+    }
+}
+
+// Closes the connections kept open for later requests. They close by
+// themselves after two idle minutes; a long run of requests closes them
+// between its rounds, so they do not pile up until then.
+void closeIdleConnections();
+
+// Runs the requests, at most `parallel` at a time, and returns their results
+// in request order; `progress` hears the number finished after each one.
+std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,
+                                   int parallel, const std::function<void(int finished)> &progress = {});

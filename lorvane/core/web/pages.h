@@ -1,0 +1,50 @@
+#pragma once
+
+#include "web/httpclient.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The result pages, read by the program itself: for the built-in headings
+// harvest (when no headings-parser service is set) and the competitor analysis.
+
+// The text of a page: by the Content-Type charset, else the page's own
+// <meta charset> or http-equiv declaration, else UTF-8, else Windows-1251.
+QString decodePage(const QByteArray &body, const QByteArray &contentType);
+
+// What a page says, read as a browser reads HTML (the HTML5 parsing rules,
+// by the gumbo parser).
+struct PageText {
+    // The h2 and h3 headings in document order, each the joined text of its
+    // descendants with white space collapsed and the ends trimmed. Headings
+    // inside script, style, template and noscript do not count.
+    QStringList headings;
+    // The main text, as a reader sees it (see mainTextOf()).
+    QString mainText;
+    // The h2 and h3 headings within the main text.
+    int h2 = 0;
+    int h3 = 0;
+};
+PageText readPage(const QByteArray &body, const QByteArray &contentType);
+
+// One result page as it was fetched and read.
+struct Page {
+    QString url;
+    bool read = false; // fetched, and an HTML page
+    PageText text;     // what it says, when read
+    QString failure;   // else "host: reason"
+};
+
+// Reads the fetched pages on the machine's cores (see onCores). A page whose
+// request failed, or that is not HTML, counts as failed.
+QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &results);
+
+// Fetches the pages, up to 4 at once: http(s) only, at most 5 hops, 15 s to
+// connect, 30 s and 5 MiB a page; then reads them. `progress` hears
+// (finished, total) after each page has arrived.
+QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
+                       const std::function<void(int finished, int total)> &progress);
