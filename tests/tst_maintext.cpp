@@ -2,6 +2,7 @@
 #include "web/maintext.h"
 #include "web/pages.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -134,6 +135,37 @@ void MainTextTest::rules_data()
     }() << articleText();
     QTest::newRow("nested deeper than a browser nests: the text stays")
         << page(QString(u"<div>"_qs).repeated(1500) + article()) << articleText();
+    // A digest: every paragraph tells a story through a few long links.
+    const auto digestItem = [](int n) {
+        return u"Выпуск %1: <a href='/n/%1a'>производители профиля для пластиковых окон подняли цены на пятнадцать "
+               "процентов</a>, пишет <a href='/n/%1b'>отраслевой журнал о строительстве и ремонте</a>; монтажники "
+               "советуют заказывать окна до осени."_qs.arg(n);
+    };
+    QTest::newRow("a digest keeps paragraphs whose links cover most of them") << [&] {
+        QString items;
+        for (int i = 1; i <= 5; ++i)
+            items += u"<p>"_qs + digestItem(i) + u"</p>"_qs;
+        return page(u"<nav><a href='/'>Главная</a> <a href='/news'>Новости</a></nav><div class='digest'>"_qs + items
+                    + u"</div>"_qs);
+    }() << [&] {
+        QStringList lines;
+        for (int i = 1; i <= 5; ++i)
+            lines << QString(digestItem(i)).remove(QRegularExpression(u"<[^>]*>"_qs));
+        return lines.join(u' ');
+    }();
+    QTest::newRow("a paragraph of headlines still leaves for its links")
+        << page(u"<div class='wrap'>"_qs + article()
+                + u"<p><a href='/1'>Как утеплить пластиковые окна на зиму своими руками без лишних затрат</a> "
+                  "<a href='/2'>Монтаж окон в деревянном доме по ГОСТ: пошаговая инструкция мастера</a> "
+                  "<a href='/3'>Чем мыть пластиковые окна, чтобы не было разводов на стекле</a></p></div>"_qs)
+        << articleText();
+    QTest::newRow("a pop-up of links inside a paragraph leaves, the paragraph and a lone link stay")
+        << page(u"<div class='wrap'>"_qs + article(2)
+                + u"<p>Об этом сообщил <span class='person'><a href='/p/1'>Иван Петров</a><span class='popup'>"
+                  "<a href='/a/1'>Пластиковые окна подорожали на десять процентов за год</a> <a href='/a/2'>Монтаж "
+                  "окон зимой: что нужно знать заранее</a> <a href='/p/1'>Ещё</a></span></span>, директор завода.</p>"
+                  "</div>"_qs)
+        << articleText(2) + u" Об этом сообщил Иван Петров, директор завода."_qs;
     QTest::newRow("a page of menus only has no main text")
         << page(u"<header><a href='/'>Окна</a></header><nav><a href='/a'>Каталог</a></nav>"
                 "<ul><li><a href='/b'>Двери</a></li><li><a href='/c'>Балконы</a></li></ul>"_qs)
@@ -174,6 +206,7 @@ void MainTextTest::headingsCountedInTheMainTextOnly()
                                              + u" Гарантия "_qs + paragraph(3));
     QCOMPARE(text.h2, 1);
     QCOMPARE(text.h3, 2);
+    QCOMPARE(text.mainHeadings, (QStringList{u"Пластиковые окна в Москве"_qs, u"Монтаж"_qs, u"Гарантия"_qs}));
     // The headings harvest still takes every heading of the page.
     QCOMPARE(text.headings.size(), 1 + 12 + 1 + 2 + 1);
 }

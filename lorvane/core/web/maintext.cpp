@@ -212,6 +212,7 @@ struct Node {
     qint32 textIndex = -1; // where a text node's text is kept
     qint64 chars = 0;     // the characters kept in the subtree
     qint64 linkChars = 0; // of them, those in links
+    qint32 links = 0;     // the links kept in the subtree
     int hints = NoHint;
     double score = 0;
     bool candidate = false;
@@ -327,24 +328,6 @@ private:
         }
     }
 
-    // The characters kept in each subtree: children come after their parent,
-    // so a walk from the end sums each subtree before its parent is reached.
-    void sumUp()
-    {
-        for (Node &node : m_nodes) {
-            node.chars = node.text ? node.ownChars : 0;
-            node.linkChars = node.text && node.inLink ? node.ownChars : 0;
-        }
-        for (size_t i = m_nodes.size(); i-- > 1;) {
-            const Node &node = m_nodes[i];
-            if (node.leftOut)
-                continue;
-            Node &parent = m_nodes[size_t(node.parent)];
-            parent.chars += node.chars;
-            parent.linkChars += node.linkChars;
-        }
-    }
-
     void leaveOutByHints(qint64 pageChars)
     {
         for (size_t i = 1; i < m_nodes.size(); ++i) {
@@ -358,23 +341,49 @@ private:
         }
     }
 
+    // A block, or a span of two links or more inside a line of text (a pop-up
+    // of a name's articles, an inline menu), judged by its links.
+    static bool isLinkList(const Node &node)
+    {
+        return isLinkListBlock(node.tag) || (node.tag == GUMBO_TAG_SPAN && node.links >= 2);
+    }
+
+    // A paragraph of 150 characters or more with a link for every 50 at
+    // most and a fifth of its text outside them (a digest's, a news story's)
+    // is prose, however much of it the links cover; a menu or a list of
+    // headlines in a paragraph is short per link, or all link.
+    static bool isProse(const Node &node)
+    {
+        constexpr qint64 shortestProse = 150;
+        constexpr qint64 charactersPerLink = 50;
+        return node.tag == GUMBO_TAG_P && node.chars >= shortestProse && node.links * charactersPerLink <= node.chars
+            && 5 * (node.chars - node.linkChars) >= node.chars;
+    }
+
     // From the innermost blocks out, so a list of links inside an article
-    // leaves and the article stays.
+    // leaves and the article stays. Prose keeps its links, and they count as
+    // its text for the blocks around it.
     void leaveOutLinkLists()
     {
         for (Node &node : m_nodes) {
             node.chars = node.text ? node.ownChars : 0;
             node.linkChars = node.text && node.inLink ? node.ownChars : 0;
+            node.links = node.tag == GUMBO_TAG_A ? 1 : 0;
         }
         for (size_t i = m_nodes.size(); i-- > 1;) {
             Node &node = m_nodes[i];
-            if (!node.text && !node.leftOut && isLinkListBlock(node.tag) && 2 * node.linkChars > node.chars)
-                node.leftOut = true;
+            if (!node.text && !node.leftOut && isLinkList(node) && 2 * node.linkChars > node.chars) {
+                if (isProse(node))
+                    node.linkChars = 0;
+                else
+                    node.leftOut = true;
+            }
             if (node.leftOut)
                 continue;
             Node &parent = m_nodes[size_t(node.parent)];
             parent.chars += node.chars;
             parent.linkChars += node.linkChars;
+            parent.links += node.links;
         }
     }
 
@@ -534,8 +543,14 @@ private:
             if (isLeftOut(root))
                 continue;
             std::vector<qint32> open; // the elements being read, innermost last
+            qint32 heading = -1;      // the outermost h2 or h3 being read
+            qsizetype headingStart = 0;
             const auto closeUpTo = [&](qint32 index) {
                 while (!open.empty() && m_nodes[size_t(open.back())].end <= index) {
+                    if (open.back() == heading) {
+                        main.headings << QStringView(main.text).sliced(headingStart).toString().simplified();
+                        heading = -1;
+                    }
                     if (!isInline(m_nodes[size_t(open.back())].tag))
                         main.text += u'\n';
                     open.pop_back();
@@ -555,6 +570,10 @@ private:
                         main.text += u'\n';
                     main.h2 += node.tag == GUMBO_TAG_H2 ? 1 : 0;
                     main.h3 += node.tag == GUMBO_TAG_H3 ? 1 : 0;
+                    if ((node.tag == GUMBO_TAG_H2 || node.tag == GUMBO_TAG_H3) && heading < 0) {
+                        heading = i;
+                        headingStart = main.text.size();
+                    }
                     open.push_back(i++);
                 }
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 struct GumboInternalNode;
@@ -32,6 +33,8 @@ struct MainText {
     QString text;
     int h2 = 0; // the h2 and h3 headings within the main text
     int h3 = 0;
+    // Their texts, white space collapsed; a heading inside another is part of it.
+    QStringList headings;
 };
 MainText mainTextOf(const GumboInternalNode *document);
 

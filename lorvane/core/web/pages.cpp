@@ -90,6 +90,67 @@ QStringList headingsOf(const GumboNode *root)
     return headings;
 }
 
+bool isHtmlElement(const GumboNode *node, GumboTag tag)
+{
+    return isElement(node) && node->v.element.tag == tag && node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+}
+
+// The text of an element's descendants, code left out, white space collapsed.
+QString textWithin(const GumboNode *element)
+{
+    QString text;
+    std::vector<const GumboNode *> stack{element};
+    while (!stack.empty()) {
+        const GumboNode *node = stack.back();
+        stack.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
+            text += QString::fromUtf8(node->v.text.text);
+        } else if (isElement(node) && !isCode(node->v.element.tag)) {
+            const GumboVector &children = node->v.element.children;
+            for (unsigned i = children.length; i > 0; --i)
+                stack.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
+        }
+    }
+    return text.simplified();
+}
+
+// The first <title>, <meta name="description"> and h1 of the page, in document order.
+void readLabels(const GumboNode *document, PageText &page)
+{
+    bool title = false, description = false, h1 = false;
+    std::vector<const GumboNode *> stack{document};
+    while (!stack.empty() && !(title && description && h1)) {
+        const GumboNode *node = stack.back();
+        stack.pop_back();
+        if (!isElement(node) && node->type != GUMBO_NODE_DOCUMENT)
+            continue;
+        if (!title && isHtmlElement(node, GUMBO_TAG_TITLE)) {
+            page.title = textWithin(node);
+            title = true;
+            continue;
+        }
+        if (!h1 && isHtmlElement(node, GUMBO_TAG_H1)) {
+            page.h1 = textWithin(node);
+            h1 = true;
+            continue;
+        }
+        if (!description && isHtmlElement(node, GUMBO_TAG_META)) {
+            const GumboAttribute *name = gumbo_get_attribute(&node->v.element.attributes, "name");
+            const GumboAttribute *content = gumbo_get_attribute(&node->v.element.attributes, "content");
+            if (name && content && QByteArray(name->value).trimmed().compare("description", Qt::CaseInsensitive) == 0) {
+                page.description = QString::fromUtf8(content->value).simplified();
+                description = true;
+            }
+            continue;
+        }
+        if (isElement(node) && isCode(node->v.element.tag))
+            continue;
+        const GumboVector &children = isElement(node) ? node->v.element.children : node->v.document.children;
+        for (unsigned i = children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
+    }
+}
+
 // The parser checks the open elements for each new one, so a page nested
 // absurdly deep would take it hours. Browsers stop nesting at a depth of a
 // few hundred; here a start tag that would open a level beyond 512 is left
@@ -373,10 +434,12 @@ PageText readPage(const QByteArray &body, const QByteArray &contentType)
     const auto free = qScopeGuard([&] { gumbo_destroy_output(&options, output); });
     PageText page;
     page.headings = headingsOf(output->document);
-    const MainText main = mainTextOf(output->document);
-    page.mainText = main.text;
+    MainText main = mainTextOf(output->document);
+    page.mainText = std::move(main.text);
     page.h2 = main.h2;
     page.h3 = main.h3;
+    page.mainHeadings = std::move(main.headings);
+    readLabels(output->document, page);
     return page;
 }
 

@@ -25,9 +25,15 @@ struct PageText {
     QStringList headings;
     // The main text, as a reader sees it (see mainTextOf()).
     QString mainText;
-    // The h2 and h3 headings within the main text.
+    // The h2 and h3 headings within the main text, and their texts.
     int h2 = 0;
     int h3 = 0;
+    QStringList mainHeadings;
+    // The page's own labels, white space collapsed: the first <title>, the
+    // content of <meta name="description"> and the first h1's text.
+    QString title;
+    QString description;
+    QString h1;
 };
 PageText readPage(const QByteArray &body, const QByteArray &contentType);
 
