@@ -305,10 +305,26 @@ void Morphology::readFrequencies(QByteArrayView table)
         if (third < 0)
             continue;
         QString key = QString::fromUtf8(line.first(first));
-        key += u'|';
-        key += QString::fromLatin1(line.sliced(first + 1, second - first - 1));
-        m_frequencies.insert(key, {line.sliced(second + 1, third - second - 1).toFloat(), line.sliced(third + 1).toFloat()});
+        const QString lemmaClass = u'|' + QString::fromLatin1(line.sliced(first + 1, second - first - 1));
+        key += lemmaClass;
+        const LemmaFrequency frequency{line.sliced(second + 1, third - second - 1).toFloat(), line.sliced(third + 1).toFloat()};
+        m_frequencies.insert(key, frequency);
+        if (first > 0) { // lines without a lemma hold the mean probabilities of readings
+            m_countedWords += frequency.count;
+            ++m_countedLemmas;
+            if (!m_frequencyClasses.contains(lemmaClass))
+                m_frequencyClasses << lemmaClass;
+        }
     }
+}
+
+double Morphology::lemmaCount(const QString &lemma) const
+{
+    const QString spelled = withoutYo(lemma);
+    double count = 0;
+    for (const QString &lemmaClass : m_frequencyClasses)
+        count += m_frequencies.value(spelled + lemmaClass).count;
+    return count;
 }
 
 void Morphology::readParadigms(QByteArrayView paradigms)

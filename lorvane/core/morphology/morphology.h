@@ -102,6 +102,14 @@ public:
     // gives it) in the dictionary's annotated corpus; none for a form the corpus did not have.
     std::optional<qint32> corpusProbability(const QString &form, QByteArrayView tag) const;
 
+    // How often a lemma comes up in ordinary Russian text (the counts of
+    // lemma-frequencies.tsv, every class of it together); 0 for a lemma the
+    // table lacks. The table counts `countedWords()` words of `countedLemmas()`
+    // lemmas; without it all three are 0.
+    double lemmaCount(const QString &lemma) const;
+    double countedWords() const { return m_countedWords; }
+    qsizetype countedLemmas() const { return m_countedLemmas; }
+
     // The answer line of the analyser: "word{lemma1|lemma2}", a guessed
     // lemma marked "lemma?", "word{word??}" when there is no analysis.
     // Both fail with an Error when the dictionary proves corrupted.
@@ -231,6 +239,9 @@ private:
     std::vector<bool> m_productive;  // tags that may be guessed
     std::vector<std::vector<quint16>> m_paradigms;
     QHash<QString, LemmaFrequency> m_frequencies; // "lemma|class"
+    QStringList m_frequencyClasses;               // "|class" of each class the table has
+    double m_countedWords = 0;
+    qsizetype m_countedLemmas = 0;
     int m_maxSuffixLength = 5;
     std::optional<quint16> m_ordinalTag; // an ordinal's masculine nominative: what "1960-х" is read as
     std::optional<quint16> m_masculineNominativeTag; // what an unknown "митчелл" is read as first
