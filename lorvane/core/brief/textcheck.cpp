@@ -142,6 +142,14 @@ QString TextChecker::lemmaOf(const QString &word)
     return lookUp(word).lemma;
 }
 
+QStringList TextChecker::lemmasOf(const QStringList &words)
+{
+    QStringList lemmas;
+    for (const QString &word : words)
+        lemmas << lookUp(word).lemma;
+    return lemmas;
+}
+
 TextCheck TextChecker::check(const QString &text, const BriefData &brief)
 {
     TextCheck check;
@@ -173,12 +181,16 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
     check.totalWords = int(words.size());
     check.water = words.isEmpty() ? 0 : 100.0 * functionWords / double(words.size());
 
+    // A word of the list is a lemma; a phrase counts as a key in any form does.
     for (const BriefWord &briefWord : brief.words) {
-        WordCheck word{briefWord.word, lemmaCounts.value(lemmaSpelling(briefWord.word)), briefWord.recommended, {}, {}, {}};
+        const QStringList phrase = analyserWords(briefWord.word);
+        const int count = phrase.size() > 1 ? occurrences(lemmas, lemmasOf(phrase))
+                                            : lemmaCounts.value(lemmaSpelling(briefWord.word));
+        WordCheck word{briefWord.word, count, briefWord.recommended, {}, {}, {}};
         if (briefWord.recommended && *briefWord.recommended >= 1) {
-            const qint64 r = *briefWord.recommended;
-            word.min = std::max<qint64>(1, qint64(std::floor(0.7 * double(r))));
-            word.max = std::max<qint64>(r + 1, qint64(std::ceil(1.3 * double(r))));
+            const CountRange range = countRange(*briefWord.recommended);
+            word.min = range.min;
+            word.max = range.max;
             word.state = stateWithin(word.count, *word.min, *word.max);
         }
         check.words << word;
@@ -186,12 +198,10 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
 
     for (const QString &key : brief.keys) {
         const QStringList keyWords = analyserWords(key);
-        QStringList keyForms, keyLemmas;
-        for (const QString &word : keyWords) {
+        QStringList keyForms;
+        for (const QString &word : keyWords)
             keyForms << lemmaSpelling(word);
-            keyLemmas << lookUp(word).lemma;
-        }
-        check.keys << KeyCheck{key, occurrences(forms, keyForms), occurrences(lemmas, keyLemmas)};
+        check.keys << KeyCheck{key, occurrences(forms, keyForms), occurrences(lemmas, lemmasOf(keyWords))};
     }
 
     QSet<QString> lines;

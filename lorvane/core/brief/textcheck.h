@@ -17,7 +17,8 @@ class Morphology;
 //   page; within range from 90 % to 110 % of the brief's size.
 // - Words: each word of the brief's word list, its occurrences in the text
 //   matched by first lemma (the analyser's words, as the competitor analysis
-//   matches a page's). A word recommended r ≥ 1 times is within range from
+//   matches a page's); a phrase of the list by its lemmas in a row, as a key
+//   in any form. A word recommended r ≥ 1 times is within range from
 //   max(1, ⌊0.7 r⌋) to max(r + 1, ⌈1.3 r⌉); a word without a recommendation
 //   is only present or absent.
 // - Key phrases: each counted exactly as written (letter case ignored, "ё"
@@ -99,6 +100,7 @@ public:
 
     // A word's first lemma, the key the brief's words are matched by.
     QString lemmaOf(const QString &word);
+    QStringList lemmasOf(const QStringList &words);
 
 private:
     struct Word {

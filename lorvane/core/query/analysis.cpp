@@ -8,24 +8,11 @@
 #include "text/words.h"
 #include "web/maintext.h"
 
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <memory>
-
-namespace {
-
-template <typename Number>
-double median(QList<Number> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? double(values[middle]) : (double(values[middle - 1]) + double(values[middle])) / 2;
-}
-
-} // namespace
 
 qint64 roundHalfUp(double value)
 {
@@ -37,39 +24,98 @@ QString russianDecimal(double value, int decimals)
     return QString::number(value, 'f', decimals).replace(u'.', u',');
 }
 
-PageFigures pageFigures(const QString &url, const PageText &text,
-                        const std::function<QString(const QString &word)> &firstLemma)
+namespace {
+
+// Whether a ".", "!", "?", "…", ";" or line end stands in the text between two words.
+bool endsSentence(QStringView between)
 {
-    PageFigures figures{url, charactersWithoutSpaces(text.mainText), 0, text.h2, text.h3, {}};
-    const QStringList words = analyserWords(text.mainText);
-    figures.words = words.size();
-    for (const QString &word : words)
-        ++figures.lemmas[firstLemma(word)];
+    return std::any_of(between.cbegin(), between.cend(), [](QChar c) {
+        return c == u'.' || c == u'!' || c == u'?' || c == u'…' || c == u';' || c == u'\n' || c == u'\r';
+    });
+}
+
+bool hasDigit(const QString &word)
+{
+    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+PageFigures pageFigures(const QString &url, const PageText &text, const WordReader &read, const QStringList &stopWords)
+{
+    QSet<QString> stops;
+    for (const QString &entry : stopWords)
+        stops.insert(lemmaSpelling(entry.trimmed()));
+    const auto isContent = [&](const QString &word, const WordReading &reading) {
+        return !reading.function && word.size() > 1 && !hasDigit(word) && !stops.contains(reading.lemma)
+            && !stops.contains(lemmaSpelling(word));
+    };
+
+    PageFigures figures;
+    figures.url = url;
+    figures.characters = charactersWithoutSpaces(text.mainText);
+    figures.h2 = text.h2;
+    figures.h3 = text.h3;
+    qsizetype previousEnd = 0;
+    forEachAnalyserWord(text.mainText, [&](qsizetype start, qsizetype length) {
+        const QString word = text.mainText.mid(start, length);
+        const WordReading reading = read(word);
+        ++figures.lemmas[reading.lemma];
+        const bool sentenceStart =
+            figures.text.isEmpty() || endsSentence(QStringView(text.mainText).sliced(previousEnd, start - previousEnd));
+        figures.text.append({reading.lemma, word, isContent(word, reading), sentenceStart});
+        previousEnd = start + length;
+    });
+    figures.words = figures.text.size();
+    for (const QString &heading : text.mainHeadings) {
+        QStringList lemmas;
+        for (const QString &word : analyserWords(heading))
+            lemmas << read(word).lemma;
+        figures.headingLemmas << lemmas;
+    }
+    const auto contentLemmas = [&](const QString &label) {
+        QStringList lemmas;
+        for (const QString &word : analyserWords(label)) {
+            const WordReading reading = read(word);
+            if (isContent(word, reading) && !lemmas.contains(reading.lemma))
+                lemmas << reading.lemma;
+        }
+        return lemmas;
+    };
+    figures.title = text.title;
+    figures.description = text.description;
+    figures.h1 = text.h1;
+    figures.titleLemmas = contentLemmas(text.title);
+    figures.descriptionLemmas = contentLemmas(text.description);
     return figures;
 }
 
 namespace {
 
-// A word's first lemma; a text repeats its words, so each spelling is looked up once.
-std::function<QString(const QString &word)> rememberingFirstLemma(const Morphology &morphology)
+// How the dictionary reads a word; a text repeats its words, so each spelling is looked up once.
+WordReader rememberingReader(const Morphology &morphology)
 {
-    return [&morphology, known = QHash<QString, QString>()](const QString &word) mutable {
+    return [&morphology, known = QHash<QString, WordReading>()](const QString &word) mutable {
         auto found = known.constFind(word);
-        if (found == known.constEnd())
-            found = known.insert(word, firstLemma(morphology, word));
+        if (found == known.constEnd()) {
+            QByteArray tag;
+            const QString lemma = firstLemma(morphology, word, &tag);
+            found = known.insert(word, {lemma, !tag.isEmpty() && isFunctionWord(tag)});
+        }
         return *found;
     };
 }
 
 } // namespace
 
-CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology)
+CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology, const QStringList &stopWords)
 {
     const QList<PageFigures> figures = onCores<PageFigures>(pages.size(), [&](qsizetype i) {
         const Page &page = pages[i];
-        return page.read ? pageFigures(page.url, page.text, rememberingFirstLemma(morphology)) : PageFigures();
+        return page.read ? pageFigures(page.url, page.text, rememberingReader(morphology), stopWords) : PageFigures();
     });
     CompetitorAnalysis analysis;
+    analysis.morphology = &morphology;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (pages[i].read)
             analysis.pages << figures[i];
@@ -77,6 +123,37 @@ CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morp
             analysis.failures << pages[i].failure;
     }
     return analysis;
+}
+
+QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line)
+{
+    const QStringList words = analyserWords(line);
+    if (words.size() <= 1)
+        return {lemmaSpelling(line)};
+    QStringList lemmas;
+    for (const QString &word : words)
+        lemmas << (analysis.morphology ? firstLemma(*analysis.morphology, word) : lemmaSpelling(word));
+    return lemmas;
+}
+
+int phraseCount(const PageFigures &page, const QStringList &lemmas)
+{
+    if (lemmas.size() == 1)
+        return page.lemmas.value(lemmas.first());
+    int count = 0;
+    const qsizetype last = page.text.size() - lemmas.size();
+    for (qsizetype i = 0; i <= last;) {
+        qsizetype matched = 0;
+        while (matched < lemmas.size() && page.text[i + matched].lemma == lemmas[matched])
+            ++matched;
+        if (matched == lemmas.size()) {
+            ++count;
+            i += matched;
+        } else {
+            ++i;
+        }
+    }
+    return count;
 }
 
 const Morphology &programMorphology()
@@ -109,16 +186,23 @@ SizeSummary sizeSummary(const CompetitorAnalysis &analysis)
     return summary;
 }
 
+CountRange countRange(qint64 recommended)
+{
+    return {std::max<qint64>(1, qint64(std::floor(0.7 * double(recommended)))),
+            std::max<qint64>(recommended + 1, qint64(std::ceil(1.3 * double(recommended))))};
+}
+
 QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wordList, qint64 size)
 {
     QList<WordUse> uses;
     for (const QString &word : wordList) {
         WordUse use{word, 0, 0};
+        const QStringList lemmas = lineLemmas(analysis, word);
         QList<double> densities;
         for (const PageFigures &page : analysis.pages) {
             if (!page.hasText())
                 continue;
-            const int count = page.lemmas.value(lemmaSpelling(word));
+            const int count = phraseCount(page, lemmas);
             use.pagesWith += count > 0 ? 1 : 0;
             densities << double(count) / double(page.characters);
         }

@@ -6,11 +6,32 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 class Morphology;
 
 // The competitor analysis: how long the pages of the top results are, and
 // how often they use each word of the word list.
+
+// How the analysis reads a word: its first lemma in the dictionary's
+// spelling, and whether its likeliest reading is a function word.
+struct WordReading {
+    WordReading(QString lemma = QString(), bool function = false) : lemma(std::move(lemma)), function(function) {}
+    QString lemma;
+    bool function = false;
+};
+using WordReader = std::function<WordReading(const QString &word)>;
+
+// A word of a page's main text, in the order of the text: what the terms of
+// the top pages are read from.
+struct PageWord {
+    QString lemma;
+    QString written; // as the page writes it
+    // May begin or end a term: no function word, number, lone letter or stop word.
+    bool content = false;
+    // A sentence ends before it: ".", "!", "?", "…", ";" or a line end stands between it and the word before.
+    bool sentenceStart = false;
+};
 
 // What one page read gives the analysis.
 struct PageFigures {
@@ -20,8 +41,14 @@ struct PageFigures {
     int h2 = 0;
     int h3 = 0;
     QHash<QString, int> lemmas; // each word's first lemma (lower case, "ё" as "е"): how many words have it
+    QList<PageWord> text;       // the main text's words
+    QList<QStringList> headingLemmas; // the main text's h2 and h3 headings, each as its words' first lemmas
+    // The page's own title, meta description and first h1; the content
+    // lemmas of the title and the description, each once.
+    QString title, description, h1;
+    QStringList titleLemmas, descriptionLemmas;
     // A page read with no main text ("нет текста") counts for its headings
-    // only: it stays out of the sizes and the word use.
+    // and labels only: it stays out of the sizes, the word use and the terms.
     bool hasText() const { return characters > 0; }
 };
 
@@ -29,21 +56,42 @@ struct CompetitorAnalysis {
     QList<PageFigures> pages; // the pages read, in the order of the result list
     QStringList failures;     // "host: reason" for each page not read
     QString notDone;          // why there is no analysis, when there is none
+    // The dictionary the pages were read with, which reads the word list's
+    // phrases too; none: a phrase is read by its words' spelling.
+    const Morphology *morphology = nullptr;
 };
 
-// The figures of a page from what it says; `firstLemma` gives a word's first
-// lemma in the dictionary's spelling.
-PageFigures pageFigures(const QString &url, const PageText &text,
-                        const std::function<QString(const QString &word)> &firstLemma);
+// The figures of a page from what it says, its words read by `read`; a word
+// whose lemma or spelling is one of the stop words is no content word.
+PageFigures pageFigures(const QString &url, const PageText &text, const WordReader &read,
+                        const QStringList &stopWords = {});
 
 // The analysis of the pages fetched for a result list (each address once),
 // lemmatised by the dictionary. A page that was not read is listed with its
 // host and reason. The pages are analysed on the machine's cores (see onCores).
-CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology);
+CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology,
+                                const QStringList &stopWords = {});
+
+// A line of the word list as lemmas: a single word as it is spelled (the
+// list holds lemmas), a phrase by the first lemmas of its words.
+QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line);
+// How often the lemmas stand in a row in the page's main text, not overlapping.
+int phraseCount(const PageFigures &page, const QStringList &lemmas);
 
 // The dictionary in the program folder's "morphology", read once and kept.
 // Fails as Morphology's constructor does.
 const Morphology &programMorphology();
+
+// The middle value; of an even count, the mean of the two middle ones; 0 of none.
+template <typename Number>
+double median(QList<Number> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? double(values[middle]) : (double(values[middle - 1]) + double(values[middle])) / 2;
+}
 
 // Half up, as the figures are rounded: 2.5 gives 3.
 qint64 roundHalfUp(double value);
@@ -61,6 +109,14 @@ struct SizeSummary {
 };
 SizeSummary sizeSummary(const CompetitorAnalysis &analysis);
 
+// The range a count recommended r ≥ 1 times is within: from max(1, ⌊0.7 r⌋)
+// to max(r + 1, ⌈1.3 r⌉).
+struct CountRange {
+    qint64 min = 0;
+    qint64 max = 0;
+};
+CountRange countRange(qint64 recommended);
+
 // How the pages use one word of the word list.
 struct WordUse {
     QString word;
@@ -69,8 +125,9 @@ struct WordUse {
     // Occurrences for a text of that size, half up.
     qint64 recommended(qint64 size) const { return roundHalfUp(medianDensity * double(size)); }
 };
-// Each line of the word list, ordered by the pages it occurs in, then by
-// the occurrences recommended for a text of `size`, then by the word.
+// Each line of the word list (a phrase counted by its lemmas in a row),
+// ordered by the pages it occurs in, then by the occurrences recommended for
+// a text of `size`, then by the word.
 QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wordList, qint64 size);
 
 // The number of pages read that have a main text.

@@ -113,7 +113,7 @@ private:
         }
         return stage(QueryStage::Analysis, [&] {
             try {
-                m_run.analysis = analysePages(m_run.pages, programMorphology());
+                m_run.analysis = analysePages(m_run.pages, programMorphology(), m_input.stops.words);
             } catch (const Error &error) {
                 m_run.analysis = {};
                 m_run.analysis.notDone = QStringLiteral("Анализ не выполнен: ") + error.message();
