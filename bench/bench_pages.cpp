@@ -1,13 +1,15 @@
 // The result pages: 10 pages of about 200 KB each, of varied Russian words,
 // served on loopback. Prints the median time of the built-in headings
 // harvest (fetched and read) and of the competitor analysis of the same
-// pages beyond the fetching (parsed, main text, lemmas, counts).
+// pages beyond the fetching (parsed, main text, lemmas, counts, the terms of
+// the pages and their titles and descriptions).
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pages
 
 #include "httpsserver.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
 #include "query/harvest.h"
+#include "query/terms.h"
 #include "settings/folders.h"
 #include "text/textfile.h"
 #include "textpages.h"
@@ -65,23 +67,32 @@ int main(int argc, char *argv[])
                 static_cast<long long>(bodies.first().size() / 1024), median(harvest));
 
     const Morphology morphology(dictionary);
-    std::vector<double> analysis;
-    qint64 words = 0;
-    for (int run = 0; run < 7; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        std::vector<HttpResult> answers;
-        for (const QByteArray &body : bodies)
-            answers.push_back({HttpAnswer{body, "text/html; charset=utf-8", QString()}, QString()});
-        const QList<Page> pages = readPages(urls, answers);
-        const CompetitorAnalysis result = analysePages(pages, morphology);
-        analysis.push_back(timer.nsecsElapsed() / 1e6);
-        words = 0;
-        for (const PageFigures &figures : result.pages)
-            words += figures.words;
-    }
-    std::printf("Competitor analysis of the 10 pages (%lld words) beyond the fetching: median %.0f ms "
-                "(goal: at most 150 ms)\n",
-                static_cast<long long>(words), median(analysis));
+    const auto analyse = [&](const QList<QByteArray> &pages, const char *what) {
+        std::vector<double> times;
+        qint64 words = 0, terms = 0;
+        int titles = 0;
+        for (int run = 0; run < 7; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            std::vector<HttpResult> answers;
+            for (const QByteArray &body : pages)
+                answers.push_back({HttpAnswer{body, "text/html; charset=utf-8", QString()}, QString()});
+            const CompetitorAnalysis result = analysePages(readPages(urls, answers), morphology);
+            terms = topTerms(result, {}).size();
+            titles = pagesLabels(result).title.pages;
+            times.push_back(timer.nsecsElapsed() / 1e6);
+            words = 0;
+            for (const PageFigures &figures : result.pages)
+                words += figures.words;
+        }
+        std::printf("Competitor analysis of the 10 pages %s (%lld words; %lld terms, %d titles) beyond the "
+                    "fetching: median %.0f ms (goal: at most 150 ms)\n",
+                    what, static_cast<long long>(words), static_cast<long long>(terms), titles, median(times));
+    };
+    analyse(bodies, "of different words");
+    QList<QByteArray> oneTopic;
+    for (int i = 0; i < 10; ++i)
+        oneTopic << textPage(forms, i, 200 * 1024, true);
+    analyse(oneTopic, "of one topic");
     return 0;
 }

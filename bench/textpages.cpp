@@ -31,7 +31,7 @@ QStringList dictionaryForms(const QString &dictionaryDir)
     return forms;
 }
 
-QByteArray textPage(const QStringList &forms, int number, int bytes)
+QByteArray textPage(const QStringList &forms, int number, int bytes, bool oneTopic)
 {
     std::vector<double> weights;
     for (int rank = 1; rank <= 4000; ++rank)
@@ -44,7 +44,7 @@ QByteArray textPage(const QStringList &forms, int number, int bytes)
     for (int i = 0; html.size() < bytes; ++i) {
         QString block = QStringLiteral("<h%1>Заголовок %2</h%1><p>").arg(2 + i % 2).arg(i);
         for (int w = 0; w < 12; ++w)
-            block += forms[(number * 977 + rankOf(random) * 7) % forms.size()] + u' ';
+            block += forms[((oneTopic ? 0 : number * 977) + rankOf(random) * 7) % forms.size()] + u' ';
         html += (block + QStringLiteral("</p><div><span>вложенный</span> текст</div>")).toUtf8();
     }
     return html + QStringLiteral("<footer>Подвал</footer></body></html>").toUtf8();

@@ -92,27 +92,55 @@ PageFigures pageFigures(const QString &url, const PageText &text, const WordRead
 
 namespace {
 
-// How the dictionary reads a word; a text repeats its words, so each spelling is looked up once.
-WordReader rememberingReader(const Morphology &morphology)
+// The distinct words a page gives the analysis: its main text's, its title's and its description's.
+QSet<QString> wordsOfPage(const PageText &text)
 {
-    return [&morphology, known = QHash<QString, WordReading>()](const QString &word) mutable {
-        auto found = known.constFind(word);
-        if (found == known.constEnd()) {
-            QByteArray tag;
-            const QString lemma = firstLemma(morphology, word, &tag);
-            found = known.insert(word, {lemma, !tag.isEmpty() && isFunctionWord(tag)});
-        }
-        return *found;
-    };
+    QSet<QString> words;
+    for (const QString *part : {&text.mainText, &text.title, &text.description})
+        forEachAnalyserWord(*part, [&](qsizetype start, qsizetype length) { words.insert(part->mid(start, length)); });
+    return words;
+}
+
+// How the dictionary reads every word of the pages, each spelling looked up
+// once on the machine's cores: pages of one topic share most of their words.
+QHash<QString, WordReading> readWords(const QList<Page> &pages, const Morphology &morphology)
+{
+    const QList<QSet<QString>> ofPages = onCores<QSet<QString>>(
+        pages.size(), [&](qsizetype i) { return pages[i].read ? wordsOfPage(pages[i].text) : QSet<QString>(); });
+    QSet<QString> distinct;
+    for (const QSet<QString> &words : ofPages)
+        distinct.unite(words);
+    const QStringList words(distinct.cbegin(), distinct.cend());
+    constexpr qsizetype chunk = 512;
+    const QList<QList<WordReading>> readings = onCores<QList<WordReading>>(
+        (words.size() + chunk - 1) / chunk, [&](qsizetype c) {
+            QList<WordReading> read;
+            for (qsizetype i = c * chunk; i < std::min(words.size(), (c + 1) * chunk); ++i) {
+                QByteArray tag;
+                const QString lemma = firstLemma(morphology, words[i], &tag);
+                read.append({lemma, !tag.isEmpty() && isFunctionWord(tag)});
+            }
+            return read;
+        });
+    QHash<QString, WordReading> table;
+    table.reserve(words.size());
+    for (qsizetype i = 0; i < words.size(); ++i)
+        table.insert(words[i], readings[i / chunk][i % chunk]);
+    return table;
 }
 
 } // namespace
 
 CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology, const QStringList &stopWords)
 {
+    const QHash<QString, WordReading> readings = readWords(pages, morphology);
+    const WordReader read = [&](const QString &word) {
+        const auto found = readings.constFind(word);
+        return found != readings.constEnd() ? *found : WordReading(lemmaSpelling(word));
+    };
     const QList<PageFigures> figures = onCores<PageFigures>(pages.size(), [&](qsizetype i) {
         const Page &page = pages[i];
-        return page.read ? pageFigures(page.url, page.text, rememberingReader(morphology), stopWords) : PageFigures();
+        return page.read ? pageFigures(page.url, page.text, read, stopWords) : PageFigures();
     });
     CompetitorAnalysis analysis;
     analysis.morphology = &morphology;

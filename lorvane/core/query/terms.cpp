@@ -1,12 +1,14 @@
 #include "query/terms.h"
 
 #include "morphology/morphology.h"
+#include "oncores.h"
 #include "text/words.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -95,6 +97,7 @@ private:
         if (m_lemmas.size() >= lemmaLimit)
             return -1;
         m_lemmas << lemma;
+        m_backgroundLogShare.push_back(std::numeric_limits<double>::quiet_NaN());
         m_contentLemma.push_back(false);
         m_pagesOfLemma.push_back(0);
         m_lastPageOfLemma.push_back(-1);
@@ -146,28 +149,47 @@ private:
         return keyOf(ids, words);
     }
 
-    // The candidates' counts on each page, sorted by candidate.
-    void countPhrases()
+    // The candidates' counts on one page, sorted by candidate: the words
+    // (their keys are the smallest) counted by lemma, the phrases sorted.
+    std::vector<Occurrence> countOnPage(qint32 page) const
     {
-        for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
-            const std::vector<Token> &tokens = m_tokens[size_t(p)];
-            std::vector<quint64> keys;
-            for (size_t at = 0; at < tokens.size(); ++at) {
-                for (int words = 1; words <= longestPhrase; ++words) {
-                    if (const quint64 key = candidateAt(tokens, at, words))
-                        keys.push_back(key);
-                }
-            }
-            std::sort(keys.begin(), keys.end());
-            for (size_t i = 0; i < keys.size();) {
-                size_t end = i;
-                while (end < keys.size() && keys[end] == keys[i])
-                    ++end;
-                m_occurrences.push_back({keys[i], p, qint32(end - i)});
-                i = end;
+        const std::vector<Token> &tokens = m_tokens[size_t(page)];
+        QHash<qint32, qint32> wordCounts;
+        std::vector<quint64> keys;
+        for (size_t at = 0; at < tokens.size(); ++at) {
+            if (!canBound(tokens[at]))
+                continue;
+            ++wordCounts[tokens[at].id];
+            for (int words = 2; words <= longestPhrase; ++words) {
+                if (const quint64 key = candidateAt(tokens, at, words))
+                    keys.push_back(key);
             }
         }
-        std::sort(m_occurrences.begin(), m_occurrences.end());
+        std::vector<Occurrence> counts;
+        for (auto it = wordCounts.cbegin(); it != wordCounts.cend(); ++it)
+            counts.push_back({keyOf(&it.key(), 1), page, it.value()});
+        std::sort(counts.begin(), counts.end());
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size();) {
+            size_t end = i;
+            while (end < keys.size() && keys[end] == keys[i])
+                ++end;
+            counts.push_back({keys[i], page, qint32(end - i)});
+            i = end;
+        }
+        return counts;
+    }
+
+    // The candidates' counts on every page (counted on the machine's cores),
+    // sorted by candidate, then page: the pages' sorted runs merged.
+    void countPhrases()
+    {
+        const QList<std::vector<Occurrence>> pages =
+            onCores<std::vector<Occurrence>>(m_pages.size(), [this](qsizetype page) { return countOnPage(qint32(page)); });
+        for (const std::vector<Occurrence> &counts : pages) {
+            const auto middle = m_occurrences.insert(m_occurrences.end(), counts.begin(), counts.end());
+            std::inplace_merge(m_occurrences.begin(), middle, m_occurrences.end());
+        }
     }
 
     // The candidates on enough pages, but those a longer one holds wherever
@@ -238,7 +260,7 @@ private:
         }
     }
 
-    Term termOf(size_t from, size_t to, double pageWords) const
+    Term termOf(size_t from, size_t to, double pageWords)
     {
         Term term;
         const quint64 key = m_occurrences[from].key;
@@ -254,20 +276,24 @@ private:
             count += occurrence.count;
         }
         term.per1000 = median(densities);
-        term.specificity = std::log(count / pageWords) - backgroundLogShare(term.lemmas);
+        term.specificity = std::log(count / pageWords) - backgroundLogShare(key);
         return term;
     }
 
     // The log of the phrase's chance in ordinary Russian, its words taken as independent.
-    double backgroundLogShare(const QStringList &lemmas) const
+    double backgroundLogShare(quint64 key)
     {
         const Morphology *morphology = m_analysis.morphology;
         if (!morphology || morphology->countedWords() <= 0)
             return 0;
         const double words = morphology->countedWords() + double(morphology->countedLemmas());
         double logShare = 0;
-        for (const QString &lemma : lemmas)
-            logShare += std::log((morphology->lemmaCount(lemma) + 1) / words);
+        for (int w = 0; w < wordsOf(key); ++w) {
+            double &share = m_backgroundLogShare[size_t(idAt(key, w))];
+            if (std::isnan(share))
+                share = std::log((morphology->lemmaCount(m_lemmas[idAt(key, w)]) + 1) / words);
+            logShare += share;
+        }
         return logShare;
     }
 
@@ -281,18 +307,23 @@ private:
         }
         if (phraseIndex.isEmpty())
             return;
+        std::vector<bool> beginsPhrase(size_t(m_lemmas.size()), false);
+        for (auto it = phraseIndex.cbegin(); it != phraseIndex.cend(); ++it)
+            beginsPhrase[size_t(idAt(it.key(), 0))] = true;
         std::vector<QHash<QString, int>> forms(m_keys.size());
         for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
             const std::vector<Token> &tokens = m_tokens[size_t(p)];
             for (size_t at = 0; at < tokens.size(); ++at) {
+                if (tokens[at].id < 0 || !beginsPhrase[size_t(tokens[at].id)])
+                    continue;
                 for (int words = 2; words <= longestPhrase; ++words) {
                     const auto found = phraseIndex.constFind(candidateAt(tokens, at, words));
                     if (found == phraseIndex.constEnd())
                         continue;
-                    QStringList written;
-                    for (int w = 0; w < words; ++w)
-                        written << m_pages[p]->text[qsizetype(at) + w].written.toLower();
-                    ++forms[size_t(*found)][written.join(u' ')];
+                    QString written = m_pages[p]->text[qsizetype(at)].written;
+                    for (int w = 1; w < words; ++w)
+                        written += u' ' + m_pages[p]->text[qsizetype(at) + w].written;
+                    ++forms[size_t(*found)][std::move(written).toLower()];
                 }
             }
         }
@@ -377,6 +408,7 @@ private:
     QSet<QString> m_listed; // the word list's lines, as lemmas joined by spaces
     QHash<QString, qint32> m_ids;
     QStringList m_lemmas;
+    std::vector<double> m_backgroundLogShare; // of each lemma, once looked up; NaN before
     std::vector<bool> m_contentLemma;     // a content word somewhere
     std::vector<int> m_pagesOfLemma;      // pages where it stands as a content word
     std::vector<qint32> m_lastPageOfLemma;
