@@ -64,8 +64,8 @@ QStringList namesOf(const QList<Term> &terms)
 class TermsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void sentenceEnds_data();
-    void sentenceEnds();
+    void wordsOfAPhrase_data();
+    void wordsOfAPhrase();
     void contentWords();
     void termsOfDesignedPages();
     void figuresOfATerm();
@@ -78,10 +78,12 @@ private Q_SLOTS:
     void metaLines();
 };
 
-void TermsTest::sentenceEnds_data()
+void TermsTest::wordsOfAPhrase_data()
 {
     QTest::addColumn<QString>("between");
-    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("parted");
+    QTest::newRow("a space") << u" "_qs << false;
+    QTest::newRow("spaces, a no-break space and inline markup") << u" \u00A0<b> </b>"_qs << false;
     QTest::newRow("full stop") << u". "_qs << true;
     QTest::newRow("exclamation") << u"! "_qs << true;
     QTest::newRow("question") << u"? "_qs << true;
@@ -89,21 +91,21 @@ void TermsTest::sentenceEnds_data()
     QTest::newRow("semicolon") << u"; "_qs << true;
     QTest::newRow("line break") << u"<br>"_qs << true;
     QTest::newRow("new paragraph") << u"</p><p>"_qs << true;
-    QTest::newRow("comma") << u", "_qs << false;
-    QTest::newRow("dash") << u" — "_qs << false;
-    QTest::newRow("colon") << u": "_qs << false;
-    QTest::newRow("quotes and brackets") << u" «("_qs << false;
+    QTest::newRow("comma") << u", "_qs << true;
+    QTest::newRow("dash") << u" — "_qs << true;
+    QTest::newRow("colon") << u": "_qs << true;
+    QTest::newRow("quotes and brackets") << u" «("_qs << true;
 }
 
-void TermsTest::sentenceEnds()
+void TermsTest::wordsOfAPhrase()
 {
     QFETCH(QString, between);
-    QFETCH(bool, ends);
+    QFETCH(bool, parted);
     const CompetitorAnalysis analysis = analysePages({page(1, u"<p>Окно"_qs + between + u"дверь</p>"_qs)}, dictionary());
     const QList<PageWord> &words = analysis.pages.first().text;
     QCOMPARE(words.size(), 2);
-    QVERIFY(words[0].sentenceStart);
-    QCOMPARE(words[1].sentenceStart, ends);
+    QVERIFY(words[0].parted);
+    QCOMPARE(words[1].parted, parted);
 }
 
 void TermsTest::contentWords()
@@ -124,8 +126,9 @@ void TermsTest::termsOfDesignedPages()
     const CompetitorAnalysis analysis = analysePages(designedPages(), dictionary(), {u"купить"_qs});
     const QList<Term> terms = topTerms(analysis, {u"окно"_qs});
     const QStringList names = namesOf(terms);
-    // Ranked by pages; on 4 pages the phrase is rarer in ordinary Russian than "фурнитура".
-    QCOMPARE(names.mid(0, 3), (QStringList{u"стеклопакет"_qs, u"монтажная пена"_qs, u"фурнитура"_qs}));
+    // Ranked by pages; on 4 pages, as often on each: "фурнитура" is rarer in ordinary Russian
+    // than the phrase's words are on average ("пена" comes up in the fortunes).
+    QCOMPARE(names.mid(0, 3), (QStringList{u"стеклопакет"_qs, u"фурнитура"_qs, u"монтажная пена"_qs}));
     // On 2 pages (a third of 6): the words of the two sentences, each alone; "балконный блок"
     // says nothing its words, suggested on the same pages, do not.
     QStringList onTwoPages = names.mid(3);

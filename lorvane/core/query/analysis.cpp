@@ -26,11 +26,12 @@ QString russianDecimal(double value, int decimals)
 
 namespace {
 
-// Whether a ".", "!", "?", "…", ";" or line end stands in the text between two words.
-bool endsSentence(QStringView between)
+// Whether anything but white space stands in the text between two words: a
+// line end, or a punctuation mark (sentence ends among them).
+bool parts(QStringView between)
 {
     return std::any_of(between.cbegin(), between.cend(), [](QChar c) {
-        return c == u'.' || c == u'!' || c == u'?' || c == u'…' || c == u';' || c == u'\n' || c == u'\r';
+        return c == u'\n' || c == u'\r' || !(c.isSpace() || c == QChar::Nbsp);
     });
 }
 
@@ -61,9 +62,9 @@ PageFigures pageFigures(const QString &url, const PageText &text, const WordRead
         const QString word = text.mainText.mid(start, length);
         const WordReading reading = read(word);
         ++figures.lemmas[reading.lemma];
-        const bool sentenceStart =
-            figures.text.isEmpty() || endsSentence(QStringView(text.mainText).sliced(previousEnd, start - previousEnd));
-        figures.text.append({reading.lemma, word, isContent(word, reading), sentenceStart});
+        const bool parted =
+            figures.text.isEmpty() || parts(QStringView(text.mainText).sliced(previousEnd, start - previousEnd));
+        figures.text.append({reading.lemma, word, isContent(word, reading), parted});
         previousEnd = start + length;
     });
     figures.words = figures.text.size();

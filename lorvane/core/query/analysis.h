@@ -29,8 +29,11 @@ struct PageWord {
     QString written; // as the page writes it
     // May begin or end a term: no function word, number, lone letter or stop word.
     bool content = false;
-    // A sentence ends before it: ".", "!", "?", "…", ";" or a line end stands between it and the word before.
-    bool sentenceStart = false;
+    // Parted from the word before by more than white space: a sentence end
+    // (".", "!", "?", "…", ";", a line end) or any other punctuation mark
+    // (a comma, a colon, a dash, quotes, brackets). A phrase is words joined
+    // by spaces only.
+    bool parted = false;
 };
 
 // What one page read gives the analysis.

@@ -40,7 +40,7 @@ qint32 idAt(quint64 key, int word)
 struct Token {
     qint32 id;
     bool content;
-    bool sentenceStart;
+    bool parted;
 };
 
 // One occurrence count of a candidate on one page.
@@ -98,6 +98,7 @@ private:
             return -1;
         m_lemmas << lemma;
         m_backgroundLogShare.push_back(std::numeric_limits<double>::quiet_NaN());
+        m_lemmaCount.push_back(0);
         m_contentLemma.push_back(false);
         m_pagesOfLemma.push_back(0);
         m_lastPageOfLemma.push_back(-1);
@@ -113,7 +114,9 @@ private:
             tokens.reserve(size_t(m_pages[p]->text.size()));
             for (const PageWord &word : m_pages[p]->text) {
                 const qint32 id = idOf(word.lemma);
-                tokens.push_back({id, word.content && id >= 0, word.sentenceStart});
+                tokens.push_back({id, word.content && id >= 0, word.parted});
+                if (id >= 0)
+                    ++m_lemmaCount[size_t(id)];
                 if (!tokens.back().content)
                     continue;
                 m_contentLemma[size_t(id)] = true;
@@ -140,7 +143,7 @@ private:
         qint32 ids[longestPhrase];
         for (int i = 0; i < words; ++i) {
             const Token &token = tokens[at + size_t(i)];
-            if ((i > 0 && token.sentenceStart) || token.id < 0)
+            if ((i > 0 && token.parted) || token.id < 0)
                 return 0;
             ids[i] = token.id;
         }
@@ -269,32 +272,36 @@ private:
         term.term = term.lemmas.join(u' ');
         term.pages = int(to - from);
         QList<double> densities;
-        double count = 0;
         for (size_t k = from; k < to; ++k) {
             const Occurrence &occurrence = m_occurrences[k];
             densities << 1000.0 * occurrence.count / double(m_pages[occurrence.page]->characters);
-            count += occurrence.count;
         }
         term.per1000 = median(densities);
-        term.specificity = std::log(count / pageWords) - backgroundLogShare(key);
+        double specificity = 0;
+        int contentWords = 0;
+        for (int w = 0; w < wordsOf(key); ++w) {
+            const qint32 id = idAt(key, w);
+            if (m_contentLemma[size_t(id)]) {
+                specificity += std::log(m_lemmaCount[size_t(id)] / pageWords) - backgroundLogShare(id);
+                ++contentWords;
+            }
+        }
+        term.specificity = specificity / contentWords;
         return term;
     }
 
-    // The log of the phrase's chance in ordinary Russian, its words taken as independent.
-    double backgroundLogShare(quint64 key)
+    // The log of a lemma's share of ordinary Russian text; 0 without the lemma frequencies.
+    double backgroundLogShare(qint32 id)
     {
         const Morphology *morphology = m_analysis.morphology;
         if (!morphology || morphology->countedWords() <= 0)
             return 0;
-        const double words = morphology->countedWords() + double(morphology->countedLemmas());
-        double logShare = 0;
-        for (int w = 0; w < wordsOf(key); ++w) {
-            double &share = m_backgroundLogShare[size_t(idAt(key, w))];
-            if (std::isnan(share))
-                share = std::log((morphology->lemmaCount(m_lemmas[idAt(key, w)]) + 1) / words);
-            logShare += share;
+        double &share = m_backgroundLogShare[size_t(id)];
+        if (std::isnan(share)) {
+            const double words = morphology->countedWords() + double(morphology->countedLemmas());
+            share = std::log((morphology->lemmaCount(m_lemmas[id]) + 1) / words);
         }
-        return logShare;
+        return share;
     }
 
     // A phrase is named by the way the pages write it most often (lower case; a tie: the first alphabetically).
@@ -409,6 +416,7 @@ private:
     QHash<QString, qint32> m_ids;
     QStringList m_lemmas;
     std::vector<double> m_backgroundLogShare; // of each lemma, once looked up; NaN before
+    std::vector<double> m_lemmaCount;         // of each lemma, on the pages with text
     std::vector<bool> m_contentLemma;     // a content word somewhere
     std::vector<int> m_pagesOfLemma;      // pages where it stands as a content word
     std::vector<qint32> m_lastPageOfLemma;
