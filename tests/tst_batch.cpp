@@ -67,6 +67,7 @@ private Q_SLOTS:
     void notesDoNotStopTheBrief();
     void skippedAndForced();
     void pauseWaitsBetweenQueries();
+    void termsOfThePagesOnRequest();
     void liveStageOnATerminal();
     void ctrlCKeepsBriefsWhole();
     void usage_data();
@@ -396,6 +397,29 @@ void BatchTest::ctrlCKeepsBriefsWhole()
     QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"окна.json"_qs, u"окна.txt"_qs}));
 }
 
+void BatchTest::termsOfThePagesOnRequest()
+{
+    // On both pages of "окна" and in their headings, not in the word list: "цена" (Цены, Цена
+    // in 37 characters; цены in 32). The JSON lists it; --terms 1 adds it to the word list.
+    writeList(u"окна"_qs);
+    QCOMPARE(runBatch({u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
+    QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    QCOMPARE(data.value(u"terms"_qs).toArray(),
+             (QJsonArray{QJsonObject{{u"term"_qs, u"цена"_qs}, {u"pages"_qs, 2}, {u"headings"_qs, 2}, {u"per1000"_qs, 42.7},
+                                     {u"recommended"_qs, 21}, {u"min"_qs, 14}, {u"max"_qs, 28}}}));
+    QCOMPARE(data.value(u"meta"_qs).toObject().value(u"title"_qs).toObject().value(u"median"_qs).toInt(), 1);
+
+    const Run run = runBatch({u"--force"_qs, u"--terms"_qs, u"1"_qs, u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.exitCode, 0);
+    const QString brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
+    QVERIFY2(brief.contains(u"Слова:\r\nокно\r\nпластиковый\r\nспам\r\nцена\r\n\r\n"_qs), qPrintable(brief));
+    QVERIFY2(brief.contains(u"Вхождения:\r\nокно — 43\r\nцена — 21\r\nпластиковый — 7\r\n"_qs), qPrintable(brief));
+    data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    QCOMPARE(data.value(u"terms"_qs).toArray(), QJsonArray());
+    QCOMPARE(data.value(u"words"_qs).toArray().last().toObject(),
+             (QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, 21}, {u"pages"_qs, 2}}));
+}
+
 void BatchTest::usage_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -412,6 +436,12 @@ void BatchTest::usage_data()
     QTest::newRow("unknown option") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--fast"_qs} << 2
                                     << u"lorvane: Unknown option 'fast'."_qs;
     QTest::newRow("--force without a list") << QStringList{u"--force"_qs} << 2 << u"lorvane: нужен --batch FILE"_qs;
+    QTest::newRow("terms not a number") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--terms"_qs, u"all"_qs} << 2
+                                        << u"lorvane: --terms: нужно целое число от 0, а не «all»"_qs;
+    QTest::newRow("terms below 0") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--terms"_qs, u"-1"_qs} << 2
+                                   << u"lorvane: --terms: нужно целое число от 0"_qs;
+    QTest::newRow("terms without a list") << QStringList{u"--terms"_qs, u"3"_qs} << 2
+                                          << u"lorvane: --terms — для --batch FILE"_qs;
     QTest::newRow("empty list") << QStringList{u"--batch"_qs, u"list.txt"_qs} << 0
                                 << u"Готово: 0, пропущено: 0, ошибок: 0"_qs;
 }

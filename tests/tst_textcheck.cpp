@@ -87,6 +87,8 @@ private Q_SLOTS:
     void score_data();
     void score();
     void briefDataRoundTrip();
+    void phraseOfTheWordList_data();
+    void phraseOfTheWordList();
     void handWrittenBrief_data();
     void handWrittenBrief();
     void documents_data();
@@ -198,6 +200,8 @@ void TextCheckTest::briefDataRoundTrip()
     brief.query = u"пластиковые окна"_qs;
     brief.sources = {u"https://okna.example/"_qs};
     brief.requirements = {u"Без воды"_qs};
+    brief.terms = {{u"монтажная пена"_qs, 8, 3, 1.26, 4, 2, 6}, {u"фурнитура"_qs, 5, 0, 0.5, 0, {}, {}}};
+    brief.pageTitles = {55, {u"окно"_qs, u"пластиковый"_qs}};
     const QByteArray json = briefJson(brief);
     const QJsonObject object = QJsonDocument::fromJson(json).object();
     QCOMPARE(object.value(u"format"_qs).toInt(), 1);
@@ -205,6 +209,13 @@ void TextCheckTest::briefDataRoundTrip()
     QCOMPARE(object.value(u"size"_qs).toInt(), 100);
     QCOMPARE(object.value(u"words"_qs).toArray().at(3).toObject(),
              (QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}}));
+    QCOMPARE(object.value(u"terms"_qs).toArray().at(0).toObject(),
+             (QJsonObject{{u"term"_qs, u"монтажная пена"_qs}, {u"pages"_qs, 8}, {u"headings"_qs, 3}, {u"per1000"_qs, 1.3},
+                          {u"recommended"_qs, 4}, {u"min"_qs, 2}, {u"max"_qs, 6}}));
+    QCOMPARE(object.value(u"terms"_qs).toArray().at(1).toObject().value(u"min"_qs), QJsonValue());
+    QCOMPARE(object.value(u"meta"_qs).toObject(),
+             (QJsonObject{{u"title"_qs, QJsonObject{{u"median"_qs, 55}, {u"words"_qs, QJsonArray{u"окно"_qs, u"пластиковый"_qs}}}},
+                          {u"description"_qs, QJsonObject{{u"median"_qs, QJsonValue()}, {u"words"_qs, QJsonArray()}}}}));
     const BriefData read = readBriefJson(json, u"x.json"_qs);
     QCOMPARE(read.title, brief.title);
     QCOMPARE(read.created, brief.created);
@@ -216,6 +227,37 @@ void TextCheckTest::briefDataRoundTrip()
     QCOMPARE(*read.words[0].recommended, 3);
     QCOMPARE(*read.words[0].pages, 5);
     QVERIFY(!read.words[3].recommended);
+    QCOMPARE(read.terms.size(), 2);
+    QCOMPARE(read.terms[0].term, u"монтажная пена"_qs);
+    QCOMPARE(read.terms[0].headings, 3);
+    QCOMPARE(read.terms[0].per1000, 1.3);
+    QCOMPARE(*read.terms[0].max, 6);
+    QVERIFY(!read.terms[1].min);
+    QCOMPARE(*read.pageTitles.median, 55);
+    QCOMPARE(read.pageTitles.words, brief.pageTitles.words);
+    QVERIFY(!read.pageDescriptions.median);
+}
+
+void TextCheckTest::phraseOfTheWordList_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("count");
+    QTest::newRow("in any form") << u"Монтажной пеной заделали шов; монтажная пена сохнет."_qs << 2;
+    QTest::newRow("punctuation does not part the words") << u"Монтажная, пена."_qs << 1;
+    QTest::newRow("the words apart, or in another order") << u"Пена монтажная; монтажный шов и пена."_qs << 0;
+}
+
+void TextCheckTest::phraseOfTheWordList()
+{
+    // A phrase of the word list is counted by its lemmas in a row, as a key in any form.
+    QFETCH(QString, written);
+    QFETCH(int, count);
+    BriefData brief;
+    brief.words = {{u"монтажная пена"_qs, 2, 4}};
+    TextChecker checker(*m_morphology);
+    const TextCheck check = checker.check(written, brief);
+    QCOMPARE(check.words.first().count, count);
+    QCOMPARE(*check.words.first().state, count >= 1 && count <= 3 ? CheckState::Ok : CheckState::Low);
 }
 
 void TextCheckTest::handWrittenBrief_data()
@@ -234,6 +276,16 @@ void TextCheckTest::handWrittenBrief_data()
     QTest::newRow("a fraction") << QByteArray("{\"size\": 2.5}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
     QTest::newRow("keys that are no strings")
         << QByteArray("{\"keys\": [1]}") << u"ТЗ x.json: поле «keys» должно быть списком строк"_qs;
+    QTest::newRow("terms that are no objects")
+        << QByteArray("{\"terms\": [\"окно\"]}") << u"ТЗ x.json: в «terms» каждый элемент — объект"_qs;
+    QTest::newRow("a term's count below 0")
+        << QByteArray("{\"terms\": [{\"term\": \"окно\", \"per1000\": -1}]}")
+        << u"ТЗ x.json: поле «per1000» должно быть числом не меньше 0"_qs;
+    QTest::newRow("meta that is no object")
+        << QByteArray("{\"meta\": [1]}") << u"ТЗ x.json: поле «meta» должно быть объектом"_qs;
+    QTest::newRow("words of the titles that are no strings")
+        << QByteArray("{\"meta\": {\"title\": {\"words\": [1]}}}")
+        << u"ТЗ x.json: поле «meta.title.words» должно быть списком строк"_qs;
 }
 
 void TextCheckTest::handWrittenBrief()

@@ -121,7 +121,8 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
         pause();
         m_sentRequests = true;
         const QueryBrief brief =
-            makeQueryBrief(query, batchQuery.keys, inputs, lemmatiser, [this](const QString &stage) { showStage(stage); });
+            makeQueryBrief(query, batchQuery.keys, m_options.terms, inputs, lemmatiser,
+                           [this](const QString &stage) { showStage(stage); });
         writeTextFile(path, brief.lines, brief.encoding);
         writeFileBytes(briefDataPath(query), briefJson(brief.data));
         *detail = QStringLiteral("готово: ") + shown;

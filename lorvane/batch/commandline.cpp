@@ -6,6 +6,7 @@
 #include "console.h"
 #include "error.h"
 #include "settings/folders.h"
+#include "text/wholenumber.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -111,6 +112,9 @@ int runCommandLine(int argc, char *argv[])
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Переделать ТЗ, которые уже есть."));
     const QCommandLineOption pause(QStringLiteral("pause"), QStringLiteral("Ждать между запросами SECONDS секунд."),
                                    QStringLiteral("SECONDS"));
+    const QCommandLineOption terms(QStringLiteral("terms"),
+                                   QStringLiteral("Добавить в слова ТЗ первые N слов конкурентов (0: не добавлять)."),
+                                   QStringLiteral("N"));
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Проверить текст (.txt, .docx, .odt) по ТЗ из --brief."),
                                    QStringLiteral("TEXT"));
@@ -126,7 +130,7 @@ int runCommandLine(int argc, char *argv[])
                                     QStringLiteral("N"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Куда записать CSV групп (clusters.csv; - : на экран)."),
                                  QStringLiteral("CSV"));
-    parser.addOptions({batch, force, pause, check, brief, json, cluster, method, shared, out});
+    parser.addOptions({batch, force, pause, terms, check, brief, json, cluster, method, shared, out});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -141,6 +145,11 @@ int runCommandLine(int argc, char *argv[])
     const std::optional<int> pauseMs = parser.isSet(pause) ? pauseMilliseconds(parser.value(pause)) : 0;
     if (!pauseMs)
         return usageError(QStringLiteral("--pause: нужно число секунд от 0 до 86400, а не «%1»").arg(parser.value(pause)));
+    if (parser.isSet(terms) && !parser.isSet(batch))
+        return usageError(QStringLiteral("--terms — для --batch FILE"));
+    const std::optional<int> termCount = parser.isSet(terms) ? parseWholeNumber(parser.value(terms)) : 0;
+    if (!termCount || *termCount < 0)
+        return usageError(QStringLiteral("--terms: нужно целое число от 0, а не «%1»").arg(parser.value(terms)));
     if (parser.isSet(cluster) || parser.isSet(method) || parser.isSet(shared) || parser.isSet(out)) {
         if (!parser.isSet(cluster) || parser.isSet(force))
             return usageError(QStringLiteral("--method, --shared и --out — для --cluster FILE"));
@@ -183,6 +192,7 @@ int runCommandLine(int argc, char *argv[])
     BatchOptions options;
     options.force = parser.isSet(force);
     options.pauseMs = *pauseMs;
+    options.terms = *termCount;
 
     QList<BatchQuery> queries;
     try {

@@ -3,6 +3,7 @@
 #include "brief/brief.h"
 #include "error.h"
 #include "query/analysis.h"
+#include "query/terms.h"
 #include "settings/folders.h"
 
 namespace {
@@ -44,7 +45,7 @@ BatchInputs readBatchInputs()
     return inputs;
 }
 
-QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BatchInputs &inputs,
+QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, int terms, const BatchInputs &inputs,
                           const LemmatiserFiles &lemmatiser, const StageReport &stage)
 {
     QueryInput input;
@@ -60,7 +61,10 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
     stage(QStringLiteral("ТЗ"));
     const SizeSummary sizes = sizeSummary(run.analysis);
     const QString textSize = sizes.pages > 0 ? QString::number(sizes.suggested) : QStringLiteral("1000");
-    const BriefContent content{.wordList = run.wordList,
+    QStringList wordList = run.wordList;
+    for (const Term &term : topTerms(run.analysis, run.wordList).mid(0, terms))
+        wordList << term.term;
+    const BriefContent content{.wordList = wordList,
                                .sources = run.urls,
                                .plan = planLines(run),
                                .textSize = textSize,
@@ -68,7 +72,8 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
                                .keyPhrases = keys,
                                .requirements = {},
                                .competitors = konkurentyLines(run.analysis),
-                               .occurrences = vhozhdeniyaLines(run.analysis, run.wordList, textSize)};
+                               .occurrences = vhozhdeniyaLines(run.analysis, wordList, textSize),
+                               .meta = metaLines(pagesLabels(run.analysis))};
     return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding, briefData(content, query, run.analysis),
             run.notes};
 }

@@ -40,6 +40,8 @@ struct QueryBrief {
 
 // Fails with the message of the stage that ended the query; a request's
 // failure names the host it went to, never the address (keys travel there).
-// `keys`: the key phrases of the brief ("[keys]").
-QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BatchInputs &inputs,
+// `keys`: the key phrases of the brief ("[keys]"); `terms`: how many of the
+// top pages' terms join the word list, the first ones (the brief's data
+// lists the rest).
+QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, int terms, const BatchInputs &inputs,
                           const LemmatiserFiles &lemmatiser, const StageReport &stage);

@@ -12,6 +12,7 @@
 #include "memolines.h"
 #include "programvalues.h"
 #include "query/analysis.h"
+#include "query/terms.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
@@ -242,7 +243,8 @@ BriefContent TForm2::briefContent(const QString &title) const
             .keyPhrases = main->keyPhrases(),
             .requirements = memoLines(ui->Memo3),
             .competitors = konkurentyLines(analysis),
-            .occurrences = vhozhdeniyaLines(analysis, main->wordList(), ui->ComboBox2->currentText())};
+            .occurrences = vhozhdeniyaLines(analysis, main->wordList(), ui->ComboBox2->currentText()),
+            .meta = metaLines(pagesLabels(analysis))};
 }
 
 BriefData TForm2::currentBrief() const

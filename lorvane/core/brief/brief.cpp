@@ -25,6 +25,7 @@ QStringList fillBrief(const QStringList &templ, const BriefContent &content)
         {QStringLiteral("[warning]"), content.requirements},
         {QStringLiteral("[konkurenty]"), content.competitors},
         {QStringLiteral("[vhozhdeniya]"), content.occurrences},
+        {QStringLiteral("[meta]"), content.meta},
     };
     QStringList text = templ;
     for (const auto &[marker, source] : markers)

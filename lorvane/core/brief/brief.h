@@ -21,10 +21,11 @@ struct BriefContent {
     QStringList requirements; // "[warning]"
     QStringList competitors;  // "[konkurenty]": the pages read by the competitor analysis
     QStringList occurrences;  // "[vhozhdeniya]": the words' recommended counts
+    QStringList meta;         // "[meta]": the title and description suggested by the pages'
 };
 
 // The template with every marker replaced, in the markers' order (the seven
-// of the brief, then the two of the competitor analysis), each on the text
+// of the brief, then the three of the competitor analysis), each on the text
 // the markers before it produced.
 QStringList fillBrief(const QStringList &templ, const BriefContent &content);
 

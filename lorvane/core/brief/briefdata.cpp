@@ -1,6 +1,7 @@
 #include "brief/briefdata.h"
 
 #include "error.h"
+#include "query/terms.h"
 #include "text/textfile.h"
 #include "text/wholenumber.h"
 
@@ -58,6 +59,17 @@ public:
         return qint64(number);
     }
 
+    // An array field; empty when it is left out or null.
+    QJsonArray array(const char *field) const
+    {
+        const QJsonValue value = m_object.value(QLatin1StringView(field));
+        if (value.isUndefined() || value.isNull())
+            return {};
+        if (!value.isArray())
+            fail(QStringLiteral("поле «%1» должно быть списком").arg(QLatin1StringView(field)));
+        return value.toArray();
+    }
+
     QStringList list(const char *field) const
     {
         const QJsonValue value = m_object.value(QLatin1StringView(field));
@@ -72,6 +84,55 @@ public:
             texts << item.toString();
         }
         return texts;
+    }
+
+    double decimal(const char *field, const QJsonObject &in) const
+    {
+        const QJsonValue value = in.value(QLatin1StringView(field));
+        if (value.isUndefined() || value.isNull())
+            return 0;
+        if (!value.isDouble() || value.toDouble() < 0)
+            fail(QStringLiteral("поле «%1» должно быть числом не меньше 0").arg(QLatin1StringView(field)));
+        return value.toDouble();
+    }
+
+    QList<BriefTerm> terms() const
+    {
+        QList<BriefTerm> terms;
+        for (const QJsonValue &item : array("terms")) {
+            if (!item.isObject())
+                fail(QStringLiteral("в «terms» каждый элемент — объект {\"term\", \"pages\", ...}"));
+            const QJsonObject term = item.toObject();
+            terms.append({text("term", term), int(std::min<qint64>(whole("pages", term).value_or(0), 1000000)),
+                          int(std::min<qint64>(whole("headings", term).value_or(0), 1000000)), decimal("per1000", term),
+                          whole("recommended", term), whole("min", term), whole("max", term)});
+        }
+        return terms;
+    }
+
+    BriefLabel label(const char *name) const
+    {
+        const QJsonValue meta = m_object.value(QStringLiteral("meta"));
+        if (meta.isUndefined() || meta.isNull())
+            return {};
+        if (!meta.isObject())
+            fail(QStringLiteral("поле «meta» должно быть объектом"));
+        const QJsonValue value = meta.toObject().value(QLatin1StringView(name));
+        if (value.isUndefined() || value.isNull())
+            return {};
+        if (!value.isObject())
+            fail(QStringLiteral("поле «meta.%1» должно быть объектом {\"median\", \"words\"}").arg(QLatin1StringView(name)));
+        const QJsonObject label = value.toObject();
+        QStringList words;
+        const QJsonValue list = label.value(QStringLiteral("words"));
+        if (!list.isUndefined() && !list.isNull() && !list.isArray())
+            fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)));
+        for (const QJsonValue &word : list.toArray()) {
+            if (!word.isString())
+                fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)));
+            words << word.toString();
+        }
+        return {whole("median", label), words};
     }
 
     QList<BriefWord> words() const
@@ -140,6 +201,24 @@ BriefData briefData(const BriefContent &content, const QString &query, const Com
         }
         brief.words << entry;
     }
+    for (const Term &term : topTerms(analysis, content.wordList)) {
+        BriefTerm entry{term.term, term.pages, term.inHeadings, term.per1000, std::nullopt, std::nullopt, std::nullopt};
+        if (size) {
+            entry.recommended = term.recommended(*size);
+            if (*entry.recommended >= 1) {
+                const CountRange range = countRange(*entry.recommended);
+                entry.min = range.min;
+                entry.max = range.max;
+            }
+        }
+        brief.terms << entry;
+    }
+    const PagesLabels labels = pagesLabels(analysis);
+    const auto label = [](const LabelSummary &summary) {
+        return BriefLabel{summary.pages > 0 ? std::optional<qint64>(summary.median) : std::nullopt, summary.words};
+    };
+    brief.pageTitles = label(labels.title);
+    brief.pageDescriptions = label(labels.description);
     return brief;
 }
 
@@ -151,6 +230,20 @@ QByteArray briefJson(const BriefData &brief)
                                  {QStringLiteral("recommended"), numberOrNull(word.recommended)},
                                  {QStringLiteral("pages"), numberOrNull(word.pages)}});
     }
+    QJsonArray terms;
+    for (const BriefTerm &term : brief.terms) {
+        terms.append(QJsonObject{{QStringLiteral("term"), term.term},
+                                 {QStringLiteral("pages"), term.pages},
+                                 {QStringLiteral("headings"), term.headings},
+                                 {QStringLiteral("per1000"), std::round(term.per1000 * 10) / 10},
+                                 {QStringLiteral("recommended"), numberOrNull(term.recommended)},
+                                 {QStringLiteral("min"), numberOrNull(term.min)},
+                                 {QStringLiteral("max"), numberOrNull(term.max)}});
+    }
+    const auto label = [](const BriefLabel &label) {
+        return QJsonObject{{QStringLiteral("median"), numberOrNull(label.median)},
+                           {QStringLiteral("words"), strings(label.words)}};
+    };
     const QJsonObject object{
         {QStringLiteral("format"), 1},
         {QStringLiteral("program"), brief.program},
@@ -163,6 +256,9 @@ QByteArray briefJson(const BriefData &brief)
         {QStringLiteral("requirements"), strings(brief.requirements)},
         {QStringLiteral("sources"), strings(brief.sources)},
         {QStringLiteral("words"), words},
+        {QStringLiteral("terms"), terms},
+        {QStringLiteral("meta"), QJsonObject{{QStringLiteral("title"), label(brief.pageTitles)},
+                                             {QStringLiteral("description"), label(brief.pageDescriptions)}}},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -191,6 +287,9 @@ BriefData readBriefJson(const QByteArray &bytes, const QString &path)
     brief.requirements = reader.list("requirements");
     brief.sources = reader.list("sources");
     brief.words = reader.words();
+    brief.terms = reader.terms();
+    brief.pageTitles = reader.label("title");
+    brief.pageDescriptions = reader.label("description");
     return brief;
 }
 

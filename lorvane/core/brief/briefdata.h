@@ -15,12 +15,31 @@
 //   format 1; program "Lorvane 1.0"; created (ISO 8601, UTC); query; title;
 //   size (whole number or null); plan, keys, requirements, sources (arrays
 //   of strings); words: {"word", "recommended", "pages"} per line of the
-//   word list, the last two whole numbers or null when no analysis ran.
+//   word list, the last two whole numbers or null when no analysis ran;
+//   terms: {"term", "pages", "headings", "per1000", "recommended", "min",
+//   "max"} per term of the top pages, ranked (the last three null without a
+//   size); meta: {"title": {"median", "words"}, "description": {"median",
+//   "words"}}, a median null when no page had one.
 
 struct BriefWord {
     QString word;
     std::optional<qint64> recommended; // occurrences for the text size
     std::optional<int> pages;          // pages of the top results it occurs on
+};
+
+// A term of the top pages the word list lacks (see topTerms()).
+struct BriefTerm {
+    QString term;
+    int pages = 0;
+    int headings = 0;
+    double per1000 = 0;
+    std::optional<qint64> recommended, min, max; // for the text size; min and max when recommended ≥ 1
+};
+
+// What the pages' titles, or descriptions, are like.
+struct BriefLabel {
+    std::optional<qint64> median; // length in characters
+    QStringList words;            // lemmas in at least half of them
 };
 
 struct BriefData {
@@ -34,6 +53,9 @@ struct BriefData {
     QStringList requirements;
     QStringList sources;
     QList<BriefWord> words;
+    QList<BriefTerm> terms;
+    BriefLabel pageTitles;       // "meta": what the pages' titles are like
+    BriefLabel pageDescriptions; // and their descriptions
 };
 
 // The program's name and version, as the brief data names its maker.
