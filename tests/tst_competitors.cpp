@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void analysisAfterDownload();
     void switchedOffReadsNoPage();
     void hostilePagesEndWithinLimits();
+    void termsAndLabelsOfThePages();
 
 private:
     // Serves the pages (path -> page) as the search's results, with the built-in headings harvest.
@@ -112,7 +114,7 @@ void CompetitorsTest::analysisAfterDownload()
     QCOMPARE(static_cast<QLineSeries *>(series[1])->at(0).y(), 12.0);
     QCOMPARE(series[2]->name(), u"предлагаемый размер: 500"_qs);
     saveScreenshot(competitorsWindow(), u"competitors"_qs);
-    QCOMPARE(clippedCaptions(competitorsWindow()), QStringList());
+    QCOMPARE(clippedCaptions(competitorsWindow()).join(u"; "_qs), QString());
 
     // A click on a heading sorts the pages; the page without text sorts as none.
     QTest::mouseClick(pages->horizontalHeader()->viewport(), Qt::LeftButton, {},
@@ -138,7 +140,7 @@ void CompetitorsTest::analysisAfterDownload()
     QVERIFY2(csv.startsWith("\xEF\xBB\xBF" + u"адрес;знаков без пробелов;слов;h2;h3\r\n"_qs.toUtf8()), csv.constData());
     QVERIFY(csv.contains((base + u"/p/menu;нет текста;0;0;0\r\n"_qs).toUtf8()));
     QVERIFY(csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142,9;71\r\n"_qs.toUtf8()));
-    QVERIFY2(csv.endsWith(u"цена;1 из 3;0,0;0\r\n'=HYPERLINK(1);0 из 3;0,0;0\r\n"_qs.toUtf8()), csv.constData());
+    QVERIFY2(csv.contains(u"цена;1 из 3;0,0;0\r\n'=HYPERLINK(1);0 из 3;0,0;0\r\n\r\n"_qs.toUtf8()), csv.constData());
 
     // Both markers in the brief, after the seven.
     writeBytes(f.dirs.work(u"tz.txt"_qs), "\xEF\xBB\xBF" + u"[koliz]\r\n[konkurenty][vhozhdeniya]"_qs.toUtf8());
@@ -192,6 +194,91 @@ void CompetitorsTest::hostilePagesEndWithinLimits()
     QCOMPARE(analysis.pages[0].characters, 13); // Глубоко Начало: what stands before the nesting gives out
     QCOMPARE(analysis.pages[1].characters, 0);
     QCOMPARE(headingsUi().Memo1->toPlainText(), f.server.base() + u"/deep\nГлубоко\n"_qs + f.server.base() + u"/script\n"_qs);
+}
+
+void CompetitorsTest::termsAndLabelsOfThePages()
+{
+    DownloadFixture f;
+    // "монтажная пена" on all three pages (its words never apart), "стеклопакет" and
+    // "фурнитура" on two (the latter in their headings), "дешево" a stop word.
+    serve(f, {{"/a", {u"<title>Окна ПВХ в Москве</title><meta name='description' content='Окна от завода'>"
+                      "<h1>Окна</h1><h2>Фурнитура</h2><p>Стеклопакет и монтажная пена. Дешево.</p>"_qs.toUtf8(),
+                      "text/html; charset=utf-8"}},
+              {"/b", {u"<title>Пластиковые окна ПВХ</title><h2>Фурнитура окон</h2><p>Стеклопакет, монтажная пена.</p>"_qs
+                          .toUtf8(),
+                      "text/html; charset=utf-8"}},
+              {"/c", {u"<p>Монтажной пеной.</p>"_qs.toUtf8(), "text/html; charset=utf-8"}}});
+    settingsUi().CheckBox3->setChecked(true);
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
+    mainUi().Memo2->setPlainText(u"окно\nцена"_qs);
+    headingsUi().ComboBox2->setEditText(u"3000"_qs);
+    QTest::mouseClick(headingsUi().Button8, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(competitorsWindow()));
+    control<QTabWidget>(competitorsWindow(), "wordTabs")->setCurrentIndex(1);
+
+    // Ranked by pages; "стеклопакет" and "фурнитура", as specific, alphabetically.
+    QTableWidget *terms = table("termsTable");
+    QCOMPARE(terms->rowCount(), 3);
+    QCOMPARE(row(terms, 0).first(), u"монтажная пена"_qs);
+    QCOMPARE(row(terms, 0).mid(1, 2), (QStringList{u"3 из 3"_qs, u"0"_qs}));
+    QCOMPARE(row(terms, 1).first(), u"стеклопакет"_qs);
+    QCOMPARE(row(terms, 2), (QStringList{u"фурнитура"_qs, u"2 из 3"_qs, u"2"_qs, row(terms, 2)[3], row(terms, 2)[4]}));
+    QVERIFY(!table("termsTable")->item(0, 0)->checkState());
+    QPushButton *add = control<QPushButton>(competitorsWindow(), "addTermsButton");
+    QVERIFY(!add->isEnabled());
+    saveScreenshot(competitorsWindow(), u"competitors-terms"_qs);
+    QCOMPARE(clippedCaptions(competitorsWindow()).join(u"; "_qs), QString());
+    control<QTabWidget>(competitorsWindow(), "wordTabs")->setCurrentIndex(2);
+    QCOMPARE(clippedCaptions(competitorsWindow()).join(u"; "_qs), QString());
+    control<QTabWidget>(competitorsWindow(), "wordTabs")->setCurrentIndex(1);
+
+    // "Добавить в слова": the checked term joins the word list, and leaves the suggestions.
+    terms->item(2, 0)->setCheckState(Qt::Checked);
+    QVERIFY(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(mainUi().Memo2->toPlainText(), u"окно\nцена\nфурнитура\n"_qs);
+    QCOMPARE(terms->rowCount(), 2);
+    QVERIFY(!add->isEnabled());
+    QTableWidget *words = table("wordsTable");
+    QCOMPARE(row(words, 0).mid(0, 2), (QStringList{u"фурнитура"_qs, u"2 из 3"_qs}));
+    // A click on a heading sorts: by pages, fewest first.
+    QTest::mouseClick(terms->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(terms->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    QCOMPARE(terms->item(0, 0)->text(), u"стеклопакет"_qs);
+
+    // The pages' labels: the h1 as the page has it, the medians and the common words.
+    QTableWidget *labels = table("metaTable");
+    QCOMPARE(labels->rowCount(), 3);
+    QCOMPARE(row(labels, 0).mid(1), (QStringList{u"Окна ПВХ в Москве"_qs, u"Окна от завода"_qs, u"Окна"_qs}));
+    QCOMPARE(row(labels, 2).mid(1), (QStringList{QString(), QString(), QString()}));
+    QCOMPARE(control<QLabel>(competitorsWindow(), "metaSummary")->text(),
+             u"Title: медиана длины 19 знаков (есть у 2 из 3 страниц), слова хотя бы в половине: окно, пвх, москва, "
+             "пластиковый\nDescription: медиана длины 14 знаков (есть у 1 из 3 страниц), слова хотя бы в половине: "
+             "окно, завод"_qs);
+
+    // "Сохранить CSV" writes the new tables too.
+    Dialogs::setNextFileName(f.dirs.work(u"analysis.csv"_qs));
+    QTest::mouseClick(control<QPushButton>(competitorsWindow(), "saveCsvButton"), Qt::LeftButton);
+    const QByteArray csv = readBytes(f.dirs.work(u"analysis.csv"_qs));
+    QVERIFY2(csv.contains(u"\r\n\r\nслово или фраза;страниц;в заголовках;на 1000 знаков;рекомендуется\r\n"_qs.toUtf8()),
+             csv.constData());
+    QVERIFY2(csv.contains((u"\r\nадрес;title;description;h1\r\n"_qs + f.server.base()
+                           + u"/a;Окна ПВХ в Москве;Окна от завода;Окна\r\n"_qs).toUtf8()),
+             csv.constData());
+    QVERIFY(csv.endsWith(u"Description: медиана длины 14 знаков (есть у 1 из 3 страниц), слова хотя бы в половине: "
+                         "окно, завод\r\n"_qs.toUtf8()));
+
+    // "[meta]" in the brief: the title and description suggested, each a line (its
+    // replacement ends its lines, so an empty line follows, as after every marker).
+    writeBytes(f.dirs.work(u"tz.txt"_qs), "\xEF\xBB\xBF" + u"[meta]"_qs.toUtf8());
+    QDir(f.dirs.program()).mkdir(u"tz"_qs);
+    settingsUi().CheckBox2->setChecked(false);
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
+    QCOMPARE(readBytes(f.dirs.program(u"tz/пластиковые окна.txt"_qs)),
+             "\xEF\xBB\xBF" + u"Title: от 16 до 22 знаков (медиана у конкурентов 19), слова: окно, пвх, москва, "
+                                 "пластиковый\r\nDescription: от 11 до 17 знаков (медиана у конкурентов 14), слова: "
+                                 "окно, завод\r\n\r\n"_qs.toUtf8());
 }
 
 QTEST_MAIN(CompetitorsTest)

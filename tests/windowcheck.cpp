@@ -43,6 +43,8 @@ QStringList clippedCaptions(const QWidget *window)
     for (const QWidget *widget : window->findChildren<QWidget *>()) {
         if (widget->window() != window)
             continue; // another window it owns
+        if (!widget->isVisibleTo(window))
+            continue; // on a tab not shown, laid out when it is
         QString text;
         if (auto *label = qobject_cast<const QLabel *>(widget))
             text = label->text();

@@ -20,7 +20,8 @@ T *control(const QWidget *window, const char *name)
 // The captions of a window that do not fit their controls: every label,
 // check box, radio button and push button whose text is wider than the
 // space the style gives it (a label that wraps its words: more lines than
-// its height holds). One entry each: "<name>: <text> (<needed> > <room>)".
+// its height holds). Controls hidden (on a tab not shown) are not measured.
+// One entry each: "<name>: <text> (<needed> > <room>)".
 QStringList clippedCaptions(const QWidget *window);
 
 // Saves a picture of the window as <name>.png in the folder named by

@@ -4,9 +4,12 @@
 #include "command.h"
 #include "dialogs.h"
 #include "forms.h"
+#include "longcommand.h"
+#include "query/terms.h"
 #include "settings/folders.h"
 #include "text/csv.h"
 #include "text/textfile.h"
+#include "text/textlist.h"
 #include "text/wholenumber.h"
 #include "windowlook.h"
 
@@ -38,20 +41,49 @@ QTableWidgetItem *numberItem(qint64 value)
     return item;
 }
 
-// A page's size: "нет текста" for a page without a main text, sorted as 0.
-class SizeItem : public QTableWidgetItem {
+// A cell that shows a text and sorts by a number: "нет текста" as 0, "8 из 10" as 8.
+class SortedItem : public QTableWidgetItem {
 public:
-    explicit SizeItem(qint64 characters)
+    SortedItem(const QString &text, double key)
     {
-        setData(Qt::UserRole, characters);
-        setText(characters > 0 ? QString::number(characters) : QStringLiteral("нет текста"));
+        setData(Qt::UserRole, key);
+        setText(text);
         setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     bool operator<(const QTableWidgetItem &other) const override
     {
-        return data(Qt::UserRole).toLongLong() < other.data(Qt::UserRole).toLongLong();
+        return data(Qt::UserRole).toDouble() < other.data(Qt::UserRole).toDouble();
     }
 };
+
+// A page's size: "нет текста" for a page without a main text.
+QTableWidgetItem *sizeItem(qint64 characters)
+{
+    return new SortedItem(characters > 0 ? QString::number(characters) : QStringLiteral("нет текста"), double(characters));
+}
+
+// A page's label, whole in its tool tip: a title may run to thousands of characters.
+QTableWidgetItem *labelItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setToolTip(text);
+    return item;
+}
+
+// What the pages' titles, or descriptions, are like, in a line.
+QString labelLine(const QString &name, const LabelSummary &summary, qsizetype pages)
+{
+    if (summary.pages == 0)
+        return QStringLiteral("%1: нет ни у одной страницы").arg(name);
+    QString line = QStringLiteral("%1: медиана длины %2 знаков (есть у %3 из %4 страниц)")
+                       .arg(name)
+                       .arg(summary.median)
+                       .arg(summary.pages)
+                       .arg(pages);
+    if (!summary.words.isEmpty())
+        line += QStringLiteral(", слова хотя бы в половине: ") + summary.words.join(QStringLiteral(", "));
+    return line;
+}
 
 } // namespace
 
@@ -76,7 +108,7 @@ CompetitorsWindow::CompetitorsWindow(QWidget *owner)
 {
     ui->setupUi(this);
     setWindowFont(this, 14);
-    for (QTableWidget *table : {ui->pagesTable, ui->wordsTable}) {
+    for (QTableWidget *table : {ui->pagesTable, ui->wordsTable, ui->termsTable, ui->metaTable}) {
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         table->verticalHeader()->hide();
         connectEventCommand(table, QEvent::KeyPress, [this, table](QEvent *event) {
@@ -88,6 +120,17 @@ CompetitorsWindow::CompetitorsWindow(QWidget *owner)
     }
     ui->pagesTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->wordsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ui->termsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The labels elide; the address and the h1 keep a width of their own.
+    QHeaderView *labels = ui->metaTable->horizontalHeader();
+    labels->setSectionResizeMode(QHeaderView::Interactive);
+    labels->setSectionResizeMode(1, QHeaderView::Stretch);
+    labels->setSectionResizeMode(2, QHeaderView::Stretch);
+    labels->resizeSection(0, 200);
+    labels->resizeSection(3, 150);
+    connect(ui->termsTable, &QTableWidget::itemChanged, this,
+            [this] { ui->addTermsButton->setEnabled(!checkedTerms().isEmpty()); });
+    connectCommand(ui->addTermsButton, &QPushButton::clicked, this, &CompetitorsWindow::addTerms);
     connectCommand(ui->takeSizeButton, &QPushButton::clicked, this, &CompetitorsWindow::takeSize);
     connectCommand(ui->saveCsvButton, &QPushButton::clicked, this, &CompetitorsWindow::saveCsv);
     showPages();
@@ -115,7 +158,7 @@ void CompetitorsWindow::showPages()
     for (int row = 0; row < table->rowCount(); ++row) {
         const PageFigures &page = m_analysis.pages[row];
         table->setItem(row, 0, textItem(page.url));
-        table->setItem(row, 1, new SizeItem(page.characters));
+        table->setItem(row, 1, sizeItem(page.characters));
         table->setItem(row, 2, numberItem(page.words));
         table->setItem(row, 3, numberItem(page.h2));
         table->setItem(row, 4, numberItem(page.h3));
@@ -145,7 +188,26 @@ void CompetitorsWindow::showPages()
         ui->takeSizeButton->show();
         showSizesChart(summary);
     }
+    showLabels();
     refresh();
+}
+
+void CompetitorsWindow::showLabels()
+{
+    QTableWidget *table = ui->metaTable;
+    table->setRowCount(int(m_analysis.pages.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const PageFigures &page = m_analysis.pages[row];
+        table->setItem(row, 0, labelItem(page.url));
+        table->setItem(row, 1, labelItem(page.title));
+        table->setItem(row, 2, labelItem(page.description));
+        table->setItem(row, 3, labelItem(page.h1));
+    }
+    const PagesLabels labels = pagesLabels(m_analysis);
+    const qsizetype pages = m_analysis.pages.size();
+    ui->metaSummary->setText(pages == 0 ? QString()
+                                        : labelLine(QStringLiteral("Title"), labels.title, pages) + u'\n'
+                                              + labelLine(QStringLiteral("Description"), labels.description, pages));
 }
 
 void CompetitorsWindow::refresh()
@@ -153,7 +215,13 @@ void CompetitorsWindow::refresh()
     const QString sizeText = forms().form2 ? forms().form2->textSize() : QString();
     const qint64 size = strToIntDef(sizeText, 0);
     const QStringList words = forms().form1 && !m_analysis.pages.isEmpty() ? forms().form1->wordList() : QStringList();
-    const QList<WordUse> uses = wordUse(m_analysis, words, size);
+    showWordUse(words, size);
+    showTerms(words, size);
+}
+
+void CompetitorsWindow::showWordUse(const QStringList &wordList, qint64 size)
+{
+    const QList<WordUse> uses = wordUse(m_analysis, wordList, size);
     const int pages = pagesWithText(m_analysis);
     QTableWidget *table = ui->wordsTable;
     table->setRowCount(int(uses.size()));
@@ -165,6 +233,59 @@ void CompetitorsWindow::refresh()
         table->item(row, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, 3, numberItem(use.recommended(size)));
     }
+}
+
+void CompetitorsWindow::showTerms(const QStringList &wordList, qint64 size)
+{
+    const QStringList checked = checkedTerms(); // a check stays while its term is suggested
+    const QList<Term> terms = topTerms(m_analysis, wordList);
+    const int pages = pagesWithText(m_analysis);
+    QTableWidget *table = ui->termsTable;
+    const QSignalBlocker quiet(table);
+    table->setSortingEnabled(false);
+    table->setRowCount(int(terms.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const Term &term = terms[row];
+        auto *name = textItem(term.term);
+        name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
+        name->setCheckState(checked.contains(term.term) ? Qt::Checked : Qt::Unchecked);
+        table->setItem(row, 0, name);
+        table->setItem(row, 1, new SortedItem(QStringLiteral("%1 из %2").arg(term.pages).arg(pages), term.pages));
+        table->setItem(row, 2, numberItem(term.inHeadings));
+        table->setItem(row, 3, new SortedItem(russianDecimal(term.per1000), term.per1000));
+        const qint64 recommended = term.recommended(size);
+        const CountRange range = countRange(recommended);
+        table->setItem(row, 4, new SortedItem(recommended >= 1 ? QStringLiteral("%1 (%2–%3)").arg(recommended).arg(range.min).arg(range.max)
+                                                               : QString::number(recommended),
+                                              double(recommended)));
+    }
+    table->setSortingEnabled(true);
+    ui->addTermsButton->setEnabled(!checkedTerms().isEmpty());
+}
+
+QStringList CompetitorsWindow::checkedTerms() const
+{
+    QStringList terms;
+    for (int row = 0; row < ui->termsTable->rowCount(); ++row) {
+        const QTableWidgetItem *item = ui->termsTable->item(row, 0);
+        if (item && item->checkState() == Qt::Checked)
+            terms << item->text();
+    }
+    return terms;
+}
+
+void CompetitorsWindow::addTerms()
+{
+    if (LongCommand::running())
+        return; // a running command is about to write the word list
+    QStringList list = forms().form1->wordList();
+    const TextList present = TextList::sortedUnique(list);
+    for (const QString &term : checkedTerms()) {
+        if (!present.contains(term))
+            list << term;
+    }
+    forms().form1->setWordList(list);
+    refresh();
 }
 
 void CompetitorsWindow::showSizesChart(const SizeSummary &summary)
@@ -245,5 +366,9 @@ void CompetitorsWindow::saveCsv()
     for (const QString &failure : m_analysis.failures)
         lines << csvCell(QStringLiteral("не прочитана: ") + failure);
     lines << QString() << csvLines(ui->wordsTable);
+    lines << QString() << csvLines(ui->termsTable);
+    lines << QString() << csvLines(ui->metaTable);
+    for (const QString &line : ui->metaSummary->text().split(u'\n', Qt::SkipEmptyParts))
+        lines << csvCell(line);
     writeTextFile(*path, lines, TextEncoding::Utf8Bom);
 }

@@ -11,8 +11,9 @@ class CompetitorsWindow;
 }
 class QTableWidget;
 
-// "Анализ конкурентов": the sizes of the pages of the top results and their
-// use of the word list's words, from the last "Скачать".
+// "Анализ конкурентов": the sizes of the pages of the top results, their use
+// of the word list's words, the words and phrases they use that the list
+// lacks, and their titles and descriptions, from the last "Скачать".
 class CompetitorsWindow : public QWidget, public CompetitorsWindowFace {
     Q_OBJECT
 public:
@@ -31,6 +32,13 @@ protected:
 private:
     void showPages();
     void showSizesChart(const SizeSummary &summary);
+    void showLabels();
+    void showWordUse(const QStringList &wordList, qint64 size);
+    void showTerms(const QStringList &wordList, qint64 size);
+    // The terms checked in the terms table, in its order.
+    QStringList checkedTerms() const;
+    // "Добавить в слова": the checked terms join the word list.
+    void addTerms();
     void takeSize();
     void saveCsv();
     // The selected rows of a table, a line each, cells separated by tabs.

@@ -1,8 +1,8 @@
 // Walks through the steps of the user's guide with the real windows, against
 // the test suite's local services (search, result pages), and saves a
 // picture of each window in its state: main.png, services.png, settings.png,
-// headings.png, competitors.png, textcheck.png, import.png, clusters.png,
-// help.png. Run on a display (scripts/screenshots starts one under Xvfb):
+// headings.png, competitors.png, terms.png, meta.png, textcheck.png,
+// import.png, clusters.png, help.png. Run on a display (scripts/screenshots starts one under Xvfb):
 //   guide_screenshots OUTPUT_FOLDER
 #include "clusterswindow.h"
 #include "createforms.h"
@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -56,9 +58,30 @@ QString article(int paragraphs, int seed)
     return html;
 }
 
+// Each page's title and description, as shops and blogs write them.
+const QStringList titles{
+    u"Пластиковые окна в Москве — цены от производителя"_qs,
+    u"Как выбрать пластиковые окна: советы мастера"_qs,
+    u"Окна ПВХ под ключ с установкой недорого"_qs,
+    u"Пластиковые окна: профиль, стеклопакет, фурнитура"_qs,
+    u"Установка пластиковых окон по ГОСТ | ОкнаСити"_qs,
+    u"Пластиковые окна — купить с монтажом в рассрочку"_qs,
+    u"Какие пластиковые окна лучше: рейтинг профилей 2026"_qs,
+};
+const QStringList descriptions{
+    u"Пластиковые окна от производителя с гарантией 10 лет. Замер и монтаж бесплатно, цены на сайте."_qs,
+    u"Рассказываем, как выбрать пластиковые окна: профиль, стеклопакет, фурнитура и монтаж без ошибок."_qs,
+    u"Окна ПВХ с установкой под ключ: выезд замерщика в день заявки, монтаж за один день."_qs,
+    u"Из чего складывается цена пластиковых окон и на чём не стоит экономить при выборе."_qs,
+    u"Установка пластиковых окон по ГОСТ: утеплённые откосы, зимняя пена, гарантия на монтаж."_qs,
+    u"Пластиковые окна в рассрочку без переплат: профиль REHAU и VEKA, монтаж и отделка откосов."_qs,
+    u"Сравнили профили пластиковых окон: какой профиль лучше для квартиры и частного дома."_qs,
+};
+
 QByteArray page(int paragraphs, int seed)
 {
-    return (u"<html><head><title>Окна</title></head><body><header><nav><a href='/'>Главная</a> "
+    return (u"<html><head><title>"_qs + titles[seed] + u"</title><meta name='description' content='"_qs
+            + descriptions[seed] + u"'></head><body><header><nav><a href='/'>Главная</a> "
             "<a href='/okna'>Окна</a> <a href='/dveri'>Двери</a></nav></header><main><article><h1>Пластиковые окна</h1>"_qs
             + article(paragraphs, seed)
             + u"</article><div id='comments'><p>Отличная статья, спасибо! Мы как раз выбираем окна.</p></div></main>"
@@ -167,9 +190,18 @@ int main(int argc, char *argv[])
     headings.Memo3->setPlainText(u"Без воды и канцелярита; примеры цен для Москвы."_qs);
     save(headingsWindow(), "headings");
 
-    // The competitors, their sizes taken.
+    // The competitors, their words and labels, their sizes taken.
     QTest::mouseClick(headings.Button8, Qt::LeftButton);
     save(competitorsWindow(), "competitors");
+    auto *tabs = competitorsWindow()->findChild<QTabWidget *>(u"wordTabs"_qs);
+    tabs->setCurrentIndex(1);
+    auto *terms = competitorsWindow()->findChild<QTableWidget *>(u"termsTable"_qs);
+    for (int row = 0; row < std::min(3, terms->rowCount()); ++row)
+        terms->item(row, 0)->setCheckState(Qt::Checked);
+    save(competitorsWindow(), "terms");
+    tabs->setCurrentIndex(2);
+    save(competitorsWindow(), "meta");
+    tabs->setCurrentIndex(0);
     QTest::mouseClick(competitorsWindow()->findChild<QPushButton *>(u"takeSizeButton"_qs), Qt::LeftButton);
     competitorsWindow()->hide();
 
