@@ -59,26 +59,21 @@ public:
         return qint64(number);
     }
 
-    // An array field; empty when it is left out or null.
-    QJsonArray array(const char *field) const
+    // An array field; empty when it is left out or null. `what` names what it must be.
+    QJsonArray array(const char *field, const QString &what = QStringLiteral("списком")) const
     {
         const QJsonValue value = m_object.value(QLatin1StringView(field));
         if (value.isUndefined() || value.isNull())
             return {};
         if (!value.isArray())
-            fail(QStringLiteral("поле «%1» должно быть списком").arg(QLatin1StringView(field)));
+            fail(QStringLiteral("поле «%1» должно быть %2").arg(QLatin1StringView(field), what));
         return value.toArray();
     }
 
     QStringList list(const char *field) const
     {
-        const QJsonValue value = m_object.value(QLatin1StringView(field));
-        if (value.isUndefined() || value.isNull())
-            return {};
-        if (!value.isArray())
-            fail(QStringLiteral("поле «%1» должно быть списком строк").arg(QLatin1StringView(field)));
         QStringList texts;
-        for (const QJsonValue &item : value.toArray()) {
+        for (const QJsonValue &item : array(field, QStringLiteral("списком строк"))) {
             if (!item.isString())
                 fail(QStringLiteral("поле «%1» должно быть списком строк").arg(QLatin1StringView(field)));
             texts << item.toString();
@@ -137,13 +132,8 @@ public:
 
     QList<BriefWord> words() const
     {
-        const QJsonValue value = m_object.value(QStringLiteral("words"));
-        if (value.isUndefined() || value.isNull())
-            return {};
-        if (!value.isArray())
-            fail(QStringLiteral("поле «words» должно быть списком"));
         QList<BriefWord> words;
-        for (const QJsonValue &item : value.toArray()) {
+        for (const QJsonValue &item : array("words")) {
             if (item.isString()) { // a hand-written list of plain words
                 words.append({item.toString(), std::nullopt, std::nullopt});
                 continue;
