@@ -86,6 +86,14 @@ private Q_SLOTS:
     void figuresCountedByHand();
     void score_data();
     void score();
+    void scoreWithoutFloatingPointLoss_data();
+    void scoreWithoutFloatingPointLoss();
+    void exactIsAlwaysSomeForm();
+    void briefWordsReadAsLemmas_data();
+    void briefWordsReadAsLemmas();
+    void invisibleMarksBelongToTheirWord_data();
+    void invisibleMarksBelongToTheirWord();
+    void statesInRussian();
     void briefDataRoundTrip();
     void phraseOfTheWordList_data();
     void phraseOfTheWordList();
@@ -190,6 +198,107 @@ void TextCheckTest::score()
     const TextCheck check = checker.check(written, brief);
     QCOMPARE(check.score, score);
     QCOMPARE(check.withinBrief(), score == 100);
+}
+
+void TextCheckTest::scoreWithoutFloatingPointLoss_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<BriefData>("brief");
+    QTest::addColumn<int>("score");
+    BriefData size;
+    size.size = 28; // 25 to 31: 24 characters are 24/25 of the least
+    QTest::newRow("a size just short") << u"абвгдежзийклмнопрстуфхцч"_qs << size << 96;
+    BriefData keys;
+    keys.keys = u"окно дверь стол стул дом кот лес река гора мост сад луг поле море небо город улица книга ручка "
+                "лампа чашка ложка вилка тарелка полка"_qs.split(u' ');
+    QTest::newRow("23 keys of 25") << keys.keys.mid(0, 23).join(u". "_qs) << keys << 92;
+}
+
+void TextCheckTest::scoreWithoutFloatingPointLoss()
+{
+    QFETCH(QString, written);
+    QFETCH(BriefData, brief);
+    QFETCH(int, score);
+    TextChecker checker(*m_morphology);
+    QCOMPARE(checker.check(written, brief).score, score);
+}
+
+void TextCheckTest::exactIsAlwaysSomeForm()
+{
+    // "осел" alone reads as осесть; written with "ё" it is the animal. An exact occurrence is an occurrence.
+    BriefData brief;
+    brief.keys = {u"упрямый осел"_qs};
+    TextChecker checker(*m_morphology);
+    const TextCheck check = checker.check(u"Упрямый осёл стоял."_qs, brief);
+    QCOMPARE(check.keys.first().exact, 1);
+    QCOMPARE(check.keys.first().forms, 1);
+    QVERIFY(check.keys.first().ok());
+}
+
+void TextCheckTest::briefWordsReadAsLemmas_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a form") << u"окна"_qs << u"Окна и окна."_qs << 2;
+    QTest::newRow("a capital") << u"Окна"_qs << u"Окна и окна."_qs << 2;
+    QTest::newRow("a trailing space") << u"окно "_qs << u"Окна и окна."_qs << 2;
+    QTest::newRow("a lemma stays the lemma it is") << u"осел"_qs << u"Осёл и ослы."_qs << 2;
+    QTest::newRow("ё written as е") << u"елка"_qs << u"Ёлки и ёлка."_qs << 2;
+}
+
+void TextCheckTest::briefWordsReadAsLemmas()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, written);
+    QFETCH(int, count);
+    BriefData brief;
+    brief.words = {{word, {}, {}}};
+    TextChecker checker(*m_morphology);
+    QCOMPARE(checker.check(written, brief).words.first().count, count);
+    // The window colours what the table counts.
+    QCOMPARE(checker.listLemma(word), checker.lemmaOf(written.split(u' ').first().remove(u'.')));
+}
+
+void TextCheckTest::invisibleMarksBelongToTheirWord_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("a stress mark") << u"Город Тюме\u0301нь."_qs << 12 << 2 << u"город Тюмень"_qs;
+    QTest::newRow("soft hyphens") << u"пласти\u00ADковые ок\u00ADна"_qs << 15 << 2 << u"пластиковые окна"_qs;
+    QTest::newRow("zero-width space, joiners, word joiner")
+        << u"пласти\u200Bковые о\u200Cк\u200Dн\u2060а"_qs << 15 << 2 << u"пластиковые окна"_qs;
+    QTest::newRow("a non-breaking hyphen is a hyphen") << u"интернет\u2011магазин окон"_qs << 20 << 2
+                                                       << u"интернет-магазин окон"_qs;
+}
+
+void TextCheckTest::invisibleMarksBelongToTheirWord()
+{
+    QFETCH(QString, written);
+    QFETCH(int, characters);
+    QFETCH(int, words);
+    QFETCH(QString, key);
+    BriefData brief;
+    brief.keys = {key};
+    TextChecker checker(*m_morphology);
+    const TextCheck check = checker.check(written, brief);
+    QCOMPARE(check.size.characters, characters);
+    QCOMPARE(check.totalWords, words);
+    QCOMPARE(check.keys.first().exact, 1);
+    QCOMPARE(check.keys.first().forms, 1);
+}
+
+void TextCheckTest::statesInRussian()
+{
+    TextChecker checker(*m_morphology);
+    BriefData brief = handBrief();
+    brief.size = 115;
+    const QStringList lines = reportLines(checker.check(text, brief), u"x"_qs);
+    QVERIFY2(lines.contains(u"Объём: 115 знаков без пробелов, по ТЗ 115 (от 104 до 127) — в норме"_qs), qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.contains(u"  пластиковые окна — точно: 1, в любой форме: 2 — в норме"_qs));
+    QVERIFY(std::none_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.contains(u"ok"_qs); }));
 }
 
 void TextCheckTest::briefDataRoundTrip()
@@ -403,7 +512,7 @@ void TextCheckTest::commandLine()
     QCOMPARE(lines[2], u"Объём: 115 знаков без пробелов, по ТЗ 100 (от 90 до 110) — много"_qs);
     QVERIFY(lines.contains(u"  окно — 8, рекомендуется 3 (от 2 до 4) — много"_qs));
     QVERIFY(lines.contains(u"  цена — есть"_qs));
-    QVERIFY(lines.contains(u"  пластиковые окна — точно: 1, в любой форме: 2 — ok"_qs));
+    QVERIFY(lines.contains(u"  пластиковые окна — точно: 1, в любой форме: 2 — в норме"_qs));
     QVERIFY(lines.contains(u"  Монтаж окон — нет"_qs));
     QVERIFY(lines.contains(u"Вода: 21,7 %"_qs));
 
@@ -485,7 +594,7 @@ void TextCheckTest::window()
     QCOMPARE(words->item(0, 2)->text(), u"2–4"_qs);
     QCOMPARE(words->item(0, 4)->text(), u"много"_qs);
     QCOMPARE(words->item(2, 4)->text(), u"мало"_qs);
-    QCOMPARE(words->item(1, 4)->text(), u"ok"_qs);
+    QCOMPARE(words->item(1, 4)->text(), u"в норме"_qs);
     const auto colourAt = [&](int line, int column) {
         for (const QTextLayout::FormatRange &range : box->document()->findBlockByNumber(line).layout()->formats()) {
             if (range.start <= column && column < range.start + range.length)

@@ -25,16 +25,33 @@ QString headingKey(const QString &line)
     return key.trimmed();
 }
 
-// How often the sequence occurs in the text, not overlapping.
-int occurrences(const QStringList &text, const QStringList &sequence)
+// A text's words as written (lower case, "ё" as "е") and as lemmas.
+struct Words {
+    QStringList forms;
+    QStringList lemmas;
+};
+
+// How often the phrase occurs in the text, not overlapping: each word the
+// same form, or (`anyForm`) the same lemma or form. A word written alike is
+// the same word whatever its lemma: "осел" reads as осесть, "осёл" as осел.
+int occurrences(const Words &text, const Words &phrase, bool anyForm)
 {
-    if (sequence.isEmpty())
+    const qsizetype length = phrase.forms.size();
+    if (length == 0)
         return 0;
+    const auto matchesAt = [&](qsizetype at) {
+        for (qsizetype k = 0; k < length; ++k) {
+            const bool sameForm = text.forms[at + k] == phrase.forms[k];
+            if (!sameForm && !(anyForm && text.lemmas[at + k] == phrase.lemmas[k]))
+                return false;
+        }
+        return true;
+    };
     int count = 0;
-    for (qsizetype i = 0; i + sequence.size() <= text.size();) {
-        if (std::equal(sequence.cbegin(), sequence.cend(), text.cbegin() + i)) {
+    for (qsizetype i = 0; i + length <= text.forms.size();) {
+        if (matchesAt(i)) {
             ++count;
-            i += sequence.size();
+            i += length;
         } else {
             ++i;
         }
@@ -47,25 +64,105 @@ CheckState stateWithin(qint64 value, qint64 min, qint64 max)
     return value < min ? CheckState::Low : value > max ? CheckState::High : CheckState::Ok;
 }
 
+__extension__ using Int128 = __int128; // GCC's and Clang's; the score's fractions need its range
+
+// A fraction of whole numbers, exact while they fit 128 bits: the score must
+// not lose a point to binary rounding (24/25 of 30 is 28.8, not 28.799…).
+// Past that (hundreds of words far from their ranges) it is a long double.
+class Fraction {
+public:
+    Fraction(qint64 numerator = 0, qint64 denominator = 1) : m_numerator(numerator), m_denominator(denominator) {}
+
+    Fraction &operator+=(const Fraction &other)
+    {
+        Int128 left = 0, right = 0, denominator = 0;
+        if (m_exact && other.m_exact && !__builtin_mul_overflow(m_numerator, other.m_denominator, &left)
+            && !__builtin_mul_overflow(other.m_numerator, m_denominator, &right)
+            && !__builtin_mul_overflow(m_denominator, other.m_denominator, &denominator)
+            && !__builtin_add_overflow(left, right, &m_numerator)) {
+            m_denominator = denominator;
+            reduce();
+        } else {
+            m_approximate = value() + other.value();
+            m_exact = false;
+        }
+        return *this;
+    }
+    Fraction &operator*=(qint64 factor) { return scale(factor, 1); }
+    Fraction &operator/=(qint64 divisor) { return scale(1, divisor); }
+
+    // The largest whole number not above it.
+    qint64 floor() const
+    {
+        if (!m_exact)
+            return qint64(std::floor(m_approximate));
+        const Int128 quotient = m_numerator / m_denominator;
+        return qint64(m_numerator % m_denominator < 0 ? quotient - 1 : quotient);
+    }
+
+private:
+    long double value() const { return m_exact ? (long double)m_numerator / (long double)m_denominator : m_approximate; }
+
+    Fraction &scale(qint64 multiplier, qint64 divisor)
+    {
+        Int128 numerator = 0, denominator = 0;
+        if (m_exact && !__builtin_mul_overflow(m_numerator, Int128(multiplier), &numerator)
+            && !__builtin_mul_overflow(m_denominator, Int128(divisor), &denominator)) {
+            m_numerator = numerator;
+            m_denominator = denominator;
+            reduce();
+        } else {
+            m_approximate = value() * multiplier / divisor;
+            m_exact = false;
+        }
+        return *this;
+    }
+
+    void reduce()
+    {
+        Int128 a = m_numerator < 0 ? -m_numerator : m_numerator, b = m_denominator;
+        while (b != 0) {
+            const Int128 rest = a % b;
+            a = b;
+            b = rest;
+        }
+        if (a > 1) {
+            m_numerator /= a;
+            m_denominator /= a;
+        }
+    }
+
+    Int128 m_numerator;
+    Int128 m_denominator;
+    bool m_exact = true;
+    long double m_approximate = 0;
+};
+
 // How close a figure is to its range: 1 within it, less the further away.
-double closeness(qint64 value, qint64 min, qint64 max)
+Fraction closeness(qint64 value, qint64 min, qint64 max)
 {
     if (value < min)
-        return min > 0 ? double(value) / double(min) : 1;
+        return min > 0 ? Fraction(value, min) : Fraction(1);
     if (value > max)
-        return double(max) / double(value);
-    return 1;
+        return Fraction(max, value);
+    return Fraction(1);
 }
 
 int scoreOf(const TextCheck &check)
 {
-    double weighted = 0, weights = 0;
-    if (check.size.state) {
-        weighted += 30 * closeness(check.size.characters, *check.size.min, *check.size.max);
-        weights += 30;
-    }
-    double words = 0;
-    int recommended = 0;
+    if (check.withinBrief())
+        return 100;
+    Fraction weighted;
+    qint64 weights = 0;
+    const auto add = [&](Fraction part, qint64 weight) {
+        part *= weight;
+        weighted += part;
+        weights += weight;
+    };
+    if (check.size.state)
+        add(closeness(check.size.characters, *check.size.min, *check.size.max), 30);
+    Fraction words;
+    qint64 recommended = 0;
     for (const WordCheck &word : check.words) {
         if (word.state) {
             words += closeness(word.count, *word.min, *word.max);
@@ -73,17 +170,18 @@ int scoreOf(const TextCheck &check)
         }
     }
     if (recommended > 0) {
-        weighted += 50 * words / recommended;
-        weights += 50;
+        words /= recommended;
+        add(words, 50);
     }
     if (!check.keys.isEmpty()) {
         const auto ok = std::count_if(check.keys.cbegin(), check.keys.cend(), [](const KeyCheck &key) { return key.ok(); });
-        weighted += 20 * double(ok) / double(check.keys.size());
-        weights += 20;
+        add(Fraction(ok, check.keys.size()), 20);
     }
-    if (check.withinBrief())
-        return 100;
-    return std::min(99, int(std::floor(100 * weighted / weights)));
+    if (weights == 0)
+        return 0;
+    weighted *= 100;
+    weighted /= weights;
+    return int(std::min<qint64>(99, weighted.floor()));
 }
 
 } // namespace
@@ -111,7 +209,7 @@ QString stateCaption(CheckState state)
     case CheckState::Ok:
         break;
     }
-    return QStringLiteral("ok");
+    return QStringLiteral("в норме");
 }
 
 bool TextCheck::withinBrief() const
@@ -129,7 +227,7 @@ const TextChecker::Word &TextChecker::lookUp(const QString &word)
     if (found == m_words.constEnd()) {
         QByteArray tag;
         Word entry;
-        entry.lemma = firstLemma(m_morphology, word, &tag);
+        entry.lemma = firstLemma(m_morphology, plainWord(word), &tag);
         entry.function = !tag.isEmpty() && isFunctionWord(tag);
         entry.content = !entry.function && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); });
         found = m_words.insert(word, entry);
@@ -150,6 +248,14 @@ QStringList TextChecker::lemmasOf(const QStringList &words)
     return lemmas;
 }
 
+QString TextChecker::listLemma(const QString &word)
+{
+    auto found = m_listLemmas.constFind(word);
+    if (found == m_listLemmas.constEnd())
+        found = m_listLemmas.insert(word, ::listLemma(m_morphology, word));
+    return *found;
+}
+
 TextCheck TextChecker::check(const QString &text, const BriefData &brief)
 {
     TextCheck check;
@@ -163,15 +269,15 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
 
     // The text's words, their forms as written and their lemmas.
     const QStringList words = analyserWords(text);
-    QStringList forms, lemmas;
-    forms.reserve(words.size());
-    lemmas.reserve(words.size());
+    Words written;
+    written.forms.reserve(words.size());
+    written.lemmas.reserve(words.size());
     QHash<QString, int> lemmaCounts, contentCounts;
     int functionWords = 0;
     for (const QString &word : words) {
         const Word &known = lookUp(word);
-        forms << lemmaSpelling(word);
-        lemmas << known.lemma;
+        written.forms << lemmaSpelling(word);
+        written.lemmas << known.lemma;
         ++lemmaCounts[known.lemma];
         if (known.function)
             ++functionWords;
@@ -181,11 +287,18 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
     check.totalWords = int(words.size());
     check.water = words.isEmpty() ? 0 : 100.0 * functionWords / double(words.size());
 
-    // A word of the list is a lemma; a phrase counts as a key in any form does.
+    const auto asWords = [this](const QStringList &phrase) {
+        Words read;
+        for (const QString &word : phrase)
+            read.forms << lemmaSpelling(word);
+        read.lemmas = lemmasOf(phrase);
+        return read;
+    };
+    // A word of the list as the lemma it is; a phrase counts as a key in any form does.
     for (const BriefWord &briefWord : brief.words) {
         const QStringList phrase = analyserWords(briefWord.word);
-        const int count = phrase.size() > 1 ? occurrences(lemmas, lemmasOf(phrase))
-                                            : lemmaCounts.value(lemmaSpelling(briefWord.word));
+        const int count = phrase.size() > 1 ? occurrences(written, asWords(phrase), true)
+                                            : lemmaCounts.value(listLemma(briefWord.word));
         WordCheck word{briefWord.word, count, briefWord.recommended, {}, {}, {}};
         if (briefWord.recommended && *briefWord.recommended >= 1) {
             const CountRange range = countRange(*briefWord.recommended);
@@ -197,11 +310,8 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
     }
 
     for (const QString &key : brief.keys) {
-        const QStringList keyWords = analyserWords(key);
-        QStringList keyForms;
-        for (const QString &word : keyWords)
-            keyForms << lemmaSpelling(word);
-        check.keys << KeyCheck{key, occurrences(forms, keyForms), occurrences(lemmas, lemmasOf(keyWords))};
+        const Words keyWords = asWords(analyserWords(key));
+        check.keys << KeyCheck{key, occurrences(written, keyWords, false), occurrences(written, keyWords, true)};
     }
 
     QSet<QString> lines;
@@ -266,7 +376,7 @@ QStringList reportLines(const TextCheck &check, const QString &briefName)
                      .arg(key.key)
                      .arg(key.exact)
                      .arg(key.forms)
-                     .arg(key.ok() ? QStringLiteral("ok") : QStringLiteral("мало"));
+                     .arg(stateCaption(key.ok() ? CheckState::Ok : CheckState::Low));
     }
     if (!check.plan.isEmpty())
         lines << QStringLiteral("План:");

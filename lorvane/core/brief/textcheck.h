@@ -43,7 +43,7 @@ class Morphology;
 
 enum class CheckState { Ok, Low, High };
 QString stateName(CheckState state);     // "ok", "low", "high"
-QString stateCaption(CheckState state);  // "ok", "мало", "много"
+QString stateCaption(CheckState state);  // "в норме", "мало", "много"
 
 struct SizeCheck {
     qint64 characters = 0;
@@ -101,6 +101,8 @@ public:
     // A word's first lemma, the key the brief's words are matched by.
     QString lemmaOf(const QString &word);
     QStringList lemmasOf(const QStringList &words);
+    // A word of the brief's word list as a lemma (see listLemma()).
+    QString listLemma(const QString &word);
 
 private:
     struct Word {
@@ -112,6 +114,7 @@ private:
 
     const Morphology &m_morphology;
     QHash<QString, Word> m_words;
+    QHash<QString, QString> m_listLemmas;
 };
 
 // The figures as lines of Russian text: what the command line prints and

@@ -816,6 +816,18 @@ QString firstLemma(const Morphology &morphology, const QString &word, QByteArray
     return readings.isEmpty() ? lemmaSpelling(word) : readings.first().lemma;
 }
 
+QString listLemma(const Morphology &morphology, const QString &word)
+{
+    const QString plain = plainWord(word.trimmed());
+    const QString spelled = lemmaSpelling(plain);
+    const QList<Reading> readings = morphology.readings(plain);
+    for (const Reading &reading : readings) {
+        if (reading.lemma == spelled)
+            return spelled;
+    }
+    return readings.isEmpty() ? spelled : readings.first().lemma;
+}
+
 QByteArray readingKind(const QByteArray &tag)
 {
     QByteArray kind = partOfSpeech(tag);

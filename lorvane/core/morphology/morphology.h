@@ -37,6 +37,11 @@ class Morphology;
 // word itself in the lemmas' spelling when the dictionary has no analysis.
 // `tag`, when given, gets that reading's tag (empty without an analysis).
 QString firstLemma(const Morphology &morphology, const QString &word, QByteArray *tag = nullptr);
+// A word of a list a writer keeps (the word list, a brief's words) as a
+// lemma: the word itself when the dictionary has it as a lemma ("осел" stays
+// the animal, not a form of осесть), else its first lemma ("окна" окно);
+// trimmed, lower case, "ё" as "е", invisible marks left out.
+QString listLemma(const Morphology &morphology, const QString &word);
 
 // The class a reading's lemma belongs to, by its part of speech: NOUN, ADJ
 // (comparatives and short forms too), VERB (participles and verbal adverbs

@@ -59,7 +59,7 @@ PageFigures pageFigures(const QString &url, const PageText &text, const WordRead
     figures.h3 = text.h3;
     qsizetype previousEnd = 0;
     forEachAnalyserWord(text.mainText, [&](qsizetype start, qsizetype length) {
-        const QString word = text.mainText.mid(start, length);
+        const QString word = plainWord(QStringView(text.mainText).sliced(start, length));
         const WordReading reading = read(word);
         ++figures.lemmas[reading.lemma];
         const bool parted =
@@ -98,7 +98,9 @@ QSet<QString> wordsOfPage(const PageText &text)
 {
     QSet<QString> words;
     for (const QString *part : {&text.mainText, &text.title, &text.description})
-        forEachAnalyserWord(*part, [&](qsizetype start, qsizetype length) { words.insert(part->mid(start, length)); });
+        forEachAnalyserWord(*part, [&](qsizetype start, qsizetype length) {
+            words.insert(plainWord(QStringView(*part).sliced(start, length)));
+        });
     return words;
 }
 
@@ -158,7 +160,7 @@ QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line)
 {
     const QStringList words = analyserWords(line);
     if (words.size() <= 1)
-        return {lemmaSpelling(line)};
+        return {analysis.morphology ? listLemma(*analysis.morphology, line) : lemmaSpelling(line.trimmed())};
     QStringList lemmas;
     for (const QString &word : words)
         lemmas << (analysis.morphology ? firstLemma(*analysis.morphology, word) : lemmaSpelling(word));

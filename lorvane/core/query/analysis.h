@@ -75,8 +75,9 @@ PageFigures pageFigures(const QString &url, const PageText &text, const WordRead
 CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology,
                                 const QStringList &stopWords = {});
 
-// A line of the word list as lemmas: a single word as it is spelled (the
-// list holds lemmas), a phrase by the first lemmas of its words.
+// A line of the word list as lemmas: a single word as the lemma it is (see
+// listLemma(); without a dictionary, as it is spelled), a phrase by the
+// first lemmas of its words.
 QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line);
 // How often the lemmas stand in a row in the page's main text, not overlapping.
 int phraseCount(const PageFigures &page, const QStringList &lemmas);

@@ -63,11 +63,8 @@ public:
                 m_pages << &page;
         }
         m_minPages = std::max(2, int((m_pages.size() + 2) / 3));
-        for (const QString &line : wordList) {
+        for (const QString &line : wordList)
             m_listed.insert(lineLemmas(analysis, line).join(u' '));
-            if (analysis.morphology && analyserWords(line).size() == 1)
-                m_listed.insert(firstLemma(*analysis.morphology, line.trimmed()));
-        }
     }
 
     QList<Term> find()

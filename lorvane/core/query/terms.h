@@ -30,7 +30,7 @@ struct Term {
 // begin and end with a content word, matched by lemmas. A
 // candidate is kept when it stands on at least 2 pages and at least a third
 // of the pages with text, and is no line of the word list (read by
-// lineLemmas(); a single word by its first lemma too). Of a word or phrase
+// lineLemmas()). Of a word or phrase
 // and a longer candidate that holds it on the same pages as many times on
 // each, only the longer one is kept: "пена" that only ever stands in
 // "монтажная пена" is no term of its own. A phrase is left out when each of

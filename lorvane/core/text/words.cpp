@@ -4,7 +4,13 @@ namespace {
 
 bool isWordChar(QChar c)
 {
-    return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing;
+    return c.isLetterOrNumber() || isInvisibleMark(c);
+}
+
+// A hyphen, the non-breaking one and U+2010 among them, joins two runs of a word.
+bool isHyphen(QChar c)
+{
+    return c == u'-' || c == u'\u2010' || c == u'\u2011';
 }
 
 bool isDelimiter(QChar c)
@@ -44,7 +50,7 @@ void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype st
             continue;
         }
         const qsizetype start = i;
-        while (i < n && (isWordChar(text[i]) || (text[i] == u'-' && i + 1 < n && isWordChar(text[i + 1]))))
+        while (i < n && (isWordChar(text[i]) || (isHyphen(text[i]) && i + 1 < n && isWordChar(text[i + 1]))))
             ++i;
         word(start, i - start);
     }
@@ -53,8 +59,33 @@ void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype st
 QStringList analyserWords(const QString &text)
 {
     QStringList words;
-    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) { words << text.mid(start, length); });
+    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
+        words << plainWord(QStringView(text).sliced(start, length));
+    });
     return words;
+}
+
+bool isInvisibleMark(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF:
+        return true;
+    default:
+        return c.category() == QChar::Mark_NonSpacing;
+    }
+}
+
+QString plainWord(QStringView word)
+{
+    QString plain;
+    plain.reserve(word.size());
+    for (const QChar c : word) {
+        if (isHyphen(c))
+            plain += u'-';
+        else if (!isInvisibleMark(c))
+            plain += c;
+    }
+    return plain;
 }
 
 QStringList withoutStopEntries(const QStringList &lines, const QStringList &stopEntries)

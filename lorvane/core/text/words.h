@@ -15,10 +15,19 @@ void SplitWords(const QString &text, TextList &list);
 // The words of a text as the morphological analyser takes them: runs of
 // letters and digits, a hyphen between two such runs joining them
 // ("интернет-магазин" is one word). Punctuation, dashes, quotes and
-// ellipses are no words.
+// ellipses are no words. What a reader does not see inside a word belongs
+// to it (see plainWord()). The words come as plainWord() gives them.
 QStringList analyserWords(const QString &text);
-// The same words by where they stand: `word` hears each one's start and length.
+// The same words by where they stand in the text as written: `word` hears
+// each one's start and length.
 void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype start, qsizetype length)> &word);
+
+// Marks a reader does not see, which belong to the word they stand in: the
+// soft hyphen, zero-width spaces and joiners, the word joiner, a stray
+// byte-order mark and combining accents such as the stress mark.
+bool isInvisibleMark(QChar c);
+// A word as it reads: without invisible marks, a non-breaking hyphen as "-".
+QString plainWord(QStringView word);
 
 // The lines that are not stop entries: a line goes when it equals an entry
 // whole, ignoring case. Order of the kept lines stays.

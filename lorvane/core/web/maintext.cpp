@@ -1,5 +1,7 @@
 #include "web/maintext.h"
 
+#include "text/words.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <algorithm>
@@ -599,7 +601,7 @@ qint64 charactersWithoutSpaces(QStringView text)
         } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
             ++count;
-        } else if (!c.isSpace()) {
+        } else if (!c.isSpace() && !isInvisibleMark(c)) {
             ++count;
         }
     }
