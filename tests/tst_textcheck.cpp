@@ -75,6 +75,46 @@ const QByteArray odtBody = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
 
 const QStringList documentText{u"Как выбрать окна"_qs, u"Пластиковые окна\tслужат"_qs, u"долго"_qs};
 
+// What a reader does not see, as Word writes it: a text box twice (its picture
+// for old readers), a tracked move at its old place, a deletion, hidden text;
+// a non-breaking hyphen that is text.
+const QByteArray docxTracked =
+    u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>"
+    "<w:p><w:r><w:t>Интернет</w:t></w:r><w:r><w:noBreakHyphen/><w:t>магазин окон</w:t></w:r>"
+    "<w:r><w:rPr><w:vanish/></w:rPr><w:t>скрыто</w:t></w:r><w:r><w:t xml:space=\"preserve\"> работает</w:t></w:r></w:p>"
+    "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wps:txbx><w:txbxContent>"
+    "<w:p><w:r><w:t>В рамке</w:t></w:r></w:p></w:txbxContent></wps:txbx></w:drawing></mc:Choice>"
+    "<mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>В рамке</w:t></w:r></w:p>"
+    "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>"
+    "<w:p><w:moveFrom w:id=\"1\" w:author=\"Иван\"><w:r><w:t>Перенесено</w:t></w:r></w:moveFrom>"
+    "<w:r><w:t>Было</w:t></w:r><w:del w:id=\"2\"><w:r><w:delText> удалено</w:delText></w:r></w:del></w:p>"
+    "<w:p><w:moveTo w:id=\"3\" w:author=\"Иван\"><w:r><w:t>Перенесено</w:t></w:r></w:moveTo>"
+    "<w:r><w:t xml:space=\"preserve\"> стало</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>"
+    "</w:body></w:document>"_qs.toUtf8();
+
+// The same as LibreOffice writes it: tracked changes with their deleted text,
+// a comment with its author and date, a footnote, a frame's description.
+const QByteArray odtTracked =
+    u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\"><office:body><office:text>"
+    "<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><office:change-info>"
+    "<dc:creator>Иван</dc:creator><dc:date>2026-12-01T10:00:00</dc:date></office:change-info>"
+    "<text:p>Удалённый абзац</text:p></text:deletion></text:changed-region></text:tracked-changes>"
+    "<text:p>Окно<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+    "<text:note-body><text:p>Сноска о профиле</text:p></text:note-body></text:note> служит"
+    "<office:annotation><dc:creator>Мария</dc:creator><dc:date>2026-12-02T11:00:00</dc:date>"
+    "<text:p>Проверить цифры</text:p></office:annotation> долго<text:change text:change-id=\"c1\"/>.</text:p>"
+    "<text:p><draw:frame><svg:title>Схема</svg:title><svg:desc>Окно в разрезе</svg:desc><draw:text-box>"
+    "<text:p>В рамке</text:p></draw:text-box></draw:frame>Конец</text:p>"
+    "</office:text></office:body></office:document-content>"_qs.toUtf8();
+
 } // namespace
 
 Q_DECLARE_METATYPE(BriefData)
@@ -424,6 +464,12 @@ void TextCheckTest::documents_data()
         << u"text.docx"_qs << QByteArray("word/document.xml") << docxBody << (documentText + QStringList{u"Цены"_qs});
     QTest::newRow("odt: a heading, spans, a tab, spaces, a line break")
         << u"text.odt"_qs << QByteArray("content.xml") << odtBody << (documentText + QStringList{u"Цены  ниже"_qs});
+    QTest::newRow("docx: changes accepted, a text box once, hidden text out, a non-breaking hyphen")
+        << u"tracked.docx"_qs << QByteArray("word/document.xml") << docxTracked
+        << QStringList{u"Интернет-магазин окон работает"_qs, u"В рамке"_qs, QString(), u"Было"_qs, u"Перенесено стало"_qs};
+    QTest::newRow("odt: changes accepted, comments and notes out, a frame's text once")
+        << u"tracked.odt"_qs << QByteArray("content.xml") << odtTracked
+        << QStringList{u"Окно служит долго."_qs, u"В рамке"_qs, u"Конец"_qs};
     QTest::newRow("txt in UTF-8 without a mark") << u"text.txt"_qs << QByteArray() << u"окна\nцены"_qs.toUtf8()
                                                   << QStringList{u"окна"_qs, u"цены"_qs};
     QTest::newRow("txt in Windows-1251") << u"text.txt"_qs << QByteArray() << cp1251(u"окна\r\nцены\r\n"_qs)

@@ -56,9 +56,22 @@ QByteArray zipPart(const QByteArray &archive, const char *name, const QString &p
     return bytes;
 }
 
-// The paragraphs of a document's XML: each element named `paragraphs` (in
-// `ns`) is a line; `text` elements give text, `tab`, `space` and `lineBreak`
-// what they stand for.
+const QString compatibilityNamespace = QStringLiteral("http://schemas.openxmlformats.org/markup-compatibility/2006");
+const QString odfOfficeNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString odfSvgNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0");
+
+// An element by its namespace and local name.
+struct Name {
+    QString ns;
+    QString local;
+};
+
+// The paragraphs of a document's XML as its program shows them, changes
+// accepted and comments hidden: each element named `paragraphs` (in `ns`)
+// is a line; `text` elements give text (none: any character in an element
+// of `ns` does), `tab`, `space`, `lineBreak` and `hyphen` what they stand
+// for; what `skipped` elements hold is not shown, nor a run (`run`) whose
+// properties (`runProperties`) hold `hidden`.
 struct Markup {
     QString ns;
     QStringList paragraphs; // local names
@@ -66,38 +79,72 @@ struct Markup {
     QString tab;
     QString lineBreak;
     QString space;          // with a count attribute "c" (OpenDocument's text:s)
+    QString hyphen;         // a non-breaking hyphen
+    QList<Name> skipped;
+    QString run, runProperties, hidden;
 };
+
+bool isOneOf(const QXmlStreamReader &reader, const QList<Name> &names)
+{
+    return std::any_of(names.cbegin(), names.cend(), [&](const Name &name) {
+        return reader.namespaceUri() == name.ns && reader.name() == name.local;
+    });
+}
 
 QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QString &path)
 {
     QXmlStreamReader reader(xml);
     QStringList lines;
     QList<QString> open; // the paragraphs being read, innermost last
+    QList<QString> elements; // the local names of the open elements of `ns`, the rest as ""
     int inText = 0;
+    int skipping = 0;        // the depth within a skipped element; 0: none
+    bool hiddenRun = false;
     while (!reader.atEnd()) {
         reader.readNext();
         const bool ours = reader.namespaceUri() == markup.ns;
-        if (reader.isStartElement() && ours) {
+        if (reader.isStartElement()) {
+            elements << (ours ? reader.name().toString() : QString());
+            if (skipping > 0 || isOneOf(reader, markup.skipped)) {
+                ++skipping;
+                continue;
+            }
+            if (!ours)
+                continue;
             const QStringView name = reader.name();
             if (markup.paragraphs.contains(name.toString()))
                 open.append(QString());
             else if (name == markup.text)
                 ++inText;
+            else if (name == markup.hidden && elements.size() >= 3 && elements[elements.size() - 2] == markup.runProperties
+                     && elements[elements.size() - 3] == markup.run)
+                hiddenRun = true;
             else if (!open.isEmpty() && name == markup.tab)
                 open.last() += u'\t';
+            else if (!open.isEmpty() && name == markup.hyphen)
+                open.last() += u'-';
             else if (!open.isEmpty() && name == markup.space)
                 open.last() += QString(std::clamp(reader.attributes().value(markup.ns, QStringLiteral("c")).toInt(), 1, 1000), u' ');
             else if (!open.isEmpty() && name == markup.lineBreak) {
                 lines << open.last();
                 open.last().clear();
             }
-        } else if (reader.isEndElement() && ours) {
-            const QStringView name = reader.name();
-            if (markup.paragraphs.contains(name.toString()) && !open.isEmpty())
+        } else if (reader.isEndElement()) {
+            const QString name = elements.isEmpty() ? QString() : elements.takeLast();
+            if (skipping > 0) {
+                --skipping;
+                continue;
+            }
+            if (!ours)
+                continue;
+            if (markup.paragraphs.contains(name) && !open.isEmpty())
                 lines << open.takeLast();
             else if (name == markup.text && inText > 0)
                 --inText;
-        } else if (reader.isCharacters() && !open.isEmpty() && (inText > 0 || markup.text.isEmpty())) {
+            else if (name == markup.run)
+                hiddenRun = false;
+        } else if (reader.isCharacters() && skipping == 0 && !hiddenRun && !open.isEmpty()
+                   && (markup.text.isEmpty() ? !elements.isEmpty() && !elements.last().isEmpty() : inText > 0)) {
             open.last() += reader.text();
         }
     }
@@ -112,14 +159,45 @@ QStringList documentLines(const QByteArray &bytes, const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"docx") {
-        const Markup markup{wordNamespace, {QStringLiteral("p")}, QStringLiteral("t"), QStringLiteral("tab"),
-                            QStringLiteral("br"), QString()};
+        // A text box comes twice, once for old readers (mc:Fallback); a moved
+        // stretch stands at its old place too (w:moveFrom); deleted text is
+        // w:delText, field codes w:instrText, comments and notes other parts.
+        const Markup markup{.ns = wordNamespace,
+                            .paragraphs = {QStringLiteral("p")},
+                            .text = QStringLiteral("t"),
+                            .tab = QStringLiteral("tab"),
+                            .lineBreak = QStringLiteral("br"),
+                            .space = QString(),
+                            .hyphen = QStringLiteral("noBreakHyphen"),
+                            .skipped = {{compatibilityNamespace, QStringLiteral("Fallback")},
+                                        {wordNamespace, QStringLiteral("moveFrom")},
+                                        {wordNamespace, QStringLiteral("del")}},
+                            .run = QStringLiteral("r"),
+                            .runProperties = QStringLiteral("rPr"),
+                            .hidden = QStringLiteral("vanish")};
         return paragraphLines(zipPart(bytes, "word/document.xml", path, QStringLiteral("документ .docx")), markup, path);
     }
     if (suffix == u"odt") {
-        // OpenDocument keeps its text in the paragraphs themselves, spans and all.
-        const Markup markup{odfTextNamespace, {QStringLiteral("p"), QStringLiteral("h")}, QString(), QStringLiteral("tab"),
-                            QStringLiteral("line-break"), QStringLiteral("s")};
+        // OpenDocument keeps its text in the paragraphs themselves, spans and
+        // all; deleted text waits in text:tracked-changes, comments are
+        // office:annotation (with their author and date), a note's number
+        // and text stand where it is cited.
+        const Markup markup{.ns = odfTextNamespace,
+                            .paragraphs = {QStringLiteral("p"), QStringLiteral("h")},
+                            .text = QString(),
+                            .tab = QStringLiteral("tab"),
+                            .lineBreak = QStringLiteral("line-break"),
+                            .space = QStringLiteral("s"),
+                            .hyphen = QString(),
+                            .skipped = {{odfTextNamespace, QStringLiteral("tracked-changes")},
+                                        {odfTextNamespace, QStringLiteral("note")},
+                                        {odfTextNamespace, QStringLiteral("hidden-text")},
+                                        {odfOfficeNamespace, QStringLiteral("annotation")},
+                                        {odfSvgNamespace, QStringLiteral("title")},
+                                        {odfSvgNamespace, QStringLiteral("desc")}},
+                            .run = QString(),
+                            .runProperties = QString(),
+                            .hidden = QString()};
         return paragraphLines(zipPart(bytes, "content.xml", path, QStringLiteral("документ .odt")), markup, path);
     }
     if (bytes.startsWith("PK\x03\x04"))

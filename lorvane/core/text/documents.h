@@ -7,7 +7,10 @@
 // The text of a document a writer hands in, a paragraph a line:
 // - .txt: a byte-order mark decides; else valid UTF-8; else Windows-1251;
 // - .docx (Office Open XML) and .odt (OpenDocument): the paragraphs and
-//   headings of the body, read from the zip with the XML reader.
+//   headings of the body, read from the zip with the XML reader, as Word and
+//   LibreOffice show them with tracked changes accepted and comments hidden:
+//   a text box once, a moved stretch at its new place, no deleted or hidden
+//   text, no comment, footnote or endnote, a non-breaking hyphen as "-".
 // Fails with a clear message for a file that cannot be read, is damaged, or
 // is of another kind.
 QStringList readDocumentLines(const QString &path);
