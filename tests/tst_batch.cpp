@@ -244,7 +244,8 @@ void BatchTest::failingQueryAmongGoodOnes()
     QCOMPARE(run.out[3], u"Готово: 2, пропущено: 0, ошибок: 1"_qs);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.out.join(u'\n').contains(QString::fromLatin1(userKey)));
-    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"двери.json"_qs, u"двери.txt"_qs, u"окна.json"_qs, u"окна.txt"_qs}));
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"двери.json"_qs, u"двери.pages.json"_qs, u"двери.txt"_qs, u"окна.json"_qs,
+                          u"окна.pages.json"_qs, u"окна.txt"_qs}));
 }
 
 void BatchTest::namesThatCannotBeBriefsAreToldFirst()
@@ -394,7 +395,7 @@ void BatchTest::ctrlCKeepsBriefsWhole()
     QCOMPARE(splitLines(QString::fromUtf8(process.readAllStandardOutput())),
              (QStringList{u"[1/3] окна — готово: tz/окна.txt"_qs, u"[2/3] ждёт — прервано"_qs,
                           u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
-    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"окна.json"_qs, u"окна.txt"_qs}));
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"окна.json"_qs, u"окна.pages.json"_qs, u"окна.txt"_qs}));
 }
 
 void BatchTest::termsOfThePagesOnRequest()

@@ -241,6 +241,10 @@ void BriefTest::failures_data()
     QTest::newRow("title too long") << QString(126, u'я') << true << true
                                     << u"Cannot create file \"%P/tz/"_qs + QString(126, u'я')
                                            + u".txt\". File name too long: at most 255 bytes."_qs;
+    // 123 letters: its ".txt" and ".json" fit, its ".pages.json" (257 bytes) does not.
+    QTest::newRow("title too long for its pages") << QString(123, u'я') << true << true
+                                                  << u"Cannot create file \"%P/tz/"_qs + QString(123, u'я')
+                                                         + u".txt\". File name too long: at most 255 bytes."_qs;
 }
 
 void BriefTest::failures()

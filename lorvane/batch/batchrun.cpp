@@ -124,7 +124,7 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
             makeQueryBrief(query, batchQuery.keys, m_options.terms, inputs, lemmatiser,
                            [this](const QString &stage) { showStage(stage); });
         writeTextFile(path, brief.lines, brief.encoding);
-        writeFileBytes(briefDataPath(query), briefJson(brief.data));
+        writeBriefData(query, brief.data);
         *detail = QStringLiteral("готово: ") + shown;
         *notes = brief.notes;
         return Outcome::Done;

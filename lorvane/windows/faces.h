@@ -46,7 +46,7 @@ public:
     // The text size of the brief, as typed or chosen.
     virtual QString textSize() const = 0;
     virtual void setTextSize(const QString &size) = 0;
-    // The brief the windows hold now, as data (the text check's yardstick).
+    // The brief the windows hold now, as the text check measures by (see BriefDetail).
     virtual BriefData currentBrief() const = 0;
 };
 

@@ -251,7 +251,7 @@ BriefData TForm2::currentBrief() const
 {
     // The title as the brief would take it, without asking for one.
     const QString title = ui->Edit1->text().isEmpty() ? forms().form1->articleTitle() : ui->Edit1->text();
-    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis());
+    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis(), BriefDetail::ForTheCheck);
 }
 
 void TForm2::Button4Click()
@@ -265,8 +265,7 @@ void TForm2::Button4Click()
     main->setScratch(brief);
     writeTextFile(briefPath(title), brief, templ.encoding);
     // The same brief as data, for the text check and other programs.
-    writeFileBytes(briefDataPath(title),
-                   briefJson(briefData(content, ui->Edit1->text(), forms().competitors->analysis())));
+    writeBriefData(title, briefData(content, ui->Edit1->text(), forms().competitors->analysis()));
     if (forms().form5->openBriefFolder())
         Desktop::instance().openUrl(folders().programFile(QStringLiteral("tz")));
 }

@@ -35,9 +35,9 @@ constexpr qsizetype longestFileName = 255;
 // The brief's file: tz/<title>.txt in the program folder. A title that would
 // lead out of that folder ("/" in it, "." or "..") fails as the file system
 // refuses a name: "Cannot create file "…". Invalid argument"; a title whose
-// files (the longer is "<title>.json") would have a name longer than the file
-// system takes fails with "File name too long: at most 255 bytes", before
-// any work is done for it.
+// files (the longest is "<title>.pages.json") would have a name longer than
+// the file system takes fails with "File name too long: at most 255 bytes",
+// before any work is done for it.
 QString briefPath(const QString &title);
 
 // The stop-phrase file's text with a phrase appended on a line of its own,

@@ -6,9 +6,12 @@
 #include "text/wholenumber.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -160,7 +163,8 @@ QString programName()
     return QStringLiteral("Lorvane " LORVANE_VERSION);
 }
 
-BriefData briefData(const BriefContent &content, const QString &query, const CompetitorAnalysis &analysis)
+BriefData briefData(const BriefContent &content, const QString &query, const CompetitorAnalysis &analysis,
+                    BriefDetail detail)
 {
     BriefData brief;
     brief.program = programName();
@@ -191,6 +195,12 @@ BriefData briefData(const BriefContent &content, const QString &query, const Com
         }
         brief.words << entry;
     }
+    for (const PageFigures &page : analysis.pages) {
+        if (page.hasText())
+            brief.pages.append({page.url, page.shingles});
+    }
+    if (detail == BriefDetail::ForTheCheck)
+        return brief;
     for (const Term &term : topTerms(analysis, content.wordList)) {
         BriefTerm entry{term.term, term.pages, term.inHeadings, term.per1000, std::nullopt, std::nullopt, std::nullopt};
         if (size) {
@@ -283,9 +293,53 @@ BriefData readBriefJson(const QByteArray &bytes, const QString &path)
     return brief;
 }
 
+QByteArray pagesJson(const QList<BriefPage> &pages)
+{
+    QJsonArray array;
+    for (const BriefPage &page : pages) {
+        QByteArray shingles(page.shingles.size() * qsizetype(sizeof(quint64)), Qt::Uninitialized);
+        for (qsizetype i = 0; i < page.shingles.size(); ++i)
+            qToLittleEndian(page.shingles[i], shingles.data() + i * qsizetype(sizeof(quint64)));
+        array.append(QJsonObject{{QStringLiteral("url"), page.url},
+                                 {QStringLiteral("shingles"), QString::fromLatin1(shingles.toBase64())}});
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("format"), 1}, {QStringLiteral("pages"), array}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QList<BriefPage> readPagesJson(const QByteArray &bytes, const QString &path)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const auto fail = [&](const QString &what) {
+        throw Error(QStringLiteral("Страницы ТЗ %1: %2").arg(QDir::toNativeSeparators(path), what));
+    };
+    if (!document.isObject())
+        fail(QStringLiteral("не объект JSON"));
+    QList<BriefPage> pages;
+    for (const QJsonValue &value : document.object().value(QStringLiteral("pages")).toArray()) {
+        const QJsonObject page = value.toObject();
+        const QByteArray shingles = QByteArray::fromBase64(page.value(QStringLiteral("shingles")).toString().toLatin1());
+        if (!page.value(QStringLiteral("url")).isString() || shingles.size() % qsizetype(sizeof(quint64)) != 0)
+            fail(QStringLiteral("каждая страница — {\"url\", \"shingles\"}"));
+        BriefPage read{page.value(QStringLiteral("url")).toString(), {}};
+        read.shingles.reserve(shingles.size() / qsizetype(sizeof(quint64)));
+        for (qsizetype at = 0; at < shingles.size(); at += qsizetype(sizeof(quint64)))
+            read.shingles << qFromLittleEndian<quint64>(shingles.constData() + at);
+        // Looked up by halves: kept sorted whatever wrote the file.
+        std::sort(read.shingles.begin(), read.shingles.end());
+        pages << read;
+    }
+    return pages;
+}
+
 BriefData readBriefFile(const QString &path)
 {
-    return readBriefJson(readFileBytes(path), path);
+    BriefData brief = readBriefJson(readFileBytes(path), path);
+    const QString pagesPath = briefPagesPath(path);
+    if (QFileInfo::exists(pagesPath))
+        brief.pages = readPagesJson(readFileBytes(pagesPath), pagesPath);
+    return brief;
 }
 
 QString briefDataPath(const QString &title)
@@ -293,4 +347,19 @@ QString briefDataPath(const QString &title)
     QString path = briefPath(title);
     path.chop(4); // ".txt"
     return path + QStringLiteral(".json");
+}
+
+QString briefPagesPath(const QString &dataPath)
+{
+    QString path = dataPath;
+    if (path.endsWith(QStringLiteral(".json")))
+        path.chop(5);
+    return path + QStringLiteral(".pages.json");
+}
+
+void writeBriefData(const QString &title, const BriefData &brief)
+{
+    const QString path = briefDataPath(title);
+    writeFileBytes(path, briefJson(brief));
+    writeFileBytes(briefPagesPath(path), pagesJson(brief.pages));
 }

@@ -20,6 +20,10 @@
 //   "max"} per term of the top pages, ranked (the last three null without a
 //   size); meta: {"title": {"median", "words"}, "description": {"median",
 //   "words"}}, a median null when no page had one.
+// Beside it, tz/<title>.pages.json keeps the pages the brief was made from
+// as the uniqueness check needs them: {"format": 1, "pages": [{"url",
+// "shingles"}]}, the shingles each page's sorted word-shingle hashes as
+// 8-byte little-endian numbers in base64; no page when no analysis ran.
 
 struct BriefWord {
     QString word;
@@ -34,6 +38,12 @@ struct BriefTerm {
     int headings = 0;
     double per1000 = 0;
     std::optional<qint64> recommended, min, max; // for the text size; min and max when recommended ≥ 1
+};
+
+// A page the brief was made from: its address and word shingles (see shingleSet()).
+struct BriefPage {
+    QString url;
+    QList<quint64> shingles;
 };
 
 // What the pages' titles, or descriptions, are like.
@@ -56,20 +66,33 @@ struct BriefData {
     QList<BriefTerm> terms;
     BriefLabel pageTitles;       // "meta": what the pages' titles are like
     BriefLabel pageDescriptions; // and their descriptions
+    QList<BriefPage> pages;      // the pages with text, for the uniqueness check
 };
+
+// What a brief's data holds: all of it, or what the text check measures by
+// (the terms and the pages' labels left out; they take time to work out).
+enum class BriefDetail { Whole, ForTheCheck };
 
 // The program's name and version, as the brief data names its maker.
 QString programName();
 
 // The data of a brief made now from its content, the query it was made for
 // and the competitor analysis (recommended counts for the brief's size).
-BriefData briefData(const BriefContent &content, const QString &query, const CompetitorAnalysis &analysis);
+BriefData briefData(const BriefContent &content, const QString &query, const CompetitorAnalysis &analysis,
+                    BriefDetail detail = BriefDetail::Whole);
 
 QByteArray briefJson(const BriefData &brief);
+QByteArray pagesJson(const QList<BriefPage> &pages);
 // Reads the data of a brief, as this program writes it or by hand in that
 // format. Fails with a message naming the file and what is wrong.
 BriefData readBriefJson(const QByteArray &bytes, const QString &path);
+QList<BriefPage> readPagesJson(const QByteArray &bytes, const QString &path);
+// A brief's .json with its pages from the .pages.json beside it (none when there is no such file).
 BriefData readBriefFile(const QString &path);
 
 // tz/<title>.json in the program folder; the title is checked as briefPath() checks it.
 QString briefDataPath(const QString &title);
+// The .pages.json beside a brief's .json.
+QString briefPagesPath(const QString &dataPath);
+// Writes tz/<title>.json and tz/<title>.pages.json, each whole or not at all.
+void writeBriefData(const QString &title, const BriefData &brief);

@@ -803,11 +803,6 @@ QList<Reading> Morphology::readings(const QString &word) const
     return readings;
 }
 
-QString lemmaSpelling(const QString &word)
-{
-    return withoutYo(word.toLower());
-}
-
 QString firstLemma(const Morphology &morphology, const QString &word, QByteArray *tag)
 {
     const QList<Reading> readings = morphology.readings(word);

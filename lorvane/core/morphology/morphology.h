@@ -1,6 +1,7 @@
 #pragma once
 
 #include "morphology/dawg.h"
+#include "text/words.h"
 
 #include <QFile>
 #include <QHash>
@@ -28,9 +29,6 @@ struct Reading {
     QByteArray tag;
     bool guessed = false;
 };
-
-// A word spelled as lemmas are: lower case, "ё" written "е".
-QString lemmaSpelling(const QString &word);
 
 class Morphology;
 // A word's first lemma, the one texts are counted by: the likeliest, or the

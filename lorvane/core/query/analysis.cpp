@@ -3,6 +3,7 @@
 #include "morphology/morphology.h"
 #include "oncores.h"
 #include "settings/folders.h"
+#include "text/shingles.h"
 #include "text/textlist.h"
 #include "text/wholenumber.h"
 #include "text/words.h"
@@ -68,6 +69,11 @@ PageFigures pageFigures(const QString &url, const PageText &text, const WordRead
         previousEnd = start + length;
     });
     figures.words = figures.text.size();
+    QStringList written;
+    written.reserve(figures.text.size());
+    for (const PageWord &word : std::as_const(figures.text))
+        written << word.written;
+    figures.shingles = shingleSet(written);
     for (const QString &heading : text.mainHeadings) {
         QStringList lemmas;
         for (const QString &word : analyserWords(heading))

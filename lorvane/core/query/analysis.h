@@ -45,6 +45,7 @@ struct PageFigures {
     int h3 = 0;
     QHash<QString, int> lemmas; // each word's first lemma (lower case, "ё" as "е"): how many words have it
     QList<PageWord> text;       // the main text's words
+    QList<quint64> shingles;    // their word shingles (see shingleSet()), each once, sorted
     QList<QStringList> headingLemmas; // the main text's h2 and h3 headings, each as its words' first lemmas
     // The page's own title, meta description and first h1; the content
     // lemmas of the title and the description, each once.

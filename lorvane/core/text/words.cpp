@@ -65,6 +65,13 @@ QStringList analyserWords(const QString &text)
     return words;
 }
 
+QString lemmaSpelling(const QString &word)
+{
+    QString spelled = word.toLower();
+    spelled.replace(u'ё', u'е');
+    return spelled;
+}
+
 bool isInvisibleMark(QChar c)
 {
     switch (c.unicode()) {

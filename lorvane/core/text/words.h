@@ -22,6 +22,9 @@ QStringList analyserWords(const QString &text);
 // each one's start and length.
 void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype start, qsizetype length)> &word);
 
+// A word spelled as lemmas are: lower case, "ё" written "е".
+QString lemmaSpelling(const QString &word);
+
 // Marks a reader does not see, which belong to the word they stand in: the
 // soft hyphen, zero-width spaces and joiners, the word joiner, a stray
 // byte-order mark and combining accents such as the stress mark.
