@@ -145,7 +145,8 @@ void TermsTest::termsOfDesignedPages()
 void TermsTest::figuresOfATerm()
 {
     const CompetitorAnalysis analysis = analysePages(designedPages(), dictionary(), {u"купить"_qs});
-    const Term *term = find(topTerms(analysis, {}), u"стеклопакет"_qs);
+    const QList<Term> terms = topTerms(analysis, {});
+    const Term *term = find(terms, u"стеклопакет"_qs);
     QVERIFY(term);
     // Once on each of pages 1 to 5: the median of 1000 / characters over those pages.
     QList<double> densities;

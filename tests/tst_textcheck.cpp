@@ -1,6 +1,7 @@
 // "Проверка текста": the figures on a text counted by hand, the brief as
 // data, documents, the window and the command line.
 #include "brief/briefdata.h"
+#include "brief/checkreport.h"
 #include "brief/textcheck.h"
 #include "createforms.h"
 #include "dialogs.h"

@@ -1,6 +1,7 @@
 #include "checkcommand.h"
 
 #include "brief/briefdata.h"
+#include "brief/checkreport.h"
 #include "brief/textcheck.h"
 #include "console.h"
 #include "error.h"
@@ -16,7 +17,7 @@ int runCheck(const QString &textPath, const QString &briefPath, bool json, std::
         const QString text = readDocumentLines(textPath).join(u'\n');
         const BriefData brief = readBriefFile(briefPath);
         TextChecker checker(programMorphology());
-        check = checker.check(text, brief);
+        check = checker.check(text, brief, readStyleList());
     } catch (const Error &error) {
         return printError(error.message());
     }

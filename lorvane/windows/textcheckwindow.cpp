@@ -1,5 +1,6 @@
 #include "textcheckwindow.h"
 
+#include "brief/checkreport.h"
 #include "command.h"
 #include "dialogs.h"
 #include "error.h"
@@ -14,7 +15,9 @@
 #include "windowlook.h"
 
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,43 +27,64 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
-// Colours the words of the brief in the text by their state.
-class BriefHighlighter : public QSyntaxHighlighter {
+// Colours the stretches the check marks, each kind over the ones before it:
+// long paragraphs, long sentences, copied stretches, the brief's words by
+// their state; style entries are underlined on top.
+class MarkHighlighter : public QSyntaxHighlighter {
 public:
-    BriefHighlighter(QTextDocument *document, std::function<QString(const QString &)> lemmaOf)
-        : QSyntaxHighlighter(document), m_lemmaOf(std::move(lemmaOf))
-    {
-    }
+    explicit MarkHighlighter(QTextDocument *document) : QSyntaxHighlighter(document) {}
 
-    // The state of each word of the brief, by its lemma; rehighlights when it changed.
-    void setStates(const QHash<QString, CheckState> &states)
+    // Rehighlights when the marks changed.
+    void setMarks(const QList<TextMark> &marks)
     {
-        if (states == m_states)
+        if (marks.size() == m_marks.size()
+            && std::equal(marks.cbegin(), marks.cend(), m_marks.cbegin(), [](const TextMark &a, const TextMark &b) {
+                   return a.span == b.span && a.kind == b.kind && a.state == b.state;
+               }))
             return;
-        m_states = states;
+        m_marks = marks;
         rehighlight();
     }
+
+    const QList<TextMark> &marks() const { return m_marks; }
 
 protected:
     void highlightBlock(const QString &text) override
     {
-        if (m_states.isEmpty())
-            return;
-        forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
-            const auto state = m_states.constFind(m_lemmaOf(text.mid(start, length)));
-            if (state == m_states.constEnd())
-                return;
-            QTextCharFormat format;
-            format.setBackground(TextCheckWindow::stateColour(*state));
-            setFormat(int(start), int(length), format);
-        });
+        const qsizetype blockStart = currentBlock().position();
+        const qsizetype blockEnd = blockStart + text.size();
+        for (const TextMark &mark : std::as_const(m_marks)) {
+            const qsizetype start = std::max(mark.span.start, blockStart);
+            const qsizetype end = std::min(mark.span.end(), blockEnd);
+            if (start < end)
+                paint(mark, int(start - blockStart), int(end - start));
+        }
     }
 
 private:
-    std::function<QString(const QString &)> m_lemmaOf;
-    QHash<QString, CheckState> m_states;
+    void paint(const TextMark &mark, int start, int length)
+    {
+        if (mark.kind != MarkKind::Style) {
+            QTextCharFormat format;
+            format.setBackground(mark.state ? TextCheckWindow::stateColour(*mark.state)
+                                            : TextCheckWindow::markColour(mark.kind));
+            setFormat(start, length, format);
+            return;
+        }
+        // Over whatever colours the stretch already has.
+        for (int i = start; i < start + length; ++i) {
+            QTextCharFormat format = this->format(i);
+            format.setForeground(TextCheckWindow::markColour(MarkKind::Style));
+            format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+            format.setUnderlineColor(TextCheckWindow::markColour(MarkKind::Style));
+            setFormat(i, 1, format);
+        }
+    }
+
+    QList<TextMark> m_marks;
 };
 
 namespace {
@@ -104,10 +128,26 @@ void paintLabel(QLabel *label, std::optional<CheckState> state)
     label->setPalette(palette);
 }
 
-QLabel *legendLabel(const QString &text, CheckState state)
+QLabel *legendLabel(const QString &text, const QColor &colour)
 {
     auto *label = new QLabel(QStringLiteral(" %1 ").arg(text));
-    paintLabel(label, state);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// The legend of the style underline: its colour on the text, underlined.
+QLabel *styleLegendLabel(const QString &text)
+{
+    auto *label = new QLabel(QStringLiteral(" %1 ").arg(text));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, TextCheckWindow::markColour(MarkKind::Style));
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
     return label;
 }
 
@@ -124,6 +164,23 @@ QColor TextCheckWindow::stateColour(CheckState state)
         break;
     }
     return QColor(0xC8, 0xE6, 0xC9); // light green
+}
+
+QColor TextCheckWindow::markColour(MarkKind kind)
+{
+    switch (kind) {
+    case MarkKind::LongParagraph:
+        return QColor(0xFF, 0xF5, 0x9D); // light yellow
+    case MarkKind::LongSentence:
+        return QColor(0xBB, 0xDE, 0xFB); // light blue
+    case MarkKind::Copied:
+        return QColor(0xE1, 0xBE, 0xE7); // lilac
+    case MarkKind::Style:
+        return QColor(0xBF, 0x36, 0x0C); // deep orange, for text and underline
+    case MarkKind::Word:
+        break;
+    }
+    return stateColour(CheckState::Ok);
 }
 
 TextCheckWindow::TextCheckWindow(QWidget *owner) : QWidget(owner, Qt::Window)
@@ -154,9 +211,8 @@ TextCheckWindow::TextCheckWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     m_text->setPlaceholderText(QStringLiteral("Наберите или вставьте текст статьи, или откройте файл .txt, .docx, .odt"));
     m_text->setTabChangesFocus(true);
     setPixelFont(m_text, 15);
-    m_highlighter = new BriefHighlighter(m_text->document(), [this](const QString &word) {
-        return m_checker ? m_checker->lemmaOf(word) : word.toLower();
-    });
+    m_highlighter = new MarkHighlighter(m_text->document());
+    m_text->viewport()->installEventFilter(this);
 
     auto *splitter = new QSplitter;
     splitter->addWidget(m_text);
@@ -199,16 +255,28 @@ QWidget *TextCheckWindow::buildFigures()
     m_water->setObjectName(QStringLiteral("waterLabel"));
     m_nausea = new QLabel;
     m_nausea->setObjectName(QStringLiteral("nauseaLabel"));
-    for (QLabel *label : {m_size, m_water, m_nausea}) {
+    m_readability = new QLabel;
+    m_readability->setObjectName(QStringLiteral("readabilityLabel"));
+    m_uniqueness = new QLabel;
+    m_uniqueness->setObjectName(QStringLiteral("uniquenessLabel"));
+    m_spread = new QLabel;
+    m_spread->setObjectName(QStringLiteral("spreadLabel"));
+    for (QLabel *label : {m_size, m_water, m_nausea, m_readability, m_uniqueness, m_spread}) {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
-    auto *legend = new QHBoxLayout;
-    legend->addWidget(new QLabel(QStringLiteral("Цвета:")));
-    legend->addWidget(legendLabel(QStringLiteral("зелёный — в норме"), CheckState::Ok));
-    legend->addWidget(legendLabel(QStringLiteral("оранжевый — мало"), CheckState::Low));
-    legend->addWidget(legendLabel(QStringLiteral("красный — много"), CheckState::High));
-    legend->addStretch(1);
+    // The colours of the text, two rows: the brief's words, then the editor's marks.
+    auto *legend = new QGridLayout;
+    legend->addWidget(new QLabel(QStringLiteral("Слова ТЗ:")), 0, 0);
+    legend->addWidget(legendLabel(QStringLiteral("в норме"), stateColour(CheckState::Ok)), 0, 1);
+    legend->addWidget(legendLabel(QStringLiteral("мало"), stateColour(CheckState::Low)), 0, 2);
+    legend->addWidget(legendLabel(QStringLiteral("много"), stateColour(CheckState::High)), 0, 3);
+    legend->addWidget(new QLabel(QStringLiteral("Текст:")), 1, 0);
+    legend->addWidget(legendLabel(QStringLiteral("длинный абзац"), markColour(MarkKind::LongParagraph)), 1, 1);
+    legend->addWidget(legendLabel(QStringLiteral("длинное предложение"), markColour(MarkKind::LongSentence)), 1, 2);
+    legend->addWidget(legendLabel(QStringLiteral("как у конкурента"), markColour(MarkKind::Copied)), 1, 3);
+    legend->addWidget(styleLegendLabel(QStringLiteral("стиль")), 1, 4);
+    legend->setColumnStretch(5, 1);
 
     m_words = figuresTable({QStringLiteral("слово"), QStringLiteral("в тексте"), QStringLiteral("норма"),
                             QStringLiteral("рекомендуется"), QStringLiteral("")},
@@ -216,16 +284,19 @@ QWidget *TextCheckWindow::buildFigures()
     m_keys = figuresTable({QStringLiteral("ключевая фраза"), QStringLiteral("точно"), QStringLiteral("в любой форме")},
                           "keysTable");
     m_plan = figuresTable({QStringLiteral("строка плана"), QStringLiteral("в тексте")}, "planTable");
+    m_style = figuresTable({QStringLiteral("слово или оборот из stil.txt"), QStringLiteral("раз")}, "styleTable");
+    m_pages = figuresTable({QStringLiteral("страница конкурента"), QStringLiteral("совпадает")}, "pagesTable");
     auto *tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("figuresTabs"));
     tabs->addTab(m_words, QStringLiteral("Слова"));
     tabs->addTab(m_keys, QStringLiteral("Ключевые фразы"));
     tabs->addTab(m_plan, QStringLiteral("План"));
+    tabs->addTab(m_style, QStringLiteral("Стиль"));
+    tabs->addTab(m_pages, QStringLiteral("Конкуренты"));
 
     layout->addWidget(m_score);
-    layout->addWidget(m_size);
-    layout->addWidget(m_water);
-    layout->addWidget(m_nausea);
+    for (QLabel *label : {m_size, m_water, m_nausea, m_readability, m_uniqueness, m_spread})
+        layout->addWidget(label);
     layout->addLayout(legend);
     layout->addWidget(tabs, 1);
     return panel;
@@ -263,7 +334,7 @@ void TextCheckWindow::recheck()
             throw;
         }
     }
-    m_check = m_checker->check(memoText(m_text), brief());
+    m_check = m_checker->check(memoText(m_text), brief(), readStyleList());
     showCheck();
 }
 
@@ -289,8 +360,18 @@ void TextCheckWindow::showCheck()
                                top.isEmpty() ? QString() : QStringLiteral("; чаще всего: ") + top.join(QStringLiteral(", ")),
                                check.overused.isEmpty() ? QString()
                                                         : QStringLiteral("; больше 3 % слов: ") + check.overused.join(QStringLiteral(", "))));
+    m_readability->setText(readabilityLine(check.readability));
+    m_uniqueness->setText(uniquenessLines(check.uniqueness).first());
+    m_spread->setText(spreadLine(check.spread, check.readability.sentences)
+                          .value_or(QStringLiteral("Ключи по тексту: в ТЗ нет ключевых фраз")));
+    m_spread->setToolTip(QStringLiteral("Первое предложение с ключом и самый длинный отрезок предложений без ключей"));
+    showTables();
+    m_highlighter->setMarks(check.marks);
+}
 
-    QHash<QString, CheckState> states;
+void TextCheckWindow::showTables()
+{
+    const TextCheck &check = m_check;
     m_words->setRowCount(int(check.words.size()));
     for (int row = 0; row < m_words->rowCount(); ++row) {
         const WordCheck &word = check.words[row];
@@ -301,8 +382,6 @@ void TextCheckWindow::showCheck()
         m_words->setItem(row, 4, cell(word.state ? stateCaption(*word.state)
                                                  : word.count > 0 ? QStringLiteral("есть") : QStringLiteral("нет"),
                                       word.state));
-        if (word.state)
-            states.insert(m_checker->lemmaOf(word.word), *word.state);
     }
     m_keys->setRowCount(int(check.keys.size()));
     for (int row = 0; row < m_keys->rowCount(); ++row) {
@@ -319,7 +398,35 @@ void TextCheckWindow::showCheck()
         m_plan->setItem(row, 0, cell(line.line, state));
         m_plan->setItem(row, 1, cell(line.present ? QStringLiteral("есть") : QStringLiteral("нет"), state));
     }
-    m_highlighter->setStates(states);
+    const QList<StyleHit> style = check.style.value_or(QList<StyleHit>());
+    m_style->setRowCount(int(style.size()));
+    for (int row = 0; row < m_style->rowCount(); ++row) {
+        m_style->setItem(row, 0, cell(style[row].entry));
+        m_style->setItem(row, 1, cell(QString::number(style[row].count)));
+    }
+    const QList<PageShare> pages = check.uniqueness ? check.uniqueness->pages : QList<PageShare>();
+    m_pages->setRowCount(int(pages.size()));
+    for (int row = 0; row < m_pages->rowCount(); ++row) {
+        m_pages->setItem(row, 0, cell(pages[row].url));
+        m_pages->setItem(row, 1, cell(QStringLiteral("%1 %").arg(pages[row].percent)));
+    }
+}
+
+bool TextCheckWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_text->viewport() || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const qsizetype position = m_text->cursorForPosition(help->pos()).position();
+    for (const TextMark &mark : m_highlighter->marks()) {
+        if (mark.kind == MarkKind::Copied && position >= mark.span.start && position < mark.span.end()) {
+            QToolTip::showText(help->globalPos(), QStringLiteral("Как на странице:\n") + mark.note, m_text->viewport());
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void TextCheckWindow::openBrief()

@@ -12,7 +12,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTimer;
-class BriefHighlighter;
+class MarkHighlighter;
 
 // "Проверка текста": the text a writer types, pastes or opens, measured
 // against the brief the windows hold (or a brief's .json), live as it changes.
@@ -29,9 +29,12 @@ public:
 
     // The colours of the highlighting, readable on the default palette.
     static QColor stateColour(CheckState state);
+    static QColor markColour(MarkKind kind);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Tool tips over the text: the pages a copied stretch stands on.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildFigures();
@@ -43,6 +46,7 @@ private:
     BriefData brief() const;
     QString briefName() const;
     void showCheck();
+    void showTables();
 
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_briefLabel = nullptr;
@@ -50,12 +54,17 @@ private:
     QLabel *m_size = nullptr;
     QLabel *m_water = nullptr;
     QLabel *m_nausea = nullptr;
+    QLabel *m_readability = nullptr;
+    QLabel *m_uniqueness = nullptr;
+    QLabel *m_spread = nullptr;
     QTableWidget *m_words = nullptr;
     QTableWidget *m_keys = nullptr;
     QTableWidget *m_plan = nullptr;
+    QTableWidget *m_style = nullptr;
+    QTableWidget *m_pages = nullptr;
     QPushButton *m_windowsBrief = nullptr;
     QTimer *m_pause = nullptr;
-    BriefHighlighter *m_highlighter = nullptr;
+    MarkHighlighter *m_highlighter = nullptr;
     std::unique_ptr<TextChecker> m_checker;
     std::optional<BriefData> m_fileBrief; // a brief's .json opened instead of the windows' brief
     QString m_fileBriefPath;

@@ -1,12 +1,13 @@
 #include "brief/textcheck.h"
 
 #include "morphology/morphology.h"
+#include "settings/folders.h"
+#include "text/shingles.h"
+#include "text/textfile.h"
 #include "text/words.h"
 #include "web/maintext.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -25,21 +26,34 @@ QString headingKey(const QString &line)
     return key.trimmed();
 }
 
-// A text's words as written (lower case, "ё" as "е") and as lemmas.
+// Words as written (lower case, "ё" as "е", invisible marks aside) and as lemmas.
 struct Words {
     QStringList forms;
     QStringList lemmas;
 };
 
-// How often the phrase occurs in the text, not overlapping: each word the
-// same form, or (`anyForm`) the same lemma or form. A word written alike is
-// the same word whatever its lemma: "осел" reads as осесть, "осёл" as осел.
-int occurrences(const Words &text, const Words &phrase, bool anyForm)
+// The text's words, where they stand, and where each form and lemma does.
+struct TextWords : Words {
+    QList<TextSpan> spans;
+    QHash<QString, QList<qsizetype>> byForm, byLemma;
+};
+
+// Where the phrase begins in the text, not overlapping: each word the same
+// form, or (`anyForm`) the same lemma or form. A word written alike is the
+// same word whatever its lemma: "осел" reads as осесть, "осёл" as осел.
+QList<qsizetype> occurrences(const TextWords &text, const Words &phrase, bool anyForm)
 {
     const qsizetype length = phrase.forms.size();
     if (length == 0)
-        return 0;
+        return {};
+    QList<qsizetype> candidates = text.byForm.value(phrase.forms.first());
+    if (anyForm) {
+        candidates += text.byLemma.value(phrase.lemmas.first());
+        std::sort(candidates.begin(), candidates.end());
+    }
     const auto matchesAt = [&](qsizetype at) {
+        if (at + length > text.forms.size())
+            return false;
         for (qsizetype k = 0; k < length; ++k) {
             const bool sameForm = text.forms[at + k] == phrase.forms[k];
             if (!sameForm && !(anyForm && text.lemmas[at + k] == phrase.lemmas[k]))
@@ -47,16 +61,139 @@ int occurrences(const Words &text, const Words &phrase, bool anyForm)
         }
         return true;
     };
-    int count = 0;
-    for (qsizetype i = 0; i + length <= text.forms.size();) {
-        if (matchesAt(i)) {
-            ++count;
-            i += length;
-        } else {
-            ++i;
+    QList<qsizetype> found;
+    for (const qsizetype at : std::as_const(candidates)) {
+        if ((found.isEmpty() || at >= found.last() + length) && matchesAt(at))
+            found << at;
+    }
+    return found;
+}
+
+// The stretch of the text from the first word of an occurrence to its last.
+TextSpan spanOf(const TextWords &text, qsizetype first, qsizetype words)
+{
+    const TextSpan &last = text.spans[first + words - 1];
+    return {text.spans[first].start, last.end() - text.spans[first].start};
+}
+
+// Which sentence each word stands in (both in the order of the text).
+QList<int> sentenceOfWords(const TextWords &text, const QList<TextSpan> &sentences)
+{
+    QList<int> sentenceOf;
+    sentenceOf.reserve(text.spans.size());
+    int sentence = 0;
+    for (const TextSpan &word : text.spans) {
+        while (sentence + 1 < sentences.size() && sentences[sentence].end() <= word.start)
+            ++sentence;
+        sentenceOf << sentence;
+    }
+    return sentenceOf;
+}
+
+int syllables(const QString &word)
+{
+    static const QString vowels = QStringLiteral("аеёиоуыэюяАЕЁИОУЫЭЮЯ");
+    return int(std::count_if(word.cbegin(), word.cend(), [](QChar c) { return vowels.contains(c); }));
+}
+
+// Readability, and the long sentences and paragraphs marked.
+Readability readabilityOf(const QString &text, const TextWords &words, const QList<TextSpan> &sentences,
+                          const QList<int> &sentenceOf, QList<TextMark> &marks)
+{
+    Readability readability;
+    readability.sentences = int(sentences.size());
+    QList<int> wordsOfSentence(sentences.size(), 0);
+    int syllableCount = 0;
+    for (qsizetype i = 0; i < words.spans.size(); ++i) {
+        ++wordsOfSentence[sentenceOf[i]];
+        syllableCount += syllables(words.forms[i]);
+    }
+    const QList<TextSpan> paragraphs = paragraphsOf(text);
+    qsizetype word = 0;
+    for (const TextSpan &paragraph : paragraphs) {
+        int count = 0;
+        while (word < words.spans.size() && words.spans[word].start < paragraph.end()) {
+            count += words.spans[word].start >= paragraph.start ? 1 : 0;
+            ++word;
+        }
+        if (count > longParagraphWords) {
+            ++readability.longParagraphs;
+            marks.append({paragraph, MarkKind::LongParagraph, std::nullopt, QString()});
         }
     }
-    return count;
+    for (qsizetype s = 0; s < sentences.size(); ++s) {
+        if (wordsOfSentence[s] > longSentenceWords) {
+            ++readability.longSentences;
+            marks.append({sentences[s], MarkKind::LongSentence, std::nullopt, QString()});
+        }
+    }
+    if (!words.spans.isEmpty() && !sentences.isEmpty()) {
+        const double wordCount = double(words.spans.size());
+        readability.flesch = 206.835 - 1.3 * wordCount / double(sentences.size()) - 60.1 * syllableCount / wordCount;
+    }
+    return readability;
+}
+
+// How much of the text stands on the brief's pages, and where.
+Uniqueness uniquenessOf(const TextWords &words, const QList<BriefPage> &pages, QList<TextMark> &marks)
+{
+    const QList<quint64> shingles = shingleHashes(words.forms);
+    Uniqueness uniqueness;
+    uniqueness.shingles = int(shingles.size());
+    QList<quint64> pagesOf(shingles.size(), 0); // a bit for each page (the first 64) a shingle stands on
+    QList<bool> copied(shingles.size(), false);
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        int found = 0;
+        for (qsizetype i = 0; i < shingles.size(); ++i) {
+            if (std::binary_search(pages[p].shingles.cbegin(), pages[p].shingles.cend(), shingles[i])) {
+                ++found;
+                copied[i] = true;
+                pagesOf[i] |= p < 64 ? quint64(1) << p : 0;
+            }
+        }
+        const int percent = shingles.isEmpty() ? 0 : int((100 * qint64(found) + shingles.size() - 1) / shingles.size());
+        uniqueness.pages.append({pages[p].url, percent});
+    }
+    const qint64 unique = std::count(copied.cbegin(), copied.cend(), false);
+    uniqueness.percent = shingles.isEmpty() ? 100 : int(100 * unique / shingles.size());
+
+    // The copied stretches: the words of the shingles found, with the pages they stand on.
+    for (qsizetype i = 0; i < shingles.size();) {
+        if (!copied[i]) {
+            ++i;
+            continue;
+        }
+        quint64 onPages = 0;
+        qsizetype last = i;
+        for (; last < shingles.size() && copied[last]; ++last)
+            onPages |= pagesOf[last];
+        QStringList urls;
+        for (qsizetype p = 0; p < std::min<qsizetype>(pages.size(), 64); ++p) {
+            if (onPages & (quint64(1) << p))
+                urls << pages[p].url;
+        }
+        marks.append({spanOf(words, i, last - 1 - i + shingleWords), MarkKind::Copied, std::nullopt, urls.join(u'\n')});
+        i = last;
+    }
+    return uniqueness;
+}
+
+// Where the keys stand among the sentences.
+KeySpread spreadOf(const QList<qsizetype> &keyStarts, const QList<int> &sentenceOf, qsizetype sentences)
+{
+    QList<bool> withKey(sentences, false);
+    for (const qsizetype start : keyStarts)
+        withKey[sentenceOf[start]] = true;
+    KeySpread spread;
+    int run = 0;
+    for (qsizetype s = 0; s < sentences; ++s) {
+        if (withKey[s] && !spread.firstKeySentence)
+            spread.firstKeySentence = int(s + 1);
+        run = withKey[s] ? 0 : run + 1;
+        spread.longestGap = std::max(spread.longestGap, run);
+    }
+    spread.longestGapShare = sentences > 0 ? 100.0 * spread.longestGap / double(sentences) : 0;
+    return spread;
 }
 
 CheckState stateWithin(qint64 value, qint64 min, qint64 max)
@@ -256,7 +393,7 @@ QString TextChecker::listLemma(const QString &word)
     return *found;
 }
 
-TextCheck TextChecker::check(const QString &text, const BriefData &brief)
+TextCheck TextChecker::check(const QString &text, const BriefData &brief, const std::optional<QStringList> &style)
 {
     TextCheck check;
     check.size.characters = charactersWithoutSpaces(text);
@@ -267,25 +404,34 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
         check.size.state = stateWithin(check.size.characters, *check.size.min, *check.size.max);
     }
 
-    // The text's words, their forms as written and their lemmas.
-    const QStringList words = analyserWords(text);
-    Words written;
-    written.forms.reserve(words.size());
-    written.lemmas.reserve(words.size());
+    // The text's words: where they stand, their forms as written and their lemmas.
+    TextWords written;
     QHash<QString, int> lemmaCounts, contentCounts;
     int functionWords = 0;
-    for (const QString &word : words) {
+    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
+        const QString word = plainWord(QStringView(text).sliced(start, length));
         const Word &known = lookUp(word);
+        const qsizetype at = written.spans.size();
+        written.spans.append({start, length});
         written.forms << lemmaSpelling(word);
         written.lemmas << known.lemma;
+        written.byForm[written.forms.last()] << at;
+        written.byLemma[known.lemma] << at;
         ++lemmaCounts[known.lemma];
         if (known.function)
             ++functionWords;
         else if (known.content)
             ++contentCounts[known.lemma];
-    }
-    check.totalWords = int(words.size());
-    check.water = words.isEmpty() ? 0 : 100.0 * functionWords / double(words.size());
+    });
+    const qsizetype wordCount = written.spans.size();
+    check.totalWords = int(wordCount);
+    check.water = wordCount == 0 ? 0 : 100.0 * functionWords / double(wordCount);
+
+    const QList<TextSpan> sentences = sentencesOf(text);
+    const QList<int> sentenceOf = sentenceOfWords(written, sentences);
+    check.readability = readabilityOf(text, written, sentences, sentenceOf, check.marks);
+    if (!brief.pages.isEmpty())
+        check.uniqueness = uniquenessOf(written, brief.pages, check.marks);
 
     const auto asWords = [this](const QStringList &phrase) {
         Words read;
@@ -297,21 +443,49 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
     // A word of the list as the lemma it is; a phrase counts as a key in any form does.
     for (const BriefWord &briefWord : brief.words) {
         const QStringList phrase = analyserWords(briefWord.word);
-        const int count = phrase.size() > 1 ? occurrences(written, asWords(phrase), true)
-                                            : lemmaCounts.value(listLemma(briefWord.word));
-        WordCheck word{briefWord.word, count, briefWord.recommended, {}, {}, {}};
+        QList<TextSpan> found;
+        if (phrase.size() > 1) {
+            for (const qsizetype start : occurrences(written, asWords(phrase), true))
+                found << spanOf(written, start, phrase.size());
+        } else {
+            for (const qsizetype at : written.byLemma.value(listLemma(briefWord.word)))
+                found << written.spans[at];
+        }
+        WordCheck word{briefWord.word, int(found.size()), briefWord.recommended, {}, {}, {}};
         if (briefWord.recommended && *briefWord.recommended >= 1) {
             const CountRange range = countRange(*briefWord.recommended);
             word.min = range.min;
             word.max = range.max;
             word.state = stateWithin(word.count, *word.min, *word.max);
+            for (const TextSpan &span : std::as_const(found))
+                check.marks.append({span, MarkKind::Word, word.state, QString()});
         }
         check.words << word;
     }
 
+    QList<qsizetype> keyStarts;
     for (const QString &key : brief.keys) {
         const Words keyWords = asWords(analyserWords(key));
-        check.keys << KeyCheck{key, occurrences(written, keyWords, false), occurrences(written, keyWords, true)};
+        const QList<qsizetype> anyForm = occurrences(written, keyWords, true);
+        keyStarts += anyForm;
+        check.keys << KeyCheck{key, int(occurrences(written, keyWords, false).size()), int(anyForm.size())};
+    }
+    if (!brief.keys.isEmpty())
+        check.spread = spreadOf(keyStarts, sentenceOf, sentences.size());
+
+    if (style) {
+        QList<StyleHit> hits;
+        for (const QString &entry : *style) {
+            const QStringList entryWords = analyserWords(entry);
+            const QList<qsizetype> found = occurrences(written, asWords(entryWords), true);
+            if (found.isEmpty())
+                continue;
+            hits.append({entry, int(found.size())});
+            for (const qsizetype start : found)
+                check.marks.append({spanOf(written, start, entryWords.size()), MarkKind::Style, std::nullopt, entry});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const StyleHit &a, const StyleHit &b) { return a.count > b.count; });
+        check.style = hits;
     }
 
     QSet<QString> lines;
@@ -327,7 +501,7 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
     });
     check.nausea = frequent.isEmpty() ? 0 : std::sqrt(double(frequent.first().second));
     for (const auto &[lemma, count] : frequent) {
-        const double share = 100.0 * count / double(words.size());
+        const double share = 100.0 * count / double(wordCount);
         if (check.top.size() < 5)
             check.top << LemmaShare{lemma, share};
         if (share > 3)
@@ -335,103 +509,24 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief)
         else if (check.top.size() >= 5)
             break;
     }
+    // The window colours in this order: each kind over the ones before it.
+    std::stable_sort(check.marks.begin(), check.marks.end(), [](const TextMark &a, const TextMark &b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.span.start < b.span.start;
+    });
     check.score = scoreOf(check);
     return check;
 }
 
-QStringList reportLines(const TextCheck &check, const QString &briefName)
+std::optional<QStringList> readStyleList()
 {
-    QStringList lines{QStringLiteral("Проверка текста по ТЗ: %1").arg(briefName),
-                      QStringLiteral("Оценка: %1 из 100").arg(check.score)};
-    const SizeCheck &size = check.size;
-    if (size.state) {
-        lines << QStringLiteral("Объём: %1 знаков без пробелов, по ТЗ %2 (от %3 до %4) — %5")
-                     .arg(size.characters)
-                     .arg(*size.target)
-                     .arg(*size.min)
-                     .arg(*size.max)
-                     .arg(stateCaption(*size.state));
-    } else {
-        lines << QStringLiteral("Объём: %1 знаков без пробелов, в ТЗ объём не задан").arg(size.characters);
+    const QString path = folders().workFile(QStringLiteral("stil.txt"));
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QStringList entries;
+    for (const QString &line : readTextFile(path).lines) {
+        const QString entry = line.trimmed();
+        if (!entry.isEmpty() && !entry.startsWith(u'#'))
+            entries << entry;
     }
-    if (!check.words.isEmpty())
-        lines << QStringLiteral("Слова:");
-    for (const WordCheck &word : check.words) {
-        if (word.state) {
-            lines << QStringLiteral("  %1 — %2, рекомендуется %3 (от %4 до %5) — %6")
-                         .arg(word.word)
-                         .arg(word.count)
-                         .arg(*word.recommended)
-                         .arg(*word.min)
-                         .arg(*word.max)
-                         .arg(stateCaption(*word.state));
-        } else {
-            lines << QStringLiteral("  %1 — %2").arg(word.word, word.count > 0 ? QStringLiteral("есть") : QStringLiteral("нет"));
-        }
-    }
-    if (!check.keys.isEmpty())
-        lines << QStringLiteral("Ключевые фразы:");
-    for (const KeyCheck &key : check.keys) {
-        lines << QStringLiteral("  %1 — точно: %2, в любой форме: %3 — %4")
-                     .arg(key.key)
-                     .arg(key.exact)
-                     .arg(key.forms)
-                     .arg(stateCaption(key.ok() ? CheckState::Ok : CheckState::Low));
-    }
-    if (!check.plan.isEmpty())
-        lines << QStringLiteral("План:");
-    for (const PlanCheck &line : check.plan)
-        lines << QStringLiteral("  %1 — %2").arg(line.line, line.present ? QStringLiteral("есть") : QStringLiteral("нет"));
-    lines << QStringLiteral("Вода: %1 %").arg(russianDecimal(check.water));
-    QStringList top;
-    for (const LemmaShare &lemma : check.top)
-        top << QStringLiteral("%1 %2 %").arg(lemma.lemma, russianDecimal(lemma.share));
-    lines << QStringLiteral("Тошнота: %1%2")
-                 .arg(russianDecimal(check.nausea, 2), top.isEmpty() ? QString() : QStringLiteral("; чаще всего: ") + top.join(QStringLiteral(", ")));
-    if (!check.overused.isEmpty())
-        lines << QStringLiteral("Больше 3 % слов: ") + check.overused.join(QStringLiteral(", "));
-    return lines;
-}
-
-QByteArray reportJson(const TextCheck &check)
-{
-    const auto orNull = [](const std::optional<qint64> &value) {
-        return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-    };
-    const auto stateOrNull = [](const std::optional<CheckState> &state) {
-        return state ? QJsonValue(stateName(*state)) : QJsonValue(QJsonValue::Null);
-    };
-    const auto rounded = [](double value) { return std::round(value * 100) / 100; };
-    QJsonArray words, keys, plan, top;
-    for (const WordCheck &word : check.words) {
-        words.append(QJsonObject{{QStringLiteral("word"), word.word},
-                                 {QStringLiteral("count"), word.count},
-                                 {QStringLiteral("recommended"), orNull(word.recommended)},
-                                 {QStringLiteral("min"), orNull(word.min)},
-                                 {QStringLiteral("max"), orNull(word.max)},
-                                 {QStringLiteral("state"), stateOrNull(word.state)}});
-    }
-    for (const KeyCheck &key : check.keys) {
-        keys.append(QJsonObject{{QStringLiteral("key"), key.key},
-                                {QStringLiteral("exact"), key.exact},
-                                {QStringLiteral("forms"), key.forms}});
-    }
-    for (const PlanCheck &line : check.plan)
-        plan.append(QJsonObject{{QStringLiteral("line"), line.line}, {QStringLiteral("present"), line.present}});
-    for (const LemmaShare &lemma : check.top)
-        top.append(QJsonObject{{QStringLiteral("lemma"), lemma.lemma}, {QStringLiteral("share"), rounded(lemma.share)}});
-    const QJsonObject object{
-        {QStringLiteral("size"), QJsonObject{{QStringLiteral("characters"), check.size.characters},
-                                             {QStringLiteral("target"), orNull(check.size.target)},
-                                             {QStringLiteral("min"), orNull(check.size.min)},
-                                             {QStringLiteral("max"), orNull(check.size.max)},
-                                             {QStringLiteral("state"), stateOrNull(check.size.state)}}},
-        {QStringLiteral("words"), words},
-        {QStringLiteral("keys"), keys},
-        {QStringLiteral("plan"), plan},
-        {QStringLiteral("water"), rounded(check.water)},
-        {QStringLiteral("nausea"), QJsonObject{{QStringLiteral("classic"), rounded(check.nausea)}, {QStringLiteral("top"), top}}},
-        {QStringLiteral("score"), check.score},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return entries;
 }

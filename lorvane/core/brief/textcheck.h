@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brief/briefdata.h"
+#include "text/sentences.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -22,9 +23,9 @@ class Morphology;
 //   max(1, ⌊0.7 r⌋) to max(r + 1, ⌈1.3 r⌉); a word without a recommendation
 //   is only present or absent.
 // - Key phrases: each counted exactly as written (letter case ignored, "ё"
-//   as "е", whole words) and in any word form (the same lemmas in the same
-//   order; the exact ones among them). Within range when it occurs at least
-//   once in any form.
+//   as "е", whole words) and in any word form (each word the same lemma or
+//   the same form, in the same order; the exact ones among them). Within
+//   range when it occurs at least once in any form.
 // - Plan: each plan line, present when a line of the text is that line (case
 //   ignored, "ё" as "е", white space, heading marks and a final full stop,
 //   colon or question mark aside).
@@ -39,7 +40,24 @@ class Morphology;
 //   Words: the mean over the recommended words of 1 within range, count over
 //   the least one (too few), the most one over count (too many). Keys: the
 //   share of keys within range. 100 only when every part is within range;
-//   else rounded down and at most 99.
+//   else rounded down and at most 99, computed in exact fractions.
+//
+// What an editor asks besides, none of it in the score (it is advice whose
+// thresholds are a matter of taste, and pages come only with briefs made
+// from them, so scores would not compare):
+// - Readability: Flesch's reading ease for Russian (Oborneva's constants),
+//   206.835 − 1.3 × words per sentence − 60.1 × syllables per word, a
+//   syllable a vowel (а е ё и о у ы э ю я); sentences as sentencesOf() finds
+//   them. Sentences of more than 25 words and paragraphs (lines) of more than
+//   150 are counted and marked.
+// - Uniqueness against the pages the brief was made from: the share of the
+//   text's word shingles found on no page, rounded down (100 % only when
+//   none is), and each page's share of them, rounded up (any copying shows);
+//   the words of the shingles found are marked with the pages they stand on.
+// - Style: each entry of the style list (stil.txt) counted as a key in any
+//   form, and marked.
+// - Keys spread: the sentence of the first key in any form, and the longest
+//   run of sentences with no key, as a share of all sentences.
 
 enum class CheckState { Ok, Low, High };
 QString stateName(CheckState state);     // "ok", "low", "high"
@@ -70,6 +88,47 @@ struct PlanCheck {
     bool present = false;
 };
 
+constexpr int longSentenceWords = 25;  // a sentence of more words is long
+constexpr int longParagraphWords = 150; // a paragraph of more words is long
+
+struct Readability {
+    std::optional<double> flesch; // none for a text without words
+    int sentences = 0;
+    int longSentences = 0;
+    int longParagraphs = 0;
+};
+
+struct PageShare {
+    QString url;
+    int percent = 0; // of the text's shingles found on the page, rounded up
+};
+
+struct Uniqueness {
+    int percent = 100; // of the text's shingles found on no page, rounded down
+    int shingles = 0;  // the text's
+    QList<PageShare> pages;
+};
+
+struct StyleHit {
+    QString entry;
+    int count = 0;
+};
+
+struct KeySpread {
+    std::optional<int> firstKeySentence; // counted from 1; none when no key occurs
+    int longestGap = 0;                  // sentences in the longest run without a key
+    double longestGapShare = 0;          // of all sentences, in %
+};
+
+// A stretch of the text the window colours.
+enum class MarkKind { LongParagraph, LongSentence, Copied, Word, Style };
+struct TextMark {
+    TextSpan span;
+    MarkKind kind;
+    std::optional<CheckState> state; // a word's
+    QString note;                    // the pages a copied stretch stands on
+};
+
 struct LemmaShare {
     QString lemma;
     double share = 0; // of all words, in %
@@ -85,6 +144,11 @@ struct TextCheck {
     double nausea = 0;
     QList<LemmaShare> top;  // the five most frequent content lemmas
     QStringList overused;   // content lemmas above 3 % of the words
+    Readability readability;
+    std::optional<Uniqueness> uniqueness; // none when the brief has no pages
+    std::optional<QList<StyleHit>> style; // the entries found, most first; none without a style list
+    std::optional<KeySpread> spread;      // none when the brief has no keys
+    QList<TextMark> marks;                // in the order of their kinds, then of the text
     int score = 0;
     // Size, every recommended word and every key within range.
     bool withinBrief() const;
@@ -96,7 +160,9 @@ class TextChecker {
 public:
     explicit TextChecker(const Morphology &morphology) : m_morphology(morphology) {}
 
-    TextCheck check(const QString &text, const BriefData &brief);
+    // `style`: the entries of the style list; none when there is no list.
+    TextCheck check(const QString &text, const BriefData &brief,
+                    const std::optional<QStringList> &style = std::nullopt);
 
     // A word's first lemma, the key the brief's words are matched by.
     QString lemmaOf(const QString &word);
@@ -117,8 +183,6 @@ private:
     QHash<QString, QString> m_listLemmas;
 };
 
-// The figures as lines of Russian text: what the command line prints and
-// "Сохранить отчёт" writes. `briefName` names the brief checked against.
-QStringList reportLines(const TextCheck &check, const QString &briefName);
-// The figures as one JSON object (UTF-8).
-QByteArray reportJson(const TextCheck &check);
+// The style list of the working folder, stil.txt: its lines, without empty
+// ones and those that begin with "#"; none when there is no such file.
+std::optional<QStringList> readStyleList();
