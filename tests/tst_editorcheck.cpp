@@ -4,19 +4,30 @@
 #include "brief/briefdata.h"
 #include "brief/checkreport.h"
 #include "brief/textcheck.h"
+#include "createforms.h"
+#include "dialogs.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
 #include "settings/folders.h"
 #include "testsupport.h"
+#include "testwindows.h"
+#include "textcheckwindow.h"
 #include "text/sentences.h"
 #include "text/shingles.h"
 #include "web/pages.h"
+#include "windowcheck.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolTip>
 
 namespace {
 
@@ -64,6 +75,7 @@ private Q_SLOTS:
     void keysSpread_data();
     void keysSpread();
     void reportAndJson();
+    void window();
 
 private:
     std::unique_ptr<Morphology> m_morphology;
@@ -296,6 +308,67 @@ void EditorCheckTest::reportAndJson()
     QCOMPARE(plain.value(u"uniqueness"_qs), QJsonValue(QJsonValue::Null));
     QCOMPARE(plain.value(u"spread"_qs), QJsonValue(QJsonValue::Null));
     QCOMPARE(plain.value(u"style"_qs).toArray(), QJsonArray());
+}
+
+void EditorCheckTest::window()
+{
+    TempFolders dirs;
+    QFile::link(dictionary, dirs.program(u"morphology"_qs));
+    QDir(dirs.program()).mkdir(u"tz"_qs);
+    writeBytes(dirs.work(u"stil.txt"_qs), "\xEF\xBB\xBFв рамках\r\n");
+    BriefData made;
+    made.keys = {u"пластиковые окна"_qs};
+    made.pages = {{u"https://copied.example/"_qs,
+                   shingleSet(u"мы ставим пластиковые окна в квартирах и домах по всей области"_qs.split(u' '))}};
+    writeBriefData(u"окна"_qs, made);
+    Dialogs::setScripted(true);
+    createForms();
+    const auto destroy = qScopeGuard(&destroyForms);
+    mainUi().N1->actions().at(2)->trigger();
+    auto *window = static_cast<TextCheckWindow *>(forms().textCheck);
+    Dialogs::setNextFileName(briefDataPath(u"окна"_qs));
+    QTest::mouseClick(control<QPushButton>(window, "openBriefButton"), Qt::LeftButton);
+
+    // A copied line, then a sentence of 26 words with a style entry in it.
+    const QString copied = u"Пластиковые окна в квартирах и домах по всей области."_qs;
+    const QString text = copied + u"\nВ рамках замера "_qs + QString(u"кот "_qs).repeated(23) + u"кот."_qs;
+    QPlainTextEdit *box = control<QPlainTextEdit>(window, "textBox");
+    box->setPlainText(text);
+    window->recheck();
+    QCOMPARE(control<QLabel>(window, "readabilityLabel")->text(), readabilityLine(window->lastCheck().readability));
+    QVERIFY(control<QLabel>(window, "readabilityLabel")->text().contains(u"длиннее 25 слов: 1"_qs));
+    QCOMPARE(control<QLabel>(window, "uniquenessLabel")->text(),
+             uniquenessLines(window->lastCheck().uniqueness).first());
+    QCOMPARE(control<QLabel>(window, "spreadLabel")->text(),
+             u"Ключи по тексту: первый — в предложении 1 из 2; самый длинный отрезок без ключей — 1 из 2 предложений (50,0 %)"_qs);
+    QTableWidget *style = control<QTableWidget>(window, "styleTable");
+    QCOMPARE(style->rowCount(), 1);
+    QCOMPARE(style->item(0, 0)->text(), u"в рамках"_qs);
+    QTableWidget *pages = control<QTableWidget>(window, "pagesTable");
+    QCOMPARE(pages->item(0, 0)->text(), u"https://copied.example/"_qs);
+
+    // The colours: the copied stretch, the long sentence, the style entry underlined over it.
+    const auto formatAt = [&](int line, int column) {
+        for (const QTextLayout::FormatRange &range : box->document()->findBlockByNumber(line).layout()->formats()) {
+            if (range.start <= column && column < range.start + range.length)
+                return range.format;
+        }
+        return QTextCharFormat();
+    };
+    QCOMPARE(formatAt(0, 3).background().color(), TextCheckWindow::markColour(MarkKind::Copied));
+    QCOMPARE(formatAt(1, 20).background().color(), TextCheckWindow::markColour(MarkKind::LongSentence));
+    QCOMPARE(formatAt(1, 2).background().color(), TextCheckWindow::markColour(MarkKind::LongSentence));
+    QCOMPARE(formatAt(1, 2).underlineStyle(), QTextCharFormat::SpellCheckUnderline);
+    QVERIFY(!formatAt(1, 12).hasProperty(QTextFormat::TextUnderlineStyle));
+
+    // Over the copied stretch, the page's address.
+    showWindow(window);
+    const QPoint point = box->cursorRect(QTextCursor(box->document()->findBlockByNumber(0))).center() + QPoint(8, 0);
+    QHelpEvent help(QEvent::ToolTip, point, box->viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(box->viewport(), &help);
+    QTRY_VERIFY(QToolTip::text().contains(u"https://copied.example/"_qs));
+    QCOMPARE(clippedCaptions(window).join(u'\n'), QString());
+    saveScreenshot(window, u"editor-check"_qs);
 }
 
 QTEST_MAIN(EditorCheckTest)

@@ -9,6 +9,8 @@
 #include "testsupport.h"
 #include "testwindows.h"
 #include "text/documents.h"
+#include "text/shingles.h"
+#include "text/words.h"
 #include "text/textfile.h"
 #include "textcheckwindow.h"
 
@@ -581,6 +583,22 @@ void TextCheckTest::commandLine()
     QCOMPARE(json.value(u"nausea"_qs).toObject().value(u"classic"_qs).toDouble(), 2.83);
     QCOMPARE(json.value(u"nausea"_qs).toObject().value(u"top"_qs).toArray().at(0).toObject(),
              (QJsonObject{{u"lemma"_qs, u"окно"_qs}, {u"share"_qs, 34.78}}));
+    // No stil.txt in the working folder and no pages beside the brief.
+    QCOMPARE(json.value(u"uniqueness"_qs), QJsonValue(QJsonValue::Null));
+    QCOMPARE(json.value(u"style"_qs).toArray(), QJsonArray());
+    QCOMPARE(json.value(u"readability"_qs).toObject().value(u"sentences"_qs).toInt(), 4);
+
+    // The style list of the working folder, the pages beside the brief.
+    writeBytes(dirs.work(u"stil.txt"_qs), "\xEF\xBB\xBF" + u"Купить\r\n"_qs.toUtf8());
+    writeBytes(dirs.work(u"brief.pages.json"_qs),
+               pagesJson({{u"https://okna.example/"_qs, shingleSet(analyserWords(u"Купить окна в Москве: окна"_qs))}}));
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs, u"--json"_qs}, &out), 1);
+    const QJsonObject withPages = QJsonDocument::fromJson(out).object();
+    QCOMPARE(withPages.value(u"style"_qs).toArray(), (QJsonArray{QJsonObject{{u"entry"_qs, u"Купить"_qs}, {u"count"_qs, 1}}}));
+    // One of the text's 19 shingles stands on the page: 5.3 %, rounded up.
+    QCOMPARE(withPages.value(u"uniqueness"_qs).toObject().value(u"pages"_qs).toArray().at(0).toObject().value(u"percent"_qs).toInt(), 6);
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs}, &out), 1);
+    QVERIFY(QString::fromUtf8(out).contains(u"\nСтиль (stil.txt): Купить — 1\n"_qs));
 
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs}), 0);
     QCOMPARE(run({u"--check"_qs, u"missing.docx"_qs, u"--brief"_qs, u"brief.json"_qs}, &out, &err), 2);

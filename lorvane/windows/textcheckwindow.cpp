@@ -15,7 +15,6 @@
 #include "windowlook.h"
 
 #include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QHeaderView>
@@ -266,17 +265,19 @@ QWidget *TextCheckWindow::buildFigures()
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     // The colours of the text, two rows: the brief's words, then the editor's marks.
-    auto *legend = new QGridLayout;
-    legend->addWidget(new QLabel(QStringLiteral("Слова ТЗ:")), 0, 0);
-    legend->addWidget(legendLabel(QStringLiteral("в норме"), stateColour(CheckState::Ok)), 0, 1);
-    legend->addWidget(legendLabel(QStringLiteral("мало"), stateColour(CheckState::Low)), 0, 2);
-    legend->addWidget(legendLabel(QStringLiteral("много"), stateColour(CheckState::High)), 0, 3);
-    legend->addWidget(new QLabel(QStringLiteral("Текст:")), 1, 0);
-    legend->addWidget(legendLabel(QStringLiteral("длинный абзац"), markColour(MarkKind::LongParagraph)), 1, 1);
-    legend->addWidget(legendLabel(QStringLiteral("длинное предложение"), markColour(MarkKind::LongSentence)), 1, 2);
-    legend->addWidget(legendLabel(QStringLiteral("как у конкурента"), markColour(MarkKind::Copied)), 1, 3);
-    legend->addWidget(styleLegendLabel(QStringLiteral("стиль")), 1, 4);
-    legend->setColumnStretch(5, 1);
+    auto *wordsLegend = new QHBoxLayout;
+    wordsLegend->addWidget(new QLabel(QStringLiteral("Слова ТЗ:")));
+    wordsLegend->addWidget(legendLabel(QStringLiteral("в норме"), stateColour(CheckState::Ok)));
+    wordsLegend->addWidget(legendLabel(QStringLiteral("мало"), stateColour(CheckState::Low)));
+    wordsLegend->addWidget(legendLabel(QStringLiteral("много"), stateColour(CheckState::High)));
+    wordsLegend->addStretch(1);
+    auto *textLegend = new QHBoxLayout;
+    textLegend->addWidget(new QLabel(QStringLiteral("Текст:")));
+    textLegend->addWidget(legendLabel(QStringLiteral("длинный абзац"), markColour(MarkKind::LongParagraph)));
+    textLegend->addWidget(legendLabel(QStringLiteral("длинное предложение"), markColour(MarkKind::LongSentence)));
+    textLegend->addWidget(legendLabel(QStringLiteral("как у конкурента"), markColour(MarkKind::Copied)));
+    textLegend->addWidget(styleLegendLabel(QStringLiteral("стиль")));
+    textLegend->addStretch(1);
 
     m_words = figuresTable({QStringLiteral("слово"), QStringLiteral("в тексте"), QStringLiteral("норма"),
                             QStringLiteral("рекомендуется"), QStringLiteral("")},
@@ -297,7 +298,8 @@ QWidget *TextCheckWindow::buildFigures()
     layout->addWidget(m_score);
     for (QLabel *label : {m_size, m_water, m_nausea, m_readability, m_uniqueness, m_spread})
         layout->addWidget(label);
-    layout->addLayout(legend);
+    layout->addLayout(wordsLegend);
+    layout->addLayout(textLegend);
     layout->addWidget(tabs, 1);
     return panel;
 }

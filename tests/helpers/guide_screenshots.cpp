@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
     QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), dirs.program(u"morphology"_qs));
     QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/guide"), dirs.program(u"guide"_qs));
     QDir(dirs.program()).mkdir(u"tz"_qs);
-    for (const char *name : {"stop.txt", "stop-url.txt", "deletestop.txt", "tz.txt"})
+    for (const char *name : {"stop.txt", "stop-url.txt", "deletestop.txt", "stil.txt", "tz.txt"})
         QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/") + QString::fromLatin1(name), dirs.work(QString::fromLatin1(name)));
     server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
                                              + "/search/xml\r\nxmlproxy_user=copywriter@example.com\r\n"
@@ -214,7 +214,8 @@ int main(int argc, char *argv[])
                        "Пластиковые окна ставят почти в каждой квартире. Окна из ПВХ не гниют, не требуют покраски "
                        "и держат тепло, если профиль и стеклопакет выбраны правильно. Окно с двухкамерным "
                        "стеклопакетом теплее, а окна с пятикамерным профилем подходят для севера. Окна, окна, окна — "
-                       "о них можно писать долго.\n"
+                       "о них можно писать долго, и каждый, кто хоть раз выбирал окна для квартиры или дома, знает, "
+                       "что в рамках одного замера мастер успевает рассказать о профиле, фурнитуре и откосах.\n"
                        "Монтаж окон\n"
                        "Монтаж делают по ГОСТ: пена, пароизоляция, откосы."_qs);
     QTest::qWait(500);
