@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <numeric>
 
 // Colours the stretches the check marks, each kind over the ones before it:
 // long paragraphs, long sentences, copied stretches, the brief's words by
@@ -45,6 +46,15 @@ public:
                }))
             return;
         m_marks = marks;
+        // By where they start, with the furthest end so far: a block's marks are found by halves.
+        m_byStart.resize(m_marks.size());
+        std::iota(m_byStart.begin(), m_byStart.end(), qsizetype(0));
+        std::stable_sort(m_byStart.begin(), m_byStart.end(),
+                         [this](qsizetype a, qsizetype b) { return m_marks[a].span.start < m_marks[b].span.start; });
+        m_furthestEnd.resize(m_marks.size());
+        qsizetype furthest = 0;
+        for (qsizetype i = 0; i < m_byStart.size(); ++i)
+            m_furthestEnd[i] = furthest = std::max(furthest, m_marks[m_byStart[i]].span.end());
         rehighlight();
     }
 
@@ -55,11 +65,19 @@ protected:
     {
         const qsizetype blockStart = currentBlock().position();
         const qsizetype blockEnd = blockStart + text.size();
-        for (const TextMark &mark : std::as_const(m_marks)) {
+        // The first mark that may reach into the block: all before it end before the block.
+        qsizetype i = std::upper_bound(m_furthestEnd.cbegin(), m_furthestEnd.cend(), blockStart) - m_furthestEnd.cbegin();
+        QList<qsizetype> here;
+        for (; i < m_byStart.size() && m_marks[m_byStart[i]].span.start < blockEnd; ++i) {
+            if (m_marks[m_byStart[i]].span.end() > blockStart)
+                here << m_byStart[i];
+        }
+        std::sort(here.begin(), here.end()); // the marks' own order: each kind over the ones before it
+        for (const qsizetype index : std::as_const(here)) {
+            const TextMark &mark = m_marks[index];
             const qsizetype start = std::max(mark.span.start, blockStart);
             const qsizetype end = std::min(mark.span.end(), blockEnd);
-            if (start < end)
-                paint(mark, int(start - blockStart), int(end - start));
+            paint(mark, int(start - blockStart), int(end - start));
         }
     }
 
@@ -84,6 +102,8 @@ private:
     }
 
     QList<TextMark> m_marks;
+    QList<qsizetype> m_byStart;     // the marks' indices by start
+    QList<qsizetype> m_furthestEnd; // the furthest end of the marks up to each of them
 };
 
 namespace {
