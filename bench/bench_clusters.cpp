@@ -3,6 +3,9 @@
 // keys, with the time and the process's peak memory, so that the growth
 // shows. Results are made up as a search engine gives them: keys on one
 // topic share most of their top 10, and a few popular sites come up for many.
+// Then 50,000 keys made to be costly, grouped straight from memory: all with
+// the same 9 addresses; 9 in common and one of each key's own; one in common
+// and nine of each key's own.
 // Run from the build folder: bench/bench_clusters
 
 #include "keys/clusters.h"
@@ -16,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <tuple>
 #include <sys/resource.h>
 
 namespace {
@@ -84,9 +88,38 @@ void store(const QString &path, const Keys &keys)
 
 } // namespace
 
+// Keys whose top 10 hold `common` addresses all keys have, and then `own` of each key's own.
+Keys sharing(int count, int common, int own)
+{
+    Keys made;
+    for (int i = 0; i < count; ++i) {
+        const QString key = QStringLiteral("ключ %1").arg(i);
+        QStringList urls;
+        for (int c = 0; c < common; ++c)
+            urls << QStringLiteral("https://common%1.example/").arg(c);
+        for (int o = 0; o < own; ++o)
+            urls << QStringLiteral("https://own%1.example/%2").arg(o).arg(i);
+        made.keys.append({key, qint64(count - i)});
+        made.urls.insert(key, urls);
+    }
+    return made;
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    for (const auto &[common, own, what] : {std::tuple{9, 0, "the same 9 addresses"}, std::tuple{9, 1, "9 common, 1 own"},
+                                           std::tuple{1, 9, "1 common, 9 own"}}) {
+        const Keys made = sharing(50000, common, own);
+        for (const auto &[method, name] : {std::pair{ClusterMethod::Soft, "soft"}, std::pair{ClusterMethod::Hard, "hard"}}) {
+            QElapsedTimer timer;
+            timer.start();
+            const QList<Cluster> clusters = clusterKeys(made.keys, made.urls, method, defaultShared);
+            std::printf(" 50000 keys, %s, %s: %lld ms, %lld groups (goal: at most 3 s)\n", what, name,
+                        qlonglong(timer.elapsed()), qlonglong(clusters.size()));
+            std::fflush(stdout);
+        }
+    }
     for (const int count : {1000, 10000, 50000}) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("serp.sqlite"));

@@ -10,12 +10,14 @@
 #include "testsupport.h"
 #include "testwindows.h"
 #include "text/textfile.h"
+#include "text/textlist.h"
 #include "web/kodirovka.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void methods_data();
     void methods();
     void orderOfArrivalDoesNotMatter();
+    void sameGroupsAsTheRulesSay_data();
+    void sameGroupsAsTheRulesSay();
     void csvRoundTrip();
     void windowCollectsOnceAndGroups();
     void stopKeepsWhatWasStored();
@@ -143,6 +147,75 @@ void ClustersTest::methods()
     for (const ClusterKey &key : clusters.first().keys)
         total += key.frequency;
     QCOMPARE(clusters.first().totalFrequency, total);
+}
+
+void ClustersTest::sameGroupsAsTheRulesSay_data()
+{
+    QTest::addColumn<ClusterMethod>("method");
+    QTest::addColumn<int>("shared");
+    for (const int shared : {2, 3, 4, 6, 9}) {
+        QTest::addRow("soft, %d", shared) << ClusterMethod::Soft << shared;
+        QTest::addRow("hard, %d", shared) << ClusterMethod::Hard << shared;
+    }
+}
+
+void ClustersTest::sameGroupsAsTheRulesSay()
+{
+    // Keys drawn from few addresses, so that they share many, some popular: the
+    // groups are those of the rules followed key by key against every key.
+    QFETCH(ClusterMethod, method);
+    QFETCH(int, shared);
+    QRandomGenerator random(quint32(7 * shared + int(method)));
+    QList<ClusterKey> keys;
+    QHash<QString, QStringList> results;
+    for (int i = 0; i < 300; ++i) {
+        const QString key = u"ключ %1"_qs.arg(i);
+        QStringList urls;
+        while (urls.size() < 10) {
+            const quint32 pick = random.bounded(100u);
+            const QString url = pick < 30 ? u"https://popular.example/%1"_qs.arg(random.bounded(3u))
+                                          : u"https://site.example/%1/%2"_qs.arg(i % 7).arg(random.bounded(14u));
+            if (!urls.contains(url))
+                urls << url;
+        }
+        keys.append({key, qint64(random.bounded(1000u))});
+        results.insert(key, urls);
+    }
+    // The rules, plainly: keys by frequency, then name; each against the groups made so far.
+    QList<ClusterKey> ordered = keys;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const ClusterKey &a, const ClusterKey &b) {
+        return a.frequency != b.frequency ? a.frequency > b.frequency : TextList::compare(a.key, b.key) < 0;
+    });
+    const auto sharedBy = [&](const QString &a, const QString &b) {
+        const QStringList left = results.value(a);
+        return int(std::count_if(left.cbegin(), left.cend(), [&](const QString &url) { return results.value(b).contains(url); }));
+    };
+    QList<QStringList> expected;
+    for (const ClusterKey &key : ordered) {
+        qsizetype joined = -1;
+        int best = 0;
+        for (qsizetype g = 0; g < expected.size() && (method == ClusterMethod::Soft || joined < 0); ++g) {
+            if (method == ClusterMethod::Soft) {
+                const int withFirst = sharedBy(key.key, expected[g].first());
+                if (withFirst >= shared && withFirst > best) {
+                    best = withFirst;
+                    joined = g;
+                }
+            } else if (std::all_of(expected[g].cbegin(), expected[g].cend(),
+                                   [&](const QString &member) { return sharedBy(key.key, member) >= shared; })) {
+                joined = g;
+            }
+        }
+        if (joined < 0)
+            expected.append({key.key});
+        else
+            expected[joined].append(key.key);
+    }
+    QStringList wanted;
+    for (const QStringList &group : std::as_const(expected))
+        wanted << group.join(u',');
+    QCOMPARE(groupsOf(clusterKeys(keys, results, method, shared)), wanted);
+    QVERIFY(expected.size() > 1 && expected.size() < keys.size()); // the draw made real groups
 }
 
 void ClustersTest::orderOfArrivalDoesNotMatter()

@@ -6,109 +6,166 @@
 
 #include <QSet>
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <vector>
 
 namespace {
 
 const QString csvHeading = QStringLiteral("группа;ключ;частотность");
 
-// Counts per index, for one key at a time: only the entries it touched are
-// read and reset, so a key costs what it shares, not the number of keys.
-class Tally {
-public:
-    void add(int index)
-    {
-        if (size_t(index) >= m_counts.size())
-            m_counts.resize(size_t(index) + 1, 0);
-        if (m_counts[size_t(index)]++ == 0)
-            m_touched.push_back(index);
-    }
-    int count(int index) const { return m_counts[size_t(index)]; }
-    const std::vector<int> &touched() const { return m_touched; }
-    void reset()
-    {
-        for (const int index : m_touched)
-            m_counts[size_t(index)] = 0;
-        m_touched.clear();
-    }
+// A key's addresses by number, sorted: the first ten of its results count.
+using Addresses = std::vector<int>;
+constexpr qsizetype mostAddresses = 10;
 
-private:
-    std::vector<int> m_counts;
-    std::vector<int> m_touched;
-};
+int sharedCount(const Addresses &a, const Addresses &b)
+{
+    int shared = 0;
+    for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
+        if (*i < *j) {
+            ++i;
+        } else if (*j < *i) {
+            ++j;
+        } else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return shared;
+}
 
+// Keys meet groups through lists from each address to the groups that have
+// it (soft: by their first key; hard: by any key, each group once). A group
+// that shares N of a key's addresses stands in N of the key's lists, so in
+// at least one of any |A| − N + 1 of them: only the shortest are read. A
+// popular address's long list is passed over, so a key's cost is what it
+// could share, not what everyone shares with it.
 class Clustering {
 public:
     Clustering(const QHash<QString, QStringList> &urlsOf, int shared) : m_urlsOf(urlsOf), m_shared(shared) {}
 
-    // A key against the first key of each group, by the addresses of those first keys.
+    // A key against the first key of each group: it joins the one it shares
+    // the most with, the earlier on a tie.
     void addSoft(const ClusterKey &key)
     {
-        const QStringList addresses = urls(key);
-        for (const QString &url : addresses)
-            for (const int group : m_leadersOf.value(url))
-                m_sharedWith.add(group);
-        int best = -1;
-        for (const int group : m_sharedWith.touched()) {
-            const int shared = m_sharedWith.count(group);
-            if (shared < m_shared)
-                continue;
-            const int bestShared = best < 0 ? 0 : m_sharedWith.count(best);
-            if (best < 0 || shared > bestShared || (shared == bestShared && group < best))
+        const Addresses addresses = numbered(key);
+        int best = -1, bestShared = 0;
+        for (const int group : candidates(addresses)) {
+            const int shared = sharedCount(addresses, m_groups[size_t(group)].first);
+            if (shared >= m_shared && (shared > bestShared || (shared == bestShared && group < best))) {
                 best = group;
+                bestShared = shared;
+            }
         }
-        m_sharedWith.reset();
         if (best >= 0) {
             join(best, key);
             return;
         }
-        const int group = startGroup(key);
-        for (const QString &url : addresses)
-            m_leadersOf[url].append(group);
+        const int group = startGroup(key, addresses);
+        for (const int address : addresses)
+            m_groupsOf[size_t(address)].push_back(group);
     }
 
-    // A key against every key of each group, by the addresses of all keys placed so far.
+    // A key against every key of each group: it joins the first group all of
+    // whose keys it shares N addresses with. A group knows the addresses all
+    // its keys have (enough when the key shares N of them) and its keys'
+    // distinct address sets.
     void addHard(const ClusterKey &key)
     {
-        const QStringList addresses = urls(key);
-        for (const QString &url : addresses)
-            for (const int placed : m_keysOf.value(url))
-                m_sharedWith.add(placed);
-        for (const int placed : m_sharedWith.touched()) {
-            if (m_sharedWith.count(placed) >= m_shared)
-                m_closeMembers.add(m_groupOf[placed]);
+        const Addresses addresses = numbered(key);
+        std::vector<int> groups = candidates(addresses);
+        std::sort(groups.begin(), groups.end());
+        const auto chosen = std::find_if(groups.begin(), groups.end(), [&](int group) {
+            return fitsEveryKey(m_groups[size_t(group)], addresses);
+        });
+        int placed = -1;
+        if (chosen == groups.end()) {
+            placed = startGroup(key, addresses);
+        } else {
+            placed = *chosen;
+            join(placed, key);
         }
-        int first = -1;
-        for (const int group : m_closeMembers.touched()) {
-            if (m_closeMembers.count(group) == m_clusters[group].keys.size() && (first < 0 || group < first))
-                first = group;
+        Group &group = m_groups[size_t(placed)];
+        group.sets.insert(addresses);
+        for (const int address : addresses) {
+            std::vector<int> &list = m_groupsOf[size_t(address)];
+            if (group.listed.insert(address).second)
+                list.push_back(placed);
         }
-        m_sharedWith.reset();
-        m_closeMembers.reset();
-        const int placed = int(m_groupOf.size());
-        m_groupOf.append(first >= 0 ? first : int(m_clusters.size()));
-        if (first >= 0)
-            join(first, key);
-        else
-            startGroup(key);
-        for (const QString &url : addresses)
-            m_keysOf[url].append(placed);
+        Addresses common;
+        std::set_intersection(group.common.begin(), group.common.end(), addresses.begin(), addresses.end(),
+                              std::back_inserter(common));
+        group.common = std::move(common);
     }
 
     QList<Cluster> clusters() const { return m_clusters; }
 
 private:
-    // A key's addresses, each once.
-    QStringList urls(const ClusterKey &key) const
+    struct Group {
+        Addresses first;          // of the group's first key
+        Addresses common;         // that every key of the group has
+        std::set<Addresses> sets; // the keys' address sets, each once
+        std::set<int> listed;     // the addresses whose lists hold the group
+    };
+
+    bool fitsEveryKey(const Group &group, const Addresses &addresses) const
     {
-        QStringList distinct = m_urlsOf.value(key.key);
-        distinct.removeDuplicates();
-        return distinct;
+        if (sharedCount(group.common, addresses) >= m_shared)
+            return true;
+        return std::all_of(group.sets.begin(), group.sets.end(),
+                           [&](const Addresses &set) { return sharedCount(set, addresses) >= m_shared; });
     }
 
-    int startGroup(const ClusterKey &key)
+    // The groups in the shortest |A| − N + 1 lists of the key's addresses, each once.
+    std::vector<int> candidates(const Addresses &addresses)
+    {
+        const qsizetype needed = qsizetype(addresses.size()) - m_shared + 1;
+        if (needed <= 0)
+            return {};
+        std::vector<const std::vector<int> *> lists;
+        for (const int address : addresses)
+            lists.push_back(&m_groupsOf[size_t(address)]);
+        std::partial_sort(lists.begin(), lists.begin() + needed, lists.end(),
+                          [](const auto *a, const auto *b) { return a->size() < b->size(); });
+        std::vector<int> groups;
+        for (qsizetype i = 0; i < needed; ++i) {
+            for (const int group : *lists[size_t(i)]) {
+                if (!m_seen[size_t(group)]) {
+                    m_seen[size_t(group)] = true;
+                    groups.push_back(group);
+                }
+            }
+        }
+        for (const int group : groups)
+            m_seen[size_t(group)] = false;
+        return groups;
+    }
+
+    // A key's first ten addresses, each once, by number.
+    Addresses numbered(const ClusterKey &key)
+    {
+        Addresses numbers;
+        for (const QString &url : m_urlsOf.value(key.key)) {
+            if (qsizetype(numbers.size()) == mostAddresses)
+                break;
+            auto found = m_numbers.constFind(url);
+            if (found == m_numbers.constEnd()) {
+                found = m_numbers.insert(url, int(m_numbers.size()));
+                m_groupsOf.emplace_back();
+            }
+            numbers.push_back(*found);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        return numbers;
+    }
+
+    int startGroup(const ClusterKey &key, const Addresses &addresses)
     {
         m_clusters.append({key.key, {}, 0});
+        m_groups.push_back({addresses, addresses, {}, {}});
+        m_seen.push_back(false);
         join(int(m_clusters.size() - 1), key);
         return int(m_clusters.size() - 1);
     }
@@ -122,11 +179,10 @@ private:
     const QHash<QString, QStringList> &m_urlsOf;
     const int m_shared;
     QList<Cluster> m_clusters;
-    QHash<QString, QList<int>> m_leadersOf; // address -> groups whose first key has it
-    QHash<QString, QList<int>> m_keysOf;    // address -> placed keys that have it
-    QList<int> m_groupOf;                   // placed key -> its group
-    Tally m_sharedWith;                     // addresses the key shares, by group or placed key
-    Tally m_closeMembers;                   // keys of a group that share enough
+    std::vector<Group> m_groups;
+    QHash<QString, int> m_numbers;               // address -> its number
+    std::vector<std::vector<int>> m_groupsOf;    // address number -> groups
+    std::vector<bool> m_seen;                    // groups met by the key being placed
 };
 
 } // namespace
