@@ -1,6 +1,7 @@
 #include "dialogs.h"
 #include "downloadfixture.h"
 #include "query/analysis.h"
+#include "web/pages.h"
 #include "testwindows.h"
 #include "windowcheck.h"
 
@@ -182,18 +183,27 @@ void CompetitorsTest::hostilePagesEndWithinLimits()
     QByteArray nested = u"<h2>Глубоко</h2><p>Начало</p>"_qs.toUtf8();
     while (nested.size() < 5 * 1024 * 1024 - 64)
         nested += "<div><b>";
+    // And more text than any article: read up to the bound, and said so.
+    const QByteArray endless = "<p>" + QByteArray("окно ").repeated(int(longestMainText / 5) + 1000) + "</p>";
     serve(f, {{"/deep", {nested, "text/html; charset=utf-8"}},
-              {"/script", {"<script>var a = '<h2>нет</h2>';</script>", "text/html"}}});
+              {"/script", {"<script>var a = '<h2>нет</h2>';</script>", "text/html"}},
+              {"/endless", {endless, "text/html; charset=utf-8"}}});
     settingsUi().CheckBox3->setChecked(true);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(statusText(), u"Выполнено"_qs);
     const CompetitorAnalysis &analysis = forms().competitors->analysis();
     QCOMPARE(analysis.failures, QStringList());
-    QCOMPARE(analysis.pages.size(), 2);
+    QCOMPARE(analysis.pages.size(), 3);
     QCOMPARE(analysis.pages[0].h2, 1);
     QCOMPARE(analysis.pages[0].characters, 13); // Глубоко Начало: what stands before the nesting gives out
     QCOMPARE(analysis.pages[1].characters, 0);
-    QCOMPARE(headingsUi().Memo1->toPlainText(), f.server.base() + u"/deep\nГлубоко\n"_qs + f.server.base() + u"/script\n"_qs);
+    QVERIFY(analysis.pages[2].cut);
+    QVERIFY(analysis.pages[2].characters <= longestMainText);
+    QCOMPARE(headingsUi().Memo1->toPlainText(), f.server.base() + u"/deep\nГлубоко\n"_qs + f.server.base()
+                                                    + u"/script\n"_qs + f.server.base() + u"/endless\n"_qs);
+    QTest::mouseClick(headingsUi().Button8, Qt::LeftButton);
+    QCOMPARE(control<QLabel>(competitorsWindow(), "failuresLabel")->text(),
+             u"Прочитаны не целиком (страница прочитана не вся): "_qs + f.server.base() + u"/endless"_qs);
 }
 
 void CompetitorsTest::termsAndLabelsOfThePages()

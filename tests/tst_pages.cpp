@@ -4,6 +4,7 @@
 #include "memolines.h"
 #include "query/harvest.h"
 #include "testwindows.h"
+#include "web/markupguard.h"
 #include "web/pages.h"
 
 #include <QTest>
@@ -13,6 +14,9 @@ class PagesTest : public QObject {
 private Q_SLOTS:
     void headings_data();
     void headings();
+    void guardedMarkup_data();
+    void guardedMarkup();
+    void pagesBeyondTheBoundsAreCut();
     void documentHoldsWhatThePagesHold();
     void builtInHarvest();
 };
@@ -47,6 +51,61 @@ void PagesTest::headings_data()
     QTest::newRow("empty heading") << QByteArray("<h2> </h2>") << QByteArray("text/html") << QStringList{QString()};
     QTest::newRow("deep nesting") << QByteArray("<h2>x</h2>") + QByteArray(100000, '<').replace("<", "<div>")
                                   << QByteArray("text/html") << QStringList{u"x"_qs};
+    // A heading inside another is part of it: its text counts once.
+    QTest::newRow("headings nested") << QByteArray("<h2>one<div><h2>two<div><h3>three</h3></div></h2></div></h2><h2>four</h2>")
+                                     << QByteArray("text/html") << QStringList{u"onetwothree"_qs, u"four"_qs};
+}
+
+void PagesTest::guardedMarkup_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QByteArray>("guarded");
+    QTest::newRow("nothing to do") << QByteArray("<div><b>x</b></div>") << QByteArray("<div><b>x</b></div>");
+    // Closed by an end tag, formatting elements get their own end tags there: the text after is built once.
+    QTest::newRow("closed by an end tag") << QByteArray("<div><b id=1><i>x</div>y")
+                                          << QByteArray("<div><b id=1><i>x</i></b></div>y");
+    QTest::newRow("closed by their own end tag, out of order") << QByteArray("<b><i>x</b>y</i>")
+                                                               << QByteArray("<b><i>x</i></b>y</i>");
+    QTest::newRow("closed by a start tag") << QByteArray("<p><a href=/>x<p>y") << QByteArray("<p><a href=/>x</a><p>y");
+    QTest::newRow("closed by a list item") << QByteArray("<ul><li><font>x<li>y") << QByteArray("<ul><li><font>x</font><li>y");
+    QTest::newRow("a run of tags left out breaks the line once")
+        << QByteArray("<b>").repeated(3) + QByteArray("<div>").repeated(deepestNesting + 3) + "x"
+        << QByteArray("<b>").repeated(3) + QByteArray("<div>").repeated(deepestNesting - 3) + "<br>x";
+}
+
+void PagesTest::guardedMarkup()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QByteArray, guarded);
+    const GuardedMarkup result = guardMarkup(html);
+    QCOMPARE(result.html, guarded);
+    QVERIFY(!result.cut);
+}
+
+void PagesTest::pagesBeyondTheBoundsAreCut()
+{
+    // 500 formatting elements left open by a div, then thousands of texts: each is built once.
+    QByteArray formatting = "<html><body><div>";
+    for (int n = 0; n < 500; ++n)
+        formatting += "<b id=b" + QByteArray::number(n) + ">";
+    formatting += "</div>" + QByteArray("<div>x</div>").repeated(4000) + u"<p>Статья.</p>"_qs.toUtf8();
+    const PageText page = readPage(formatting, "text/html; charset=utf-8");
+    QVERIFY(!page.cut);
+    QCOMPARE(page.mainText.count(u'x'), 4000);
+
+    // More start tags than a page may have: read up to the last one it may, and noted.
+    const QByteArray tags = QByteArray("<p>слово</p>").repeated(mostStartTags + 10);
+    const GuardedMarkup guarded = guardMarkup(tags);
+    QVERIFY(guarded.cut);
+    QCOMPARE(guarded.html.count("<p>"), mostStartTags);
+    QVERIFY(readPage(tags, "text/html; charset=utf-8").cut);
+
+    // A main text longer than any article: read up to the bound, at a word's end.
+    const QByteArray long_ = "<p>" + QByteArray("окно ").repeated(int(longestMainText / 5) + 100) + "</p>";
+    const PageText longPage = readPage(long_, "text/html; charset=utf-8");
+    QVERIFY(longPage.cut);
+    QVERIFY(longPage.mainText.size() <= longestMainText);
+    QVERIFY(longPage.mainText.endsWith(u"окно"_qs));
 }
 
 void PagesTest::headings()

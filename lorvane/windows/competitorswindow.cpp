@@ -164,10 +164,18 @@ void CompetitorsWindow::showPages()
         table->setItem(row, 4, numberItem(page.h3));
     }
     table->setSortingEnabled(true);
-    ui->failuresLabel->setText(m_analysis.failures.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral("Не прочитаны: ") + m_analysis.failures.join(QStringLiteral("; ")));
-    ui->failuresLabel->setVisible(!m_analysis.failures.isEmpty());
+    QStringList notes;
+    if (!m_analysis.failures.isEmpty())
+        notes << QStringLiteral("Не прочитаны: ") + m_analysis.failures.join(QStringLiteral("; "));
+    QStringList cut;
+    for (const PageFigures &page : std::as_const(m_analysis.pages)) {
+        if (page.cut)
+            cut << page.url;
+    }
+    if (!cut.isEmpty())
+        notes << QStringLiteral("Прочитаны не целиком (%1): ").arg(pageCutNote) + cut.join(QStringLiteral("; "));
+    ui->failuresLabel->setText(notes.join(u'\n'));
+    ui->failuresLabel->setVisible(!notes.isEmpty());
 
     const SizeSummary summary = sizeSummary(m_analysis);
     if (summary.pages == 0) {

@@ -89,6 +89,7 @@ PageFigures pageFigures(const QString &url, const PageText &text, const WordRead
         }
         return lemmas;
     };
+    figures.cut = text.cut;
     figures.title = text.title;
     figures.description = text.description;
     figures.h1 = text.h1;

@@ -51,6 +51,7 @@ struct PageFigures {
     // lemmas of the title and the description, each once.
     QString title, description, h1;
     QStringList titleLemmas, descriptionLemmas;
+    bool cut = false; // read up to a bound (see PageText::cut)
     // A page read with no main text ("нет текста") counts for its headings
     // and labels only: it stays out of the sizes, the word use and the terms.
     bool hasText() const { return characters > 0; }

@@ -306,6 +306,8 @@ QStringList pageFailures(const QList<Page> &pages)
     for (const Page &page : pages) {
         if (!page.failure.isEmpty())
             failures << page.failure;
+        else if (page.read && page.text.cut)
+            failures << QUrl(page.url).host() + QStringLiteral(": ") + pageCutNote;
     }
     return failures;
 }

@@ -109,7 +109,8 @@ QList<Page> fetchResultPages(const QStringList &urls, const ServiceSettings &ser
 // The headings of each address from the pages read (none for a page that
 // failed or was not read), in the addresses' order.
 QList<QStringList> headingsOfAddresses(const QStringList &urls, const QList<Page> &pages);
-// "host: reason" of each page that failed, in order.
+// "host: reason" of each page that failed, and "host: страница прочитана не
+// вся" of each read up to a bound, in order.
 QStringList pageFailures(const QList<Page> &pages);
 
 // The headings request: base + "/parser/parser.php?const=2" + "&siteN=" + URL

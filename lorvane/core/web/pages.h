@@ -21,7 +21,8 @@ QString decodePage(const QByteArray &body, const QByteArray &contentType);
 struct PageText {
     // The h2 and h3 headings in document order, each the joined text of its
     // descendants with white space collapsed and the ends trimmed. Headings
-    // inside script, style, template and noscript do not count.
+    // inside script, style, template and noscript do not count; a heading
+    // inside another is part of it.
     QStringList headings;
     // The main text, as a reader sees it (see mainTextOf()).
     QString mainText;
@@ -34,7 +35,16 @@ struct PageText {
     QString title;
     QString description;
     QString h1;
+    // The page was more than can be read at a bounded cost, and was read up
+    // to that bound: its markup (see guardMarkup()), or its main text.
+    bool cut = false;
 };
+
+// The longest main text read, in UTF-16 code units: some 150 pages of a book,
+// far beyond any article.
+constexpr qsizetype longestMainText = 300000;
+// What is said of a page read up to a bound.
+inline const QString pageCutNote = QStringLiteral("страница прочитана не вся");
 PageText readPage(const QByteArray &body, const QByteArray &contentType);
 
 // One result page as it was fetched and read.
