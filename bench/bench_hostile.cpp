@@ -88,6 +88,7 @@ int main(int argc, char *argv[])
         return runCases(cases);
     }
     std::printf("Each page about 5 MiB; goal: at most 1000 ms and 200 MiB above rest a page, 600 MiB for four at once\n");
+    std::fflush(stdout);
     const auto run = [&](const QString &cases) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -99,6 +99,10 @@ void PagesTest::pagesBeyondTheBoundsAreCut()
     QVERIFY(guarded.cut);
     QCOMPARE(guarded.html.count("<p>"), mostStartTags);
     QVERIFY(readPage(tags, "text/html; charset=utf-8").cut);
+    // Lists nested past the deepest level: the line breaks put for the tags left out count too.
+    const GuardedMarkup lists = guardMarkup(QByteArray("<ul><li>пункт").repeated(mostStartTags + 1000));
+    QVERIFY(lists.cut);
+    QCOMPARE(lists.html.count("<br>") + lists.html.count("<ul>") + lists.html.count("<li>"), mostStartTags);
 
     // A main text longer than any article: read up to the bound, at a word's end.
     const QByteArray long_ = "<p>" + QByteArray("окно ").repeated(int(longestMainText / 5) + 100) + "</p>";

@@ -211,7 +211,8 @@ struct Node {
     bool leftOut = false; // left out with all it holds
     qint64 ownChars = 0;  // a text node's characters without spaces
     qint32 ownCommas = 0;
-    qint32 textIndex = -1; // where a text node's text is kept
+    qint32 textStart = 0;  // where a text node's text stands in the texts of the page
+    qint32 textLength = 0;
     qint64 chars = 0;     // the characters kept in the subtree
     qint64 linkChars = 0; // of them, those in links
     qint32 links = 0;     // the links kept in the subtree
@@ -285,10 +286,12 @@ private:
             Node node{gumbo, parent, 0, element ? gumbo->v.element.tag : GUMBO_TAG_UNKNOWN, !element, false};
             node.inLink = parent >= 0 && (m_nodes[size_t(parent)].inLink || m_nodes[size_t(parent)].tag == GUMBO_TAG_A);
             if (!element) {
-                m_texts.push_back(QString::fromUtf8(gumbo->v.text.text));
-                node.ownChars = charactersWithoutSpaces(m_texts.back());
-                node.ownCommas = qint32(m_texts.back().count(u',') + m_texts.back().count(u'，'));
-                node.textIndex = qint32(m_texts.size() - 1);
+                node.textStart = qint32(m_texts.size());
+                m_texts += QString::fromUtf8(gumbo->v.text.text);
+                node.textLength = qint32(m_texts.size() - node.textStart);
+                const QStringView text = QStringView(m_texts).sliced(node.textStart, node.textLength);
+                node.ownChars = charactersWithoutSpaces(text);
+                node.ownCommas = qint32(text.count(u',') + text.count(u'，'));
             }
             m_nodes.push_back(node);
             stack.push_back({qint32(m_nodes.size() - 1), 0});
@@ -565,7 +568,7 @@ private:
                 if (node.leftOut) {
                     i = node.end;
                 } else if (node.text) {
-                    main.text += m_texts[size_t(node.textIndex)];
+                    main.text += QStringView(m_texts).sliced(node.textStart, node.textLength);
                     ++i;
                 } else {
                     if (!isInline(node.tag))
@@ -585,7 +588,7 @@ private:
     }
 
     std::vector<Node> m_nodes;
-    std::vector<QString> m_texts;
+    QString m_texts; // every text node's text, one after another
 };
 
 } // namespace

@@ -63,12 +63,13 @@ private:
                 drop(at, end + 1, name);
             return end + 1;
         }
-        const bool selfClosing = m_foreign > 0 && m_html[end - 1] == '/';
-        const bool kept = isVoid(name) || selfClosing || startTag(name);
-        if (kept && ++m_startTags > mostStartTags) {
+        if (m_startTags >= mostStartTags) {
             m_cutAt = at;
             return m_html.size();
         }
+        const bool selfClosing = m_foreign > 0 && m_html[end - 1] == '/';
+        const bool kept = isVoid(name) || selfClosing || startTag(name);
+        m_startTags += kept ? 1 : 0;
         closeFormatting(at);
         if (!kept)
             drop(at, end + 1, name);
@@ -261,8 +262,10 @@ private:
                                                   "small", "span", "strong", "sub", "sup", "u"};
         const bool adjoining = from == m_copied && m_out.endsWith("<br>");
         m_out.append(m_html.sliced(m_copied, from - m_copied));
-        if (!inlineNames.contains(name) && !adjoining)
+        if (!inlineNames.contains(name) && !adjoining) {
             m_out.append("<br>");
+            ++m_startTags; // an element too
+        }
         m_copied = to;
     }
 

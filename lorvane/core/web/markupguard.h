@@ -15,9 +15,10 @@
 //    again before every text that follows, 500 of them for each word of a page
 //    made so; here they get their end tags where they close, so the parser
 //    builds each once.
-//  - Elements: a page of more than 100,000 start tags kept is read up to that one.
+//  - Elements: a page of more than 50,000 start tags kept (and line breaks
+//    put for tags left out) is read up to that one.
 constexpr int deepestNesting = 512;
-constexpr int mostStartTags = 100000;
+constexpr int mostStartTags = 50000;
 
 struct GuardedMarkup {
     QByteArray html;
