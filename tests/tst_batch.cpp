@@ -74,7 +74,7 @@ private Q_SLOTS:
     void usage();
 
 private:
-    Run runBatch(const QStringList &args);
+    Run runBatch(const QStringList &args, const QString &outFile = QString());
     QString program(const QString &name = QString()) const { return m_program.filePath(name); }
     QString work(const QString &name = QString()) const { return m_work.filePath(name); }
     QString searchPath(const QString &query) const;
@@ -133,9 +133,11 @@ void BatchTest::writeServices(const QByteArray &network)
                                           + "\r\n");
 }
 
-Run BatchTest::runBatch(const QStringList &args)
+Run BatchTest::runBatch(const QStringList &args, const QString &outFile)
 {
     QProcess process;
+    if (!outFile.isEmpty())
+        process.setStandardOutputFile(outFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(QString::fromLatin1(name));
@@ -351,6 +353,12 @@ void BatchTest::skippedAndForced()
     run = runBatch({u"--force"_qs, u"--batch"_qs, u"list.txt"_qs});
     QCOMPARE(run.out.last(), u"Готово: 2, пропущено: 0, ошибок: 0"_qs);
     QVERIFY(readBytes(program(u"tz/окна.txt"_qs)).startsWith(encodeText(u"Тема: окна"_qs, TextEncoding::Ansi)));
+
+    // Its report not written (a full disk): the briefs are whole, and no success is claimed.
+    run = runBatch({u"--batch"_qs, u"list.txt"_qs}, u"/dev/full"_qs);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(u"lorvane: не удалось записать стандартный вывод: No space left on device"_qs),
+             qPrintable(run.err));
 }
 
 void BatchTest::pauseWaitsBetweenQueries()

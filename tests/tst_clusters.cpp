@@ -430,9 +430,11 @@ void ClustersTest::commandLine()
     QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), dirs.program(u"lorvane"_qs)));
     // UTF-8 without a mark, a frequency after ";", a key without one, a repeat.
     writeBytes(dirs.work(u"keys.txt"_qs), u"A;100\nB;90\nC;80\nD;70\nE;60\nF;50\nH;40\nсбой\nA;100\n"_qs.toUtf8());
-    const auto run = [&](const QStringList &args, QByteArray *out, QByteArray *err) {
+    const auto run = [&](const QStringList &args, QByteArray *out, QByteArray *err, const QString &outFile = QString()) {
         QProcess process;
         process.setWorkingDirectory(dirs.work());
+        if (!outFile.isEmpty())
+            process.setStandardOutputFile(outFile);
         QEventLoop loop; // the server answers while the program runs
         connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -458,6 +460,10 @@ void ClustersTest::commandLine()
     QCOMPARE(searches(server), 1); // only the key that failed
     QVERIFY(out.startsWith(u"группа;ключ;частотность\r\nA;A;100\r\nA;B;90\r\nA;H;40\r\nC;C;80\r\n"_qs.toUtf8()));
     QVERIFY(QString::fromUtf8(err).contains(u"[2/8] B — из кэша"_qs));
+    // Standard output on a full disk: no success is claimed.
+    QCOMPARE(run({u"--cluster"_qs, u"keys.txt"_qs, u"--out"_qs, u"-"_qs}, &out, &err, u"/dev/full"_qs), 2);
+    QVERIFY2(QString::fromUtf8(err).contains(u"lorvane: не удалось записать стандартный вывод: No space left on device"_qs),
+             err.constData());
 
     // The groups' CSV as a list for --batch: a brief per group, the group's keys its key phrases.
     writeBytes(dirs.work(u"stop.txt"_qs), "");

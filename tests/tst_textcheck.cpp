@@ -538,8 +538,11 @@ void TextCheckTest::commandLine()
     BriefData met;
     met.size = 115;
     writeBytes(dirs.work(u"met.json"_qs), briefJson(met));
-    const auto run = [&](const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr) {
+    const auto run = [&](const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr,
+                         const QString &outFile = QString()) {
         QProcess process;
+        if (!outFile.isEmpty())
+            process.setStandardOutputFile(outFile);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u"DISPLAY"_qs);
         env.remove(u"QT_QPA_PLATFORM"_qs);
@@ -601,6 +604,9 @@ void TextCheckTest::commandLine()
     QVERIFY(QString::fromUtf8(out).contains(u"\nСтиль (stil.txt): Купить — 1\n"_qs));
 
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs}), 0);
+    // Its figures not written (a full disk) is no result: status 2, not 0 or 1.
+    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs, u"--json"_qs}, &out, &err, u"/dev/full"_qs), 2);
+    QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: не удалось записать стандартный вывод: "_qs), err.constData());
     QCOMPARE(run({u"--check"_qs, u"missing.docx"_qs, u"--brief"_qs, u"brief.json"_qs}, &out, &err), 2);
     QVERIFY2(err.startsWith("lorvane: Cannot open file"), err.constData());
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"text.txt"_qs}, &out, &err), 2);

@@ -147,7 +147,7 @@ void BatchRun::pause()
 void BatchRun::print(const QString &text)
 {
     if (m_live)
-        std::fputs(clearLine, m_out);
+        writeOut(m_out, clearLine);
     printLine(m_out, text);
 }
 
@@ -155,9 +155,7 @@ void BatchRun::showStage(const QString &stage)
 {
     if (!m_live)
         return;
-    std::fputs(clearLine, m_out);
-    std::fputs((m_prefix + QStringLiteral(" — ") + stage).toUtf8().constData(), m_out);
-    std::fflush(m_out);
+    writeOut(m_out, clearLine + (m_prefix + QStringLiteral(" — ") + stage).toUtf8());
 }
 
 void BatchRun::printSummary()
@@ -170,5 +168,5 @@ void BatchRun::interrupt()
     if (m_running)
         print(m_prefix + QStringLiteral(" — прервано"));
     printSummary();
-    std::_Exit(130);
+    std::_Exit(checkedStatus(130));
 }

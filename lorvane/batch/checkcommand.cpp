@@ -22,11 +22,10 @@ int runCheck(const QString &textPath, const QString &briefPath, bool json, std::
         return printError(error.message());
     }
     if (json) {
-        std::fputs(reportJson(check).constData(), out);
+        writeOut(out, reportJson(check));
     } else {
         for (const QString &line : reportLines(check, QStringLiteral("файл ") + QDir::toNativeSeparators(briefPath)))
             printLine(out, line);
     }
-    std::fflush(out);
     return check.withinBrief() ? 0 : 1;
 }

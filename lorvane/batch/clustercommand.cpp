@@ -39,8 +39,7 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
         const QList<Cluster> clusters = clusterKeys(keys, collection.urls, options.method, options.shared);
         const QStringList lines = clusterCsvLines(clusters);
         if (options.out == u"-") {
-            std::fputs(joinLinesCrLf(lines).toUtf8().constData(), stdout);
-            std::fflush(stdout);
+            writeOut(stdout, joinLinesCrLf(lines).toUtf8());
         } else {
             writeTextFile(QDir(folders().workDir).filePath(options.out), lines, TextEncoding::Utf8Bom);
         }

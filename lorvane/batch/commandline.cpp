@@ -174,8 +174,8 @@ int runCommandLine(int argc, char *argv[])
         if (const std::optional<QString> error = setUpFolders())
             return usageError(*error);
         bool interrupted = false;
-        return withInterrupt([&interrupted] { interrupted = true; },
-                             [&] { return runCluster(options, [&interrupted] { return interrupted; }); });
+        return checkedStatus(withInterrupt([&interrupted] { interrupted = true; },
+                                           [&] { return runCluster(options, [&interrupted] { return interrupted; }); }));
     }
     if (parser.isSet(check) || parser.isSet(brief) || parser.isSet(json)) {
         if (parser.isSet(force) || parser.isSet(pause))
@@ -184,7 +184,7 @@ int runCommandLine(int argc, char *argv[])
             return usageError(QStringLiteral("нужны --check TEXT и --brief BRIEF.json"));
         if (const std::optional<QString> error = setUpFolders())
             return usageError(*error);
-        return runCheck(parser.value(check), parser.value(brief), parser.isSet(json), stdout);
+        return checkedStatus(runCheck(parser.value(check), parser.value(brief), parser.isSet(json), stdout));
     }
     if (!parser.isSet(batch))
         return usageError(QStringLiteral("нужен --batch FILE, --check TEXT --brief BRIEF.json или --cluster FILE"));
@@ -207,5 +207,5 @@ int runCommandLine(int argc, char *argv[])
     }
 
     BatchRun run(options, stdout, ::isatty(STDOUT_FILENO) == 1);
-    return withInterrupt([&run] { run.interrupt(); }, [&] { return run.run(queries); });
+    return checkedStatus(withInterrupt([&run] { run.interrupt(); }, [&] { return run.run(queries); }));
 }

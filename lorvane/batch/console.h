@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdio>
 
-// A line of the command line's output, in UTF-8, written out at once.
+// Text of the command line's output, in UTF-8, written out at once. A write
+// that fails is remembered: see checkedStatus().
+void writeOut(std::FILE *to, const QByteArray &bytes);
+// A line so.
 void printLine(std::FILE *to, const QString &text);
 // "lorvane: <message>" on standard error; gives the status a run that cannot start ends with, 2.
 int printError(const QString &message);
+// The status a command ends with: 2, with the reason on standard error, when
+// standard output could not take all it was given (a full disk, a closed
+// pipe); else `status`. Standard output is what --check, --cluster and
+// --batch give; no failed write may pass for success.
+int checkedStatus(int status);
