@@ -604,6 +604,15 @@ void TextCheckTest::commandLine()
     QVERIFY(QString::fromUtf8(out).contains(u"\nСтиль (stil.txt): Купить — 1\n"_qs));
 
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs}), 0);
+    // A UTF-8 text with a stray byte is still UTF-8, and the user is told where.
+    QByteArray stray = text.toUtf8();
+    stray.insert(stray.indexOf(u"Цены"_qs.toUtf8()), "\xB9");
+    writeBytes(dirs.work(u"stray.txt"_qs), stray);
+    QCOMPARE(run({u"--check"_qs, u"stray.txt"_qs, u"--brief"_qs, u"met.json"_qs, u"--json"_qs}, &out, &err), 0);
+    QCOMPARE(QJsonDocument::fromJson(out).object().value(u"size"_qs).toObject().value(u"characters"_qs).toInt(), 116);
+    QVERIFY2(QString::fromUtf8(err).contains(u"stray.txt» прочитан как UTF-8, но 1 байт не читается и заменён знаком «�»; "
+                                              "первый — в строке 3"_qs),
+             err.constData());
     // Its figures not written (a full disk) is no result: status 2, not 0 or 1.
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs, u"--json"_qs}, &out, &err, u"/dev/full"_qs), 2);
     QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: не удалось записать стандартный вывод: "_qs), err.constData());

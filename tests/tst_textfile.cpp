@@ -24,6 +24,8 @@ private Q_SLOTS:
     void codePageMatchesWindows1251AndRoundTrips();
     void utf8Validity_data();
     void utf8Validity();
+    void userTextEncoding_data();
+    void userTextEncoding();
 };
 
 void TextFileTest::read_data()
@@ -185,6 +187,42 @@ void TextFileTest::utf8Validity()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
     QCOMPARE(isValidUtf8(bytes), valid);
+}
+
+void TextFileTest::userTextEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("badBytes");
+    QTest::addColumn<int>("firstBadLine");
+    const QString article = u"Пластиковые окна служат долго.\nМонтаж окон делают по ГОСТ.\nЦена окна складывается из профиля."_qs;
+    QTest::newRow("UTF-8") << article.toUtf8() << article << 0 << 0;
+    // "№" typed in Windows-1251 into a UTF-8 file: the file stays UTF-8, the byte becomes "�".
+    QByteArray stray = article.toUtf8();
+    stray.insert(stray.indexOf("Цена"), "\xB9 ");
+    QTest::newRow("UTF-8 with a stray byte") << stray << QString(article).insert(article.indexOf(u"Цена"_qs), u"\uFFFD "_qs)
+                                             << 1 << 3;
+    QTest::newRow("Windows-1251") << encodeAnsi(article) << article << 0 << 0;
+    QTest::newRow("Windows-1251, a word in Latin text") << encodeAnsi(u"Price: 500 руб."_qs) << u"Price: 500 руб."_qs << 0 << 0;
+    // Half UTF-8, half Windows-1251: the code page wins when the bad bytes are many.
+    QTest::newRow("mostly Windows-1251") << u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)
+                                         << decodeAnsi(u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)) << 0 << 0;
+}
+
+void TextFileTest::userTextEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, badBytes);
+    QFETCH(int, firstBadLine);
+    BadBytes bad;
+    QCOMPARE(decodeUserText(bytes, nullptr, &bad), text);
+    QCOMPARE(bad.count, badBytes);
+    QCOMPARE(bad.firstLine, firstBadLine);
+    if (badBytes > 0) {
+        QCOMPARE(badBytesNote(u"/tmp/статья.txt"_qs, bad),
+                 u"Файл «/tmp/статья.txt» прочитан как UTF-8, но 1 байт не читается и заменён знаком «�»; первый — в строке 3"_qs);
+    }
 }
 
 QTEST_GUILESS_MAIN(TextFileTest)

@@ -26,7 +26,10 @@ const char clearLine[] = "\r\033[K";
 
 QList<BatchQuery> readQueries(const QString &path)
 {
-    const QStringList lines = readUserTextFile(path).lines;
+    const TextFile file = readUserTextFile(path);
+    if (file.bad.count > 0)
+        printError(badBytesNote(path, file.bad));
+    const QStringList &lines = file.lines;
     QList<BatchQuery> queries;
     QSet<QString> seen;
     const QList<Cluster> groups = readClusterCsv(lines);

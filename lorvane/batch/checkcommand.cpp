@@ -7,6 +7,7 @@
 #include "error.h"
 #include "query/analysis.h"
 #include "text/documents.h"
+#include "text/textfile.h"
 
 #include <QDir>
 
@@ -14,7 +15,10 @@ int runCheck(const QString &textPath, const QString &briefPath, bool json, std::
 {
     TextCheck check;
     try {
-        const QString text = readDocumentLines(textPath).join(u'\n');
+        BadBytes bad;
+        const QString text = readDocumentLines(textPath, &bad).join(u'\n');
+        if (bad.count > 0)
+            printError(badBytesNote(textPath, bad));
         const BriefData brief = readBriefFile(briefPath);
         TextChecker checker(programMorphology());
         check = checker.check(text, brief, readStyleList());

@@ -15,7 +15,10 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
 {
     std::FILE *progress = options.out == u"-" ? stderr : stdout;
     try {
-        const QList<ClusterKey> keys = parseKeyLines(readUserTextFile(options.keysFile).lines);
+        const TextFile file = readUserTextFile(options.keysFile);
+        if (file.bad.count > 0)
+            printError(badBytesNote(options.keysFile, file.bad));
+        const QList<ClusterKey> keys = parseKeyLines(file.lines);
         const ProgramSettings settings = readProgramSettings().value_or(ProgramSettings());
         const ServiceSettings services = serviceSettings();
         const SearchRequest search{QString(), settings.galka, settings.xml};

@@ -186,8 +186,11 @@ void TForm2::WriteLog(const QString &text)
     // Written back in the encoding it was read in, so no phrase is lost; a
     // UTF-8 file without a mark is taken as UTF-8 and gets one.
     TextEncoding encoding = TextEncoding::Ansi;
-    const QString content = decodeUserText(bytes, &encoding);
+    BadBytes bad;
+    const QString content = decodeUserText(bytes, &encoding, &bad);
     writeFileBytes(path, encodeText(appendPhrase(content, text), encoding));
+    if (bad.count > 0)
+        Dialogs::showMessage(badBytesNote(path, bad));
 }
 
 void TForm2::add_urlClick()

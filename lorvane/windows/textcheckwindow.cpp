@@ -476,9 +476,12 @@ void TextCheckWindow::openText()
         Dialogs::openFileName(QStringLiteral("тексты|*.txt *.docx *.odt|все файлы|*"), folders().workDir);
     if (!path)
         return;
-    const QStringList lines = readDocumentLines(*path); // a damaged file is told, and the text stays
+    BadBytes bad;
+    const QStringList lines = readDocumentLines(*path, &bad); // a damaged file is told, and the text stays
     m_text->setPlainText(lines.join(u'\n'));
     recheck();
+    if (bad.count > 0)
+        Dialogs::showMessage(badBytesNote(*path, bad));
 }
 
 void TextCheckWindow::saveReport()

@@ -155,7 +155,7 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
 
 } // namespace
 
-QStringList documentLines(const QByteArray &bytes, const QString &path)
+QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes *bad)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"docx") {
@@ -206,10 +206,10 @@ QStringList documentLines(const QByteArray &bytes, const QString &path)
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (!utf16 && bytes.left(65536).contains('\0'))
         throw Error(damaged(path, QStringLiteral("это не текст, а читаются .txt, .docx и .odt")));
-    return splitLines(decodeUserText(bytes));
+    return splitLines(decodeUserText(bytes, nullptr, bad));
 }
 
-QStringList readDocumentLines(const QString &path)
+QStringList readDocumentLines(const QString &path, BadBytes *bad)
 {
-    return documentLines(readFileBytes(path), path);
+    return documentLines(readFileBytes(path), path, bad);
 }

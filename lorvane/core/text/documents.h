@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct BadBytes;
+
 // The text of a document a writer hands in, a paragraph a line:
 // - .txt: a byte-order mark decides; else valid UTF-8; else Windows-1251;
 // - .docx (Office Open XML) and .odt (OpenDocument): the paragraphs and
@@ -13,7 +15,8 @@
 //   text, no comment, footnote or endnote, a non-breaking hyphen as "-".
 // Fails with a clear message for a file that cannot be read, is damaged, or
 // is of another kind.
-QStringList readDocumentLines(const QString &path);
+// `bad`: the bytes of a .txt read as UTF-8 that did not fit it (see decodeUserText()).
+QStringList readDocumentLines(const QString &path, BadBytes *bad = nullptr);
 
 // The same from the file's bytes; `path` gives the kind by its ending and names the file in messages.
-QStringList documentLines(const QByteArray &bytes, const QString &path);
+QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes *bad = nullptr);

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,41 +96,74 @@ QString joinLinesCrLf(const QStringList &lines)
     return text;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence of two bytes or more at p; 0 when none begins there.
+int multibyteAt(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char lead = *p;
+    int more;
+    char32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p - 1 < more)
+        return 0;
+    for (int i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    const bool overlong = (more == 2 && code < 0x800) || (more == 3 && code < 0x10000);
+    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return more + 1;
+}
+
+// How UTF-8-like bytes are: their valid sequences of two bytes or more, their
+// bytes that fit no sequence, and where the first of those stands.
+struct Utf8Scan {
+    qsizetype multibyte = 0;
+    qsizetype bad = 0;
+    qsizetype firstBad = -1;
+};
+
+Utf8Scan scanUtf8(const QByteArray &bytes, bool stopAtBad)
+{
+    Utf8Scan scan;
+    const auto *start = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = start + bytes.size();
+    for (const unsigned char *p = start; p < end;) {
+        if (*p < 0x80) {
+            ++p;
+        } else if (const int length = multibyteAt(p, end)) {
+            ++scan.multibyte;
+            p += length;
+        } else {
+            if (scan.bad++ == 0)
+                scan.firstBad = p - start;
+            if (stopAtBad)
+                break;
+            ++p;
+        }
+    }
+    return scan;
+}
+
+} // namespace
+
 bool isValidUtf8(const QByteArray &bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80)
-            continue;
-        int more;
-        char32_t code;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < more)
-            return false;
-        for (int i = 0; i < more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        p += more;
-        const bool overlong = (more == 2 && code < 0x800) || (more == 3 && code < 0x10000);
-        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-    }
-    return true;
+    return scanUtf8(bytes, true).bad == 0;
 }
 
 namespace {
@@ -277,13 +311,18 @@ TextFile readTextFile(const QString &path)
     return result;
 }
 
-QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding)
+QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding, BadBytes *bad)
 {
     TextEncoding found = TextEncoding::Ansi;
     QString text = decodeText(bytes, &found);
-    if (found == TextEncoding::Ansi && isValidUtf8(bytes)) {
-        text = QString::fromUtf8(bytes);
-        found = TextEncoding::Utf8Bom;
+    if (found == TextEncoding::Ansi) {
+        const Utf8Scan scan = scanUtf8(bytes, false);
+        if (scan.bad == 0 || (scan.multibyte > 0 && scan.multibyte >= 10 * scan.bad)) {
+            text = withoutLeadingMarks(QString::fromUtf8(bytes));
+            found = TextEncoding::Utf8Bom;
+            if (bad && scan.bad > 0)
+                *bad = {int(std::min<qsizetype>(scan.bad, INT_MAX)), int(bytes.left(scan.firstBad).count('\n')) + 1};
+        }
     }
     if (encoding)
         *encoding = found;
@@ -293,8 +332,19 @@ QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding)
 TextFile readUserTextFile(const QString &path)
 {
     TextFile result;
-    result.lines = splitLines(decodeUserText(readFileBytes(path), &result.encoding));
+    result.lines = splitLines(decodeUserText(readFileBytes(path), &result.encoding, &result.bad));
     return result;
+}
+
+QString badBytesNote(const QString &path, const BadBytes &bad)
+{
+    const QString bytes = bad.count % 10 == 1 && bad.count % 100 != 11 ? QStringLiteral("%1 байт не читается и заменён")
+                          : bad.count % 10 >= 2 && bad.count % 10 <= 4 && (bad.count % 100 < 12 || bad.count % 100 > 14)
+                              ? QStringLiteral("%1 байта не читаются и заменены")
+                              : QStringLiteral("%1 байтов не читаются и заменены");
+    return QStringLiteral("Файл «%1» прочитан как UTF-8, но %2 знаком «�»; первый — в строке %3")
+        .arg(fullPath(path), bytes.arg(bad.count))
+        .arg(bad.firstLine);
 }
 
 void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)

@@ -9,9 +9,16 @@
 // written in the 8-bit code page Windows-1251.
 enum class TextEncoding { Ansi, Utf8Bom, Utf16LE, Utf16BE };
 
+// Bytes of a text read as UTF-8 that fit no UTF-8 sequence: each became "�".
+struct BadBytes {
+    int count = 0;
+    int firstLine = 0; // counted from 1
+};
+
 struct TextFile {
     QStringList lines;
     TextEncoding encoding = TextEncoding::Ansi;
+    BadBytes bad; // of a user's file read as UTF-8
 };
 
 // Splits text at CR LF, lone CR or lone LF; a break at the very end makes no
@@ -21,11 +28,18 @@ QStringList splitLines(const QString &text);
 // Decodes bytes by their byte-order mark (UTF-8, UTF-16 LE/BE), else Windows-1251.
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 // Decodes a text a user saved anywhere: a byte-order mark decides; else
-// text that is valid UTF-8 is UTF-8 (as Linux writes it; `encoding` then
-// says Utf8Bom, the encoding it is written back in); else Windows-1251.
-QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
+// text that is UTF-8 is UTF-8 (as Linux writes it; `encoding` then says
+// Utf8Bom, the encoding it is written back in); else Windows-1251. Text is
+// UTF-8 when it is valid UTF-8, or when its valid sequences of two bytes or
+// more are at least ten times as many as its bytes that fit no sequence (a
+// stray byte in a UTF-8 file): those become "�" and `bad` says how many and
+// where. A Windows-1251 text of Russian words forms almost no valid sequence.
+QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding = nullptr, BadBytes *bad = nullptr);
 // A whole file read so. Fails as readTextFile() does.
 TextFile readUserTextFile(const QString &path);
+// What a user is told of a file read with bad bytes: "Файл «…» прочитан как
+// UTF-8, но 1 байт в нём не читается и заменён знаком «�», первый — в строке 3".
+QString badBytesNote(const QString &path, const BadBytes &bad);
 // Encodes text in the given encoding, with its byte-order mark.
 QByteArray encodeText(const QString &text, TextEncoding encoding);
 // UTF-8 text; a leading byte-order mark is no part of it.
