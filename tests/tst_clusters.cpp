@@ -108,9 +108,11 @@ private Q_SLOTS:
     void sameGroupsAsTheRulesSay_data();
     void sameGroupsAsTheRulesSay();
     void csvRoundTrip();
+    void keyLines();
     void windowCollectsOnceAndGroups();
     void stopKeepsWhatWasStored();
     void readOnlyCacheIsAClearError();
+    void readOnlyCacheFileIsNotWritten();
     void commandLine();
 
 private:
@@ -230,6 +232,23 @@ void ClustersTest::orderOfArrivalDoesNotMatter()
     // A key with no stored results is in no group.
     keys.append({u"missing"_qs, 1000});
     QCOMPARE(groupsOf(clusterKeys(keys, results, ClusterMethod::Soft, 4)).first(), expected.first());
+}
+
+void ClustersTest::keyLines()
+{
+    QStringList problems;
+    const QList<ClusterKey> keys = parseKeyLines(
+        {u"купить окна;1 500"_qs, u"окна; двери"_qs, QString(), u"пвх окна"_qs, u";300"_qs, u"купить окна;7"_qs,
+         u"окна двери;12\u00A0000"_qs, u"окна; двери"_qs},
+        &problems);
+    QCOMPARE(keys.size(), 3);
+    QCOMPARE(keys[0].key, u"купить окна"_qs);
+    QCOMPARE(keys[0].frequency, 1500);
+    QCOMPARE(keys[1].frequency, 0);
+    QCOMPARE(keys[2].frequency, 12000);
+    QCOMPARE(problems, (QStringList{u"строка 2: «окна; двери» — после «;» не частотность, строка пропущена"_qs,
+                                    u"строка 5: «;300» — нет ключа, строка пропущена"_qs,
+                                    u"строка 8: «окна; двери» — после «;» не частотность, строка пропущена"_qs}));
 }
 
 void ClustersTest::csvRoundTrip()
@@ -414,6 +433,25 @@ void ClustersTest::readOnlyCacheIsAClearError()
              qPrintable(error));
     QCOMPARE(storedRows(dirs.work(u"serp.sqlite"_qs)), 3);
     QVERIFY(control<QPushButton>(window, "collectButton")->isEnabled());
+}
+
+void ClustersTest::readOnlyCacheFileIsNotWritten()
+{
+    // A file without write permission stays as it is, even for root, who may write anything.
+    TempFolders dirs;
+    const QString path = dirs.work(u"serp.sqlite"_qs);
+    {
+        SerpCache cache(path);
+        cache.store(u"A"_qs, u"xmlproxy"_qs, QDate::currentDate(), {u"https://a.example/"_qs});
+    }
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = readBytes(path);
+    SerpCache cache(path);
+    QCOMPARE(cache.allFresh(u"xmlproxy"_qs, QDate::currentDate().addDays(-1)).value(u"A"_qs),
+             QStringList{u"https://a.example/"_qs});
+    const QString error = errorOf([&] { cache.store(u"B"_qs, u"xmlproxy"_qs, QDate::currentDate(), {u"https://b.example/"_qs}); });
+    QVERIFY2(error.contains(u"readonly"_qs), qPrintable(error));
+    QCOMPARE(readBytes(path), before);
 }
 
 void ClustersTest::commandLine()

@@ -10,6 +10,8 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void strictFailureMessage();
+    void counts_data();
+    void counts();
 };
 
 void WholeNumberTest::parse_data()
@@ -60,6 +62,30 @@ void WholeNumberTest::strictFailureMessage()
 {
     const QString error = errorOf([&] { strToInt(u"12a"_qs); });
     QCOMPARE(error, u"'12a' is not a valid integer value"_qs);
+}
+
+void WholeNumberTest::counts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("value"); // -1: no count
+    QTest::newRow("plain") << u"1500"_qs << qint64(1500);
+    QTest::newRow("a space between thousands") << u"1 500"_qs << qint64(1500);
+    QTest::newRow("no-break spaces, trimmed") << u" 12\u00A0000\u00A0000 "_qs << qint64(12000000);
+    QTest::newRow("narrow no-break and thin spaces") << u"2\u202F500\u20091"_qs << qint64(-1);
+    QTest::newRow("a narrow no-break space") << u"2\u202F500"_qs << qint64(2500);
+    QTest::newRow("groups not of three") << u"1 50"_qs << qint64(-1);
+    QTest::newRow("a first group too long") << u"1500 000"_qs << qint64(-1);
+    QTest::newRow("a word") << u"двери"_qs << qint64(-1);
+    QTest::newRow("a sign") << u"-5"_qs << qint64(-1);
+    QTest::newRow("beyond 64 bits") << u"99999999999999999999"_qs << qint64(-1);
+    QTest::newRow("empty") << QString() << qint64(-1);
+}
+
+void WholeNumberTest::counts()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, value);
+    QCOMPARE(parseCount(text).value_or(-1), value);
 }
 
 QTEST_GUILESS_MAIN(WholeNumberTest)

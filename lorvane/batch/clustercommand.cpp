@@ -18,7 +18,10 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
         const TextFile file = readUserTextFile(options.keysFile);
         if (file.bad.count > 0)
             printError(badBytesNote(options.keysFile, file.bad));
-        const QList<ClusterKey> keys = parseKeyLines(file.lines);
+        QStringList problems;
+        const QList<ClusterKey> keys = parseKeyLines(file.lines, &problems);
+        for (const QString &problem : std::as_const(problems))
+            printError(QStringLiteral("%1, %2").arg(QDir::toNativeSeparators(options.keysFile), problem));
         const ProgramSettings settings = readProgramSettings().value_or(ProgramSettings());
         const ServiceSettings services = serviceSettings();
         const SearchRequest search{QString(), settings.galka, settings.xml};

@@ -225,17 +225,34 @@ QStringList clusterCsvLines(const QList<Cluster> &clusters)
     return lines;
 }
 
-QList<ClusterKey> parseKeyLines(const QStringList &lines)
+QList<ClusterKey> parseKeyLines(const QStringList &lines, QStringList *problems)
 {
     QList<ClusterKey> keys;
     QSet<QString> seen;
-    for (const QString &line : lines) {
+    const auto tell = [&](qsizetype index, const QString &what) {
+        if (problems)
+            problems->append(QStringLiteral("строка %1: «%2» — %3").arg(index + 1).arg(lines[index].trimmed(), what));
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.trimmed().isEmpty())
+            continue;
         const qsizetype separator = line.lastIndexOf(u';');
         const QString key = (separator < 0 ? line : line.left(separator)).trimmed();
-        if (key.isEmpty() || seen.contains(key))
+        const QString frequencyText = separator < 0 ? QString() : line.mid(separator + 1).trimmed();
+        const std::optional<qint64> frequency = frequencyText.isEmpty() ? 0 : parseCount(frequencyText);
+        if (key.isEmpty()) {
+            tell(i, QStringLiteral("нет ключа, строка пропущена"));
+            continue;
+        }
+        if (!frequency) {
+            tell(i, QStringLiteral("после «;» не частотность, строка пропущена"));
+            continue;
+        }
+        if (seen.contains(key))
             continue;
         seen.insert(key);
-        keys.append({key, separator < 0 ? 0 : strToIntDef(line.mid(separator + 1).trimmed(), 0)});
+        keys.append({key, *frequency});
     }
     return keys;
 }
@@ -249,7 +266,7 @@ QList<Cluster> readClusterCsv(const QStringList &lines)
         const QStringList cells = csvCells(lines[i]);
         if (cells.size() < 2 || cells[0].trimmed().isEmpty() || cells[1].trimmed().isEmpty())
             continue;
-        const ClusterKey key{cells[1].trimmed(), cells.size() > 2 ? strToIntDef(cells[2].trimmed(), 0) : 0};
+        const ClusterKey key{cells[1].trimmed(), cells.size() > 2 ? parseCount(cells[2]).value_or(0) : 0};
         if (clusters.isEmpty() || clusters.last().name != cells[0].trimmed())
             clusters.append({cells[0].trimmed(), {}, 0});
         clusters.last().keys.append(key);

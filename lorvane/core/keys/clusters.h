@@ -48,9 +48,11 @@ QStringList keyTexts(const QList<ClusterKey> &keys);
 // groups in the order they were made and their keys in their order.
 QStringList clusterCsvLines(const QList<Cluster> &clusters);
 
-// Keys with an optional frequency, one a line: "купить окна;1500". Empty
-// lines and repeats are left out; a frequency that is no whole number counts as 0.
-QList<ClusterKey> parseKeyLines(const QStringList &lines);
+// Keys with an optional frequency, one a line: "купить окна;1500" (or
+// "1 500"; none after ";" is 0). Empty lines and repeats are left out. A line
+// whose frequency is no number, or that has no key, is left out and told in
+// `problems`, once each: "строка 3: «окна; двери» — после «;» не частотность".
+QList<ClusterKey> parseKeyLines(const QStringList &lines, QStringList *problems = nullptr);
 
 // The groups of a clusters CSV, when the lines are one (its heading first);
 // none otherwise.

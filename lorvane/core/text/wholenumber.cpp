@@ -1,5 +1,7 @@
 #include "text/wholenumber.h"
 
+#include <limits>
+
 #include "error.h"
 
 namespace {
@@ -63,4 +65,32 @@ int strToInt(const QString &text)
 int strToIntDef(const QString &text, int defaultValue)
 {
     return parseWholeNumber(text).value_or(defaultValue);
+}
+
+std::optional<qint64> parseCount(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    int groupDigits = 0;   // digits since the last separator
+    bool grouped = false;  // a separator came
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i];
+        if (c == u' ' || c == QChar::Nbsp || c == u'\u202F' || c == u'\u2009') {
+            // Separators part groups of three; the first group has one to three digits.
+            if (groupDigits == 0 || (grouped ? groupDigits != 3 : groupDigits > 3))
+                return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9' || value > (std::numeric_limits<qint64>::max() - 9) / 10)
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        ++groupDigits;
+    }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
+    return value;
 }
