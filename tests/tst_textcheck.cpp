@@ -421,13 +421,22 @@ void TextCheckTest::handWrittenBrief_data()
     QTest::newRow("not JSON") << QByteArray("size=3000") << u"ТЗ x.json: не объект JSON"_qs;
     QTest::newRow("a list") << QByteArray("[1, 2]") << u"ТЗ x.json: не объект JSON (не объект)"_qs;
     QTest::newRow("another format") << QByteArray("{\"format\": 2}") << u"ТЗ x.json: формат 2"_qs;
+    QTest::newRow("a format of null")
+        << QByteArray("{\"format\": null}")
+        << u"ТЗ x.json: поле «format» должно быть числом (этой программе понятен формат 1), а в файле null"_qs;
+    QTest::newRow("a format written as a string")
+        << QByteArray("{\"format\": \"1\"}")
+        << u"ТЗ x.json: поле «format» должно быть числом (этой программе понятен формат 1), а в файле строка «1»"_qs;
+    QTest::newRow("a fractional format") << QByteArray("{\"format\": 1.5}")
+                                         << u"ТЗ x.json: формат 1.5, этой программе понятен формат 1"_qs;
     QTest::newRow("a size that is no whole number")
-        << QByteArray("{\"size\": \"3000\"}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
+        << QByteArray("{\"size\": \"3000\"}")
+        << u"ТЗ x.json: поле «size» должно быть целым числом не меньше 0 или null, а в файле строка «3000»"_qs;
     QTest::newRow("a size beyond any whole number type")
         << QByteArray("{\"size\": 3e81}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
     QTest::newRow("a fraction") << QByteArray("{\"size\": 2.5}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
     QTest::newRow("keys that are no strings")
-        << QByteArray("{\"keys\": [1]}") << u"ТЗ x.json: поле «keys» должно быть списком строк"_qs;
+        << QByteArray("{\"keys\": [1]}") << u"ТЗ x.json: поле «keys» должно быть списком строк, а в файле число 1"_qs;
     QTest::newRow("terms that are no objects")
         << QByteArray("{\"terms\": [\"окно\"]}") << u"ТЗ x.json: в «terms» каждый элемент — объект"_qs;
     QTest::newRow("a term's count below 0")

@@ -30,6 +30,30 @@ QJsonValue numberOrNull(const std::optional<Number> &value)
     return value ? QJsonValue(qint64(*value)) : QJsonValue(QJsonValue::Null);
 }
 
+// What a JSON value is, for a message: "строка «1500»", "число -3", "null".
+QString describe(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QStringLiteral("число %1").arg(value.toDouble(), 0, 'g', 15);
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        return QStringLiteral("строка «%1»").arg(text.size() > 40 ? text.left(40) + u'…' : text);
+    }
+    case QJsonValue::Array:
+        return QStringLiteral("список");
+    case QJsonValue::Object:
+        return QStringLiteral("объект");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("ничего");
+}
+
 class BriefReader {
 public:
     BriefReader(const QJsonObject &object, const QString &path) : m_object(object), m_path(path) {}
@@ -38,6 +62,11 @@ public:
     {
         throw Error(QStringLiteral("ТЗ %1: %2").arg(QDir::toNativeSeparators(m_path), what));
     }
+    // The same, naming what the file holds instead.
+    [[noreturn]] void fail(const QString &what, const QJsonValue &found) const
+    {
+        fail(QStringLiteral("%1, а в файле %2").arg(what, describe(found)));
+    }
 
     QString text(const char *field, const QJsonObject &in) const
     {
@@ -45,7 +74,7 @@ public:
         if (value.isUndefined() || value.isNull())
             return QString();
         if (!value.isString())
-            fail(QStringLiteral("поле «%1» должно быть строкой").arg(QLatin1StringView(field)));
+            fail(QStringLiteral("поле «%1» должно быть строкой").arg(QLatin1StringView(field)), value);
         return value.toString();
     }
     QString text(const char *field) const { return text(field, m_object); }
@@ -58,7 +87,7 @@ public:
         const double number = value.toDouble(-1);
         // The range is checked before the conversion: a number beyond qint64 cannot be converted.
         if (!value.isDouble() || number < 0 || number > 1e12 || number != std::floor(number))
-            fail(QStringLiteral("поле «%1» должно быть целым числом не меньше 0 или null").arg(QLatin1StringView(field)));
+            fail(QStringLiteral("поле «%1» должно быть целым числом не меньше 0 или null").arg(QLatin1StringView(field)), value);
         return qint64(number);
     }
 
@@ -69,7 +98,7 @@ public:
         if (value.isUndefined() || value.isNull())
             return {};
         if (!value.isArray())
-            fail(QStringLiteral("поле «%1» должно быть %2").arg(QLatin1StringView(field), what));
+            fail(QStringLiteral("поле «%1» должно быть %2").arg(QLatin1StringView(field), what), value);
         return value.toArray();
     }
 
@@ -78,7 +107,7 @@ public:
         QStringList texts;
         for (const QJsonValue &item : array(field, QStringLiteral("списком строк"))) {
             if (!item.isString())
-                fail(QStringLiteral("поле «%1» должно быть списком строк").arg(QLatin1StringView(field)));
+                fail(QStringLiteral("поле «%1» должно быть списком строк").arg(QLatin1StringView(field)), item);
             texts << item.toString();
         }
         return texts;
@@ -90,7 +119,7 @@ public:
         if (value.isUndefined() || value.isNull())
             return 0;
         if (!value.isDouble() || value.toDouble() < 0)
-            fail(QStringLiteral("поле «%1» должно быть числом не меньше 0").arg(QLatin1StringView(field)));
+            fail(QStringLiteral("поле «%1» должно быть числом не меньше 0").arg(QLatin1StringView(field)), value);
         return value.toDouble();
     }
 
@@ -99,7 +128,7 @@ public:
         QList<BriefTerm> terms;
         for (const QJsonValue &item : array("terms")) {
             if (!item.isObject())
-                fail(QStringLiteral("в «terms» каждый элемент — объект {\"term\", \"pages\", ...}"));
+                fail(QStringLiteral("в «terms» каждый элемент — объект {\"term\", \"pages\", ...}"), item);
             const QJsonObject term = item.toObject();
             terms.append({text("term", term), int(std::min<qint64>(whole("pages", term).value_or(0), 1000000)),
                           int(std::min<qint64>(whole("headings", term).value_or(0), 1000000)), decimal("per1000", term),
@@ -114,20 +143,21 @@ public:
         if (meta.isUndefined() || meta.isNull())
             return {};
         if (!meta.isObject())
-            fail(QStringLiteral("поле «meta» должно быть объектом"));
+            fail(QStringLiteral("поле «meta» должно быть объектом"), meta);
         const QJsonValue value = meta.toObject().value(QLatin1StringView(name));
         if (value.isUndefined() || value.isNull())
             return {};
         if (!value.isObject())
-            fail(QStringLiteral("поле «meta.%1» должно быть объектом {\"median\", \"words\"}").arg(QLatin1StringView(name)));
+            fail(QStringLiteral("поле «meta.%1» должно быть объектом {\"median\", \"words\"}").arg(QLatin1StringView(name)),
+                 value);
         const QJsonObject label = value.toObject();
         QStringList words;
         const QJsonValue list = label.value(QStringLiteral("words"));
         if (!list.isUndefined() && !list.isNull() && !list.isArray())
-            fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)));
+            fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)), list);
         for (const QJsonValue &word : list.toArray()) {
             if (!word.isString())
-                fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)));
+                fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)), word);
             words << word.toString();
         }
         return {whole("median", label), words};
@@ -142,7 +172,7 @@ public:
                 continue;
             }
             if (!item.isObject())
-                fail(QStringLiteral("в «words» каждый элемент — объект {\"word\", \"recommended\", \"pages\"}"));
+                fail(QStringLiteral("в «words» каждый элемент — объект {\"word\", \"recommended\", \"pages\"}"), item);
             const QJsonObject word = item.toObject();
             const std::optional<qint64> pages = whole("pages", word);
             words.append({text("word", word), whole("recommended", word),
@@ -274,8 +304,10 @@ BriefData readBriefJson(const QByteArray &bytes, const QString &path)
     }
     const BriefReader reader(document.object(), path);
     const QJsonValue format = document.object().value(QStringLiteral("format"));
-    if (!format.isUndefined() && format.toInt(-1) != 1)
-        reader.fail(QStringLiteral("формат %1, этой программе понятен формат 1").arg(format.toVariant().toString()));
+    if (!format.isUndefined() && !format.isDouble())
+        reader.fail(QStringLiteral("поле «format» должно быть числом (этой программе понятен формат 1)"), format);
+    if (!format.isUndefined() && format.toDouble() != 1)
+        reader.fail(QStringLiteral("формат %1, этой программе понятен формат 1").arg(format.toDouble(), 0, 'g', 15));
     BriefData brief;
     brief.program = reader.text("program");
     brief.created = QDateTime::fromString(reader.text("created"), Qt::ISODate);
