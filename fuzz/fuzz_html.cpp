@@ -5,9 +5,12 @@
 // markers that the main text may hold and those of the headings: no text of
 // an element that is always left out reaches the main text (which holds a
 // part of the rest), and the headings hold exactly the text of their
-// elements outside script, style, noscript and template.
+// elements outside script, style, noscript and template (a heading inside
+// another is part of the outer one: its text counts once). The walk parses
+// the markup as the reader does, after the guard on what markup may cost.
 #include "fuzzinput.h"
 #include "query/harvest.h"
+#include "web/markupguard.h"
 #include "web/pages.h"
 
 #include <gumbo.h>
@@ -59,7 +62,7 @@ void walk(const GumboNode *node, bool inBody, bool excluded, bool inCode, int he
         if (inBody && !excluded)
             expected.mainMarkers += markers;
         if (!inCode)
-            expected.headingMarkers += markers * headings;
+            expected.headingMarkers += headings > 0 ? markers : 0;
     }
     for (unsigned i = 0; children && i < children->length; ++i)
         walk(static_cast<const GumboNode *>(children->data[i]), inBody, excluded, inCode, headings, expected);
@@ -69,7 +72,8 @@ Expected expectedMarkers(const QByteArray &html)
 {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
-    GumboOutput *output = gumbo_parse_with_options(&options, html.constData(), size_t(html.size()));
+    const GuardedMarkup guarded = guardMarkup(html);
+    GumboOutput *output = gumbo_parse_with_options(&options, guarded.html.constData(), size_t(guarded.html.size()));
     Expected expected;
     walk(output->document, false, false, false, 0, expected);
     gumbo_destroy_output(&options, output);
@@ -102,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         headingMarkers += heading.count(marker);
     if (text.mainText.count(marker) > expected.mainMarkers || headingMarkers != expected.headingMarkers
         || text.h2 + text.h3 > text.headings.size()) {
-        qWarning("main text: %lld markers, at most %lld; headings: %lld markers, expected %lld",
+        qWarning("main text: %lld markers, at most %lld; headings: %lld markers, expected %lld; h2 %d, h3 %d, %lld headings",
                  qlonglong(text.mainText.count(marker)), qlonglong(expected.mainMarkers), qlonglong(headingMarkers),
-                 qlonglong(expected.headingMarkers));
+                 qlonglong(expected.headingMarkers), text.h2, text.h3, qlonglong(text.headings.size()));
+        qWarning("%s", qPrintable(text.headings.join(u'|')));
         std::abort();
     }
     return 0;

@@ -54,6 +54,13 @@ void PagesTest::headings_data()
     // A heading inside another is part of it: its text counts once.
     QTest::newRow("headings nested") << QByteArray("<h2>one<div><h2>two<div><h3>three</h3></div></h2></div></h2><h2>four</h2>")
                                      << QByteArray("text/html") << QStringList{u"onetwothree"_qs, u"four"_qs};
+    // An h2 left open holds the whole article: its h3 are part of it, in the main text too.
+    const QString sentences = u"Пластиковые окна ставят в квартирах и домах, их выбирают по профилю. "_qs.repeated(6);
+    const QByteArray paragraph = "<p>" + sentences.toUtf8() + "</p>";
+    QTest::newRow("an article inside a heading left open")
+        << "<body><h2>Окна<div>" + paragraph + "<h3>Цены</h3>" + paragraph + "<h3>Монтаж</h3>" + paragraph + "</div>"
+        << QByteArray("text/html; charset=utf-8")
+        << QStringList{(u"Окна"_qs + sentences + u"Цены"_qs + sentences + u"Монтаж"_qs + sentences).simplified()};
 }
 
 void PagesTest::guardedMarkup_data()
@@ -117,7 +124,10 @@ void PagesTest::headings()
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, contentType);
     QFETCH(QStringList, headings);
-    QCOMPARE(readPage(body, contentType).headings, headings);
+    const PageText page = readPage(body, contentType);
+    QCOMPARE(page.headings, headings);
+    // The main text's headings are some of the page's, counted the same way.
+    QVERIFY(page.h2 + page.h3 <= page.headings.size());
 }
 
 void PagesTest::documentHoldsWhatThePagesHold()

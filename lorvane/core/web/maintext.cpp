@@ -325,6 +325,17 @@ private:
         return false;
     }
 
+    // Whether one of the node's ancestors is an h2 or h3 heading.
+    bool isInHeading(qint32 index) const
+    {
+        for (index = m_nodes[size_t(index)].parent; index >= 0; index = m_nodes[size_t(index)].parent) {
+            const GumboTag tag = m_nodes[size_t(index)].tag;
+            if (tag == GUMBO_TAG_H2 || tag == GUMBO_TAG_H3)
+                return true;
+        }
+        return false;
+    }
+
     void leaveOutByTag()
     {
         for (Node &node : m_nodes) {
@@ -547,6 +558,9 @@ private:
         for (const qint32 root : roots) {
             if (isLeftOut(root))
                 continue;
+            // A heading inside another is part of it, as in the page's headings,
+            // also when the main text lies inside a heading the page left open.
+            const bool inHeading = isInHeading(root);
             std::vector<qint32> open; // the elements being read, innermost last
             qint32 heading = -1;      // the outermost h2 or h3 being read
             qsizetype headingStart = 0;
@@ -573,9 +587,9 @@ private:
                 } else {
                     if (!isInline(node.tag))
                         main.text += u'\n';
-                    main.h2 += node.tag == GUMBO_TAG_H2 ? 1 : 0;
-                    main.h3 += node.tag == GUMBO_TAG_H3 ? 1 : 0;
-                    if ((node.tag == GUMBO_TAG_H2 || node.tag == GUMBO_TAG_H3) && heading < 0) {
+                    if ((node.tag == GUMBO_TAG_H2 || node.tag == GUMBO_TAG_H3) && heading < 0 && !inHeading) {
+                        main.h2 += node.tag == GUMBO_TAG_H2 ? 1 : 0;
+                        main.h3 += node.tag == GUMBO_TAG_H3 ? 1 : 0;
                         heading = i;
                         headingStart = main.text.size();
                     }
