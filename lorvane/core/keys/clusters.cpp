@@ -79,19 +79,22 @@ public:
         const auto chosen = std::find_if(groups.begin(), groups.end(), [&](int group) {
             return fitsEveryKey(m_groups[size_t(group)], addresses);
         });
-        int placed = -1;
         if (chosen == groups.end()) {
-            placed = startGroup(key, addresses);
-        } else {
-            placed = *chosen;
-            join(placed, key);
+            const int started = startGroup(key, addresses);
+            for (const int address : addresses)
+                m_groupsOf[size_t(address)].push_back(started);
+            return;
         }
-        Group &group = m_groups[size_t(placed)];
+        join(*chosen, key);
+        Group &group = m_groups[size_t(*chosen)];
+        if (addresses == group.first)
+            return;
         group.sets.insert(addresses);
         for (const int address : addresses) {
-            std::vector<int> &list = m_groupsOf[size_t(address)];
-            if (group.listed.insert(address).second)
-                list.push_back(placed);
+            // The first key's addresses were listed when the group started.
+            if (!std::binary_search(group.first.begin(), group.first.end(), address)
+                && group.listed.insert(address).second)
+                m_groupsOf[size_t(address)].push_back(*chosen);
         }
         Addresses common;
         std::set_intersection(group.common.begin(), group.common.end(), addresses.begin(), addresses.end(),
@@ -105,16 +108,16 @@ private:
     struct Group {
         Addresses first;          // of the group's first key
         Addresses common;         // that every key of the group has
-        std::set<Addresses> sets; // the keys' address sets, each once
-        std::set<int> listed;     // the addresses whose lists hold the group
+        std::set<Addresses> sets; // the keys' address sets but the first's, each once
+        std::set<int> listed;     // beyond the first key's, the addresses whose lists hold the group
     };
 
     bool fitsEveryKey(const Group &group, const Addresses &addresses) const
     {
         if (sharedCount(group.common, addresses) >= m_shared)
             return true;
-        return std::all_of(group.sets.begin(), group.sets.end(),
-                           [&](const Addresses &set) { return sharedCount(set, addresses) >= m_shared; });
+        const auto fits = [&](const Addresses &set) { return sharedCount(set, addresses) >= m_shared; };
+        return fits(group.first) && std::all_of(group.sets.begin(), group.sets.end(), fits);
     }
 
     // The groups in the shortest |A| − N + 1 lists of the key's addresses, each once.
