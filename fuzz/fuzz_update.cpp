@@ -1,6 +1,8 @@
-// The updater's version file, file list with the name check, and INI reading.
+// The updater's version file, file list with the name check, INI reading,
+// and the signed manifest and its signature file.
 #include "fuzzinput.h"
 #include "localfiles.h"
+#include "manifest.h"
 #include "versionfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -22,5 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
     }
     (void)notesLines(bytes);
+    try {
+        for (const SignedFile &file : parseManifest(bytes).files) {
+            if (!isSafeName(file.name) || file.size < 0 || file.sha256.size() != 64)
+                __builtin_trap(); // a manifest read with an entry it must refuse
+        }
+    } catch (const UpdateFailure &) {
+        // not a manifest: the update is refused with the line named
+    }
+    try {
+        checkSignature(bytes, bytes, QByteArray(32, 'k'));
+        __builtin_trap(); // no input is signed by this key
+    } catch (const UpdateFailure &) {
+    }
     return 0;
 }

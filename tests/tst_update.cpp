@@ -1,7 +1,13 @@
 #include "httpsserver.h"
+#include "manifest.h"
+#include "signature.h"
 #include "testfiles.h"
 #include "updatewindow.h"
 #include "windowcheck.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QProcess>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -60,13 +66,22 @@ private Q_SLOTS:
     void windowRespondsWhileStartWaits();
     void readOnlyTargetFails();
     void installedCopyLeavesUpdatesToThePackage();
+    void signedUpdateInstalled();
+    void signedUpdateRefused_data();
+    void signedUpdateRefused();
+    void signingToolRoundTrips();
 
 private:
     std::unique_ptr<Updater> start(const QByteArray &versionFile, const QByteArray &settings = "[Url]\r\nversiya=1\r\n");
     QString own(const QString &name) const { return m_own->filePath(name); }
 
+    // Serves a release: its manifest and signature (none when null), the file list and the files.
+    void serveRelease(const QByteArray &manifest, const QByteArray &signature, const QByteArray &fileList,
+                      const QList<std::pair<QByteArray, QByteArray>> &files);
+
     std::unique_ptr<QTemporaryDir> m_own, m_work;
     std::unique_ptr<HttpsServer> m_server;
+    QByteArray m_key; // the publisher key the updater is built with
 };
 
 void UpdateTest::init()
@@ -79,6 +94,7 @@ void UpdateTest::init()
 
 void UpdateTest::cleanup()
 {
+    m_key.clear();
     m_server.reset();
     m_work.reset();
     m_own.reset();
@@ -89,14 +105,14 @@ std::unique_ptr<Updater> UpdateTest::start(const QByteArray &versionFile, const 
     if (!settings.isNull())
         writeBytes(own(u"Setting.ini"_qs), settings);
     m_server->answer("/soft/versiya.txt", {versionFile, "text/plain"});
-    auto updater = std::make_unique<Updater>(m_own->path(), m_work->path());
+    auto updater = std::make_unique<Updater>(m_own->path(), m_work->path(), m_key);
     updater->FormCreate();
     return updater;
 }
 
 void UpdateTest::windowControls()
 {
-    Updater w(m_own->path(), m_work->path());
+    Updater w(m_own->path(), m_work->path(), QByteArray());
     QCOMPARE(w.windowTitle(), u"Обновление программы Lorvane"_qs);
     QCOMPARE(w.size(), QSize(764, 425));
     QCOMPARE(control<QPlainTextEdit>(&w, "Memo1")->geometry(), QRect(152, 40, 409, 105));
@@ -334,7 +350,7 @@ void UpdateTest::silentServerTimesOut()
     // At start: the version file stays empty, which the start reports.
     auto w = start(QByteArray());
     m_server->answer("/soft/versiya.txt", {QByteArray(), "text/plain", 0});
-    w = std::make_unique<Updater>(m_own->path(), m_work->path());
+    w = std::make_unique<Updater>(m_own->path(), m_work->path(), QByteArray());
     w->FormCreate();
     QCOMPARE(w->errors.size(), 1);
     QVERIFY(w->errors.first().contains(u"versiya.txt"_qs));
@@ -342,7 +358,7 @@ void UpdateTest::silentServerTimesOut()
 
     // During a run: the list request fails with the time-out, named by host.
     m_server->answer("/soft/versiya.txt", {"2\r\n", "text/plain"});
-    w = std::make_unique<Updater>(m_own->path(), m_work->path());
+    w = std::make_unique<Updater>(m_own->path(), m_work->path(), QByteArray());
     w->FormCreate();
     m_server->answer("/soft/filelist.txt", {QByteArray(), "text/plain", 0});
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
@@ -355,7 +371,7 @@ void UpdateTest::windowRespondsWhileStartWaits()
     m_server->writeServices(m_own->path(),
                             "[update]\r\nserver=" + m_server->base().toUtf8() + "\r\n[network]\r\ntimeout_s=5\r\n");
     m_server->answer("/soft/versiya.txt", {QByteArray(), "text/plain", 0});
-    Updater w(m_own->path(), m_work->path());
+    Updater w(m_own->path(), m_work->path(), QByteArray());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     bool closedDuringWait = false;
@@ -404,6 +420,190 @@ void UpdateTest::installedCopyLeavesUpdatesToThePackage()
     QStringList files = QDir(m_own->path()).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{u"Setting.ini"_qs, u"installed-copy"_qs, u"services.ini"_qs})); // nothing downloaded
+}
+
+namespace {
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A manifest line for a file, written as a publisher would by hand.
+QByteArray fileLine(const QByteArray &name, const QByteArray &bytes)
+{
+    return "file " + sha256(bytes) + ' ' + QByteArray::number(bytes.size()) + ' ' + name + '\n';
+}
+
+QByteArray expiry(int days)
+{
+    return QDateTime::currentDateTimeUtc().date().addDays(days).toString(Qt::ISODate).toLatin1();
+}
+
+// The files of a folder, the updater's temporary files among them.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+void UpdateTest::serveRelease(const QByteArray &manifest, const QByteArray &signature, const QByteArray &fileList,
+                              const QList<std::pair<QByteArray, QByteArray>> &files)
+{
+    if (!manifest.isNull())
+        m_server->answer("/soft/manifest.txt", {manifest, "text/plain"});
+    if (!signature.isNull())
+        m_server->answer("/soft/manifest.sig", {signature, "text/plain"});
+    m_server->answer("/soft/filelist.txt", {fileList, "text/plain"});
+    for (const auto &[name, bytes] : files)
+        m_server->answer("/soft/" + name, {bytes, "application/octet-stream"});
+}
+
+void UpdateTest::signedUpdateInstalled()
+{
+    const KeyPair publisher = makeKeyPair();
+    m_key = publisher.publicKey;
+    writeBytes(own(u"a.txt"_qs), "old a");
+    const QByteArray manifest = "Lorvane update 1\nversion 3\nexpires " + expiry(30) + "\n" + fileLine("a.txt", "new a")
+                                + fileLine("update_new.exe", "new updater");
+    serveRelease(manifest, signatureText(publisher.publicKey, signDetached(manifest, publisher.secretKey)),
+                 "a.txt\r\nupdate_new.exe\r\n", {{"a.txt", "new a"}, {"update_new.exe", "new updater"}});
+    auto w = start("3\r\n");
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("new a"));
+    QCOMPARE(readBytes(own(u"update_new.exe"_qs)), QByteArray("new updater"));
+    QCOMPARE(filesIn(m_own->path()), (QStringList{u"Setting.ini"_qs, u"a.txt"_qs, u"services.ini"_qs, u"update_new.exe"_qs}));
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(),
+             u"Версия 3\nПодпись верна: версия 3\na.txt скачан\nupdate_new.exe скачан\nПрограмма обновлена"_qs);
+    saveScreenshot(w.get(), u"updater-signed"_qs);
+    // The manifest and its signature first, then the list, then the files.
+    QCOMPARE(m_server->distinctLines(),
+             (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/manifest.txt HTTP/1.1",
+                                "GET /soft/manifest.sig HTTP/1.1", "GET /soft/filelist.txt HTTP/1.1",
+                                "GET /soft/a.txt HTTP/1.1", "GET /soft/update_new.exe HTTP/1.1"}));
+}
+
+void UpdateTest::signedUpdateRefused_data()
+{
+    // What the server holds: a release of version 3 (the installed one is 2),
+    // a.txt and b.txt, signed by the publisher unless the row says otherwise.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("filesFetched"); // the fault is seen only on a program file
+    QTest::newRow("a signature of other bytes") << u"signature"_qs << u"Подпись manifest.txt неверна"_qs << false;
+    QTest::newRow("signed by another key") << u"key"_qs << u"manifest.txt подписан другим ключом"_qs << false;
+    QTest::newRow("a signature that cannot be read") << u"garbled"_qs << u"Подпись manifest.sig не читается"_qs << false;
+    QTest::newRow("no manifest") << u"no manifest"_qs
+                                 << u"Не получен manifest.txt с сервера обновлений: HTTP/1.1 404 Not Found"_qs << false;
+    QTest::newRow("no signature") << u"no signature"_qs
+                                  << u"Не получен manifest.sig с сервера обновлений: HTTP/1.1 404 Not Found"_qs << false;
+    QTest::newRow("a version other than versiya.txt")
+        << u"version"_qs << u"Версия в manifest.txt (2,5) не совпадает с опубликованной в versiya.txt (3)"_qs << false;
+    QTest::newRow("an older signed version served again")
+        << u"replay"_qs << u"Версия 1,5 в manifest.txt не новее установленной (2)"_qs << false;
+    QTest::newRow("expired") << u"expired"_qs << u"Срок manifest.txt истёк "_qs + QString::fromLatin1(expiry(-1)) << false;
+    QTest::newRow("one more file than the list")
+        << u"more"_qs << u"В manifest.txt есть файл «c.txt», которого нет в filelist.txt"_qs << false;
+    QTest::newRow("one fewer file than the list")
+        << u"fewer"_qs << u"Файла «b.txt» из filelist.txt нет в manifest.txt"_qs << false;
+    QTest::newRow("a line that cannot be read") << u"line"_qs << u"manifest.txt, строка 4: SHA-256"_qs << false;
+    QTest::newRow("a file changed after signing")
+        << u"changed"_qs << u"Файл «b.txt» не тот, что подписан: SHA-256 не совпадает"_qs << true;
+    QTest::newRow("a file of another size")
+        << u"size"_qs << u"Файл «b.txt» не тот, что подписан: 6 байт, а подписано 5"_qs << true;
+}
+
+void UpdateTest::signedUpdateRefused()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(bool, filesFetched);
+    const KeyPair publisher = makeKeyPair();
+    m_key = publisher.publicKey;
+    writeBytes(own(u"a.txt"_qs), "old a");
+    writeBytes(own(u"b.txt"_qs), "old b");
+
+    const QByteArray version = fault == u"version" ? "2,5" : fault == u"replay" ? "1,5" : "3";
+    QByteArray manifest = "Lorvane update 1\nversion " + version + "\nexpires " + expiry(fault == u"expired" ? -1 : 30)
+                          + "\n" + (fault == u"line" ? "file 12 4 a.txt\n" : fileLine("a.txt", "new a"));
+    if (fault != u"fewer")
+        manifest += fileLine("b.txt", "new b");
+    if (fault == u"more")
+        manifest += fileLine("c.txt", "new c");
+    const KeyPair signer = fault == u"key" ? makeKeyPair() : publisher;
+    QByteArray signature = signatureText(signer.publicKey, signDetached(manifest, signer.secretKey));
+    if (fault == u"signature")
+        signature = signatureText(publisher.publicKey, signDetached(manifest + "file", publisher.secretKey));
+    if (fault == u"garbled")
+        signature = "signature " + signDetached(manifest, publisher.secretKey).toHex() + '\n';
+    const QByteArray b = fault == u"changed" ? "NEW b" : fault == u"size" ? "new b!" : "new b";
+    serveRelease(fault == u"no manifest" ? QByteArray() : manifest, fault == u"no signature" ? QByteArray() : signature,
+                 "a.txt\r\nb.txt\r\n", {{"a.txt", "new a"}, {"b.txt", b}, {"c.txt", "new c"}});
+
+    auto w = start("3\r\n", "[Url]\r\nversiya=2\r\n");
+    const QStringList before = filesIn(m_own->path());
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors.size(), 1);
+    QVERIFY2(w->errors.first().startsWith(message), qPrintable(w->errors.first()));
+    QVERIFY(w->errors.first().endsWith(u"\nОбновление не установлено: ни один файл не заменён."_qs));
+    // Nothing replaced, no temporary file left, the installed version as it was.
+    QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("old a"));
+    QCOMPARE(readBytes(own(u"b.txt"_qs)), QByteArray("old b"));
+    QCOMPARE(filesIn(m_own->path()), before);
+    QCOMPARE(readBytes(own(u"Setting.ini"_qs)), QByteArray("[Url]\r\nversiya=2\r\n"));
+    QVERIFY(!control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().contains(u"Программа обновлена"_qs));
+    const QList<QByteArray> requests = m_server->distinctLines();
+    QCOMPARE(requests.contains("GET /soft/a.txt HTTP/1.1"), filesFetched);
+}
+
+void UpdateTest::signingToolRoundTrips()
+{
+    // The publisher's tool makes the key, signs a release folder and checks it;
+    // the updater built with that key installs the release.
+    QTemporaryDir publisher;
+    const QString secret = publisher.filePath(u"secret.key"_qs);
+    QProcess keygen;
+    keygen.start(QStringLiteral(SIGN_UPDATE_EXE), {u"keygen"_qs, secret});
+    QVERIFY(keygen.waitForFinished());
+    QCOMPARE(keygen.exitCode(), 0);
+    const QByteArray publicKey = keygen.readAllStandardOutput().trimmed();
+    QCOMPARE(QFile::permissions(secret) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+             QFile::Permissions());
+
+    const QString release = publisher.filePath(u"release"_qs);
+    QVERIFY(QDir().mkpath(release + u"/morphology"_qs));
+    writeBytes(release + u"/versiya.txt"_qs, "3\r\nИсправлено\r\n");
+    writeBytes(release + u"/filelist.txt"_qs, "lorvane.exe\r\nmorphology/words.dawg\r\n");
+    writeBytes(release + u"/lorvane.exe"_qs, "program");
+    writeBytes(release + u"/morphology/words.dawg"_qs, "dictionary");
+    const auto tool = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral(SIGN_UPDATE_EXE), arguments);
+        process.waitForFinished();
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    };
+    QCOMPARE(tool({u"sign"_qs, secret, release}).first, 0);
+    QCOMPARE(tool({u"verify"_qs, QString::fromLatin1(publicKey), release}), std::pair(0, QString()));
+
+    QVERIFY(QDir(m_own->path()).mkpath(u"morphology"_qs));
+    m_key = QByteArray::fromBase64(publicKey);
+    serveRelease(readBytes(release + u"/manifest.txt"_qs), readBytes(release + u"/manifest.sig"_qs),
+                 readBytes(release + u"/filelist.txt"_qs),
+                 {{"lorvane.exe", "program"}, {"morphology/words.dawg", "dictionary"}});
+    auto w = start(readBytes(release + u"/versiya.txt"_qs));
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(readBytes(own(u"morphology/words.dawg"_qs)), QByteArray("dictionary"));
+
+    // A file changed after signing: the publisher's check says so, with status 1.
+    writeBytes(release + u"/lorvane.exe"_qs, "altered");
+    const auto [status, reason] = tool({u"verify"_qs, QString::fromLatin1(publicKey), release});
+    QCOMPARE(status, 1);
+    QCOMPARE(reason, u"Файл «lorvane.exe» не тот, что подписан: SHA-256 не совпадает\n"_qs);
 }
 
 QTEST_MAIN(UpdateTest)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -71,32 +72,78 @@ void requireWritable(const QString &path)
         throw UpdateFailure(writeFailure(path, EACCES));
 }
 
-void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode)
+namespace {
+
+// Writes the bytes to a new file beside `path`, every byte on disk, with the
+// permission bits of the file it will replace (or `newMode` less the umask);
+// its name, or the failure's errno.
+std::variant<QByteArray, int> writeBeside(const QString &path, const QByteArray &bytes, mode_t newMode)
 {
-    requireWritable(path);
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        struct stat existing = {};
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newMode & ~mask;
-        qsizetype done = ::fchmod(fd, mode) == 0 ? 0 : -1;
-        while (done >= 0 && done < bytes.size()) {
-            const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            done = written < 0 ? (errno == EINTR ? done : -1) : done + written;
-        }
-        if (done < 0 || ::fsync(fd) != 0)
-            error = errno;
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
-        if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-            error = errno;
-        if (error != 0)
-            ::unlink(temporary.constData());
+    if (fd < 0)
+        return errno;
+    struct stat existing = {};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newMode & ~mask;
+    int error = 0;
+    qsizetype done = ::fchmod(fd, mode) == 0 ? 0 : -1;
+    while (done >= 0 && done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        done = written < 0 ? (errno == EINTR ? done : -1) : done + written;
     }
-    if (error != 0)
+    if (done < 0 || ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        return error;
+    }
+    return temporary;
+}
+
+void putInPlace(const QByteArray &temporary, const QString &path)
+{
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
         throw UpdateFailure(writeFailure(path, error));
+    }
+}
+
+} // namespace
+
+void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode)
+{
+    requireWritable(path);
+    const std::variant<QByteArray, int> written = writeBeside(path, bytes, newMode);
+    if (const int *error = std::get_if<int>(&written))
+        throw UpdateFailure(writeFailure(path, *error));
+    putInPlace(std::get<QByteArray>(written), path);
+}
+
+StagedFiles::~StagedFiles()
+{
+    for (const Staged &file : std::as_const(m_files))
+        ::unlink(file.temporary.constData());
+}
+
+void StagedFiles::add(const QString &path, const QByteArray &bytes, mode_t newMode)
+{
+    requireWritable(path);
+    const std::variant<QByteArray, int> written = writeBeside(path, bytes, newMode);
+    if (const int *error = std::get_if<int>(&written))
+        throw UpdateFailure(writeFailure(path, *error));
+    m_files.append({std::get<QByteArray>(written), path});
+}
+
+void StagedFiles::putAllInPlace()
+{
+    while (!m_files.isEmpty()) {
+        const Staged file = m_files.takeFirst();
+        putInPlace(file.temporary, file.path);
+    }
 }

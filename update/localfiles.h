@@ -35,3 +35,24 @@ void requireWritable(const QString &path);
 // broken program file. A replaced file keeps its permission bits; a new one
 // gets `newMode` (less the umask). Fails with "Не удалось записать файл …".
 void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode = 0666);
+
+// Files written whole beside their targets under temporary names, put in
+// place together once all are written; those not put in place are removed.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles &) = delete;
+    StagedFiles &operator=(const StagedFiles &) = delete;
+    ~StagedFiles();
+    // Fails as writeWhole() does.
+    void add(const QString &path, const QByteArray &bytes, mode_t newMode = 0666);
+    // Renames each over its target, in the order they were added.
+    void putAllInPlace();
+
+private:
+    struct Staged {
+        QByteArray temporary;
+        QString path;
+    };
+    QList<Staged> m_files;
+};

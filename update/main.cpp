@@ -9,7 +9,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvane update"));
-    TForm1 window(QApplication::applicationDirPath(), QDir::currentPath());
+    // The publisher's key given at build time (its form checked there); empty: updates are not signed.
+    const QByteArray publisherKey = QByteArray::fromBase64(QByteArrayLiteral(LORVANE_UPDATE_KEY));
+    TForm1 window(QApplication::applicationDirPath(), QDir::currentPath(), publisherKey);
     window.show();
     // The start sequence waits for the server with the window already up and responsive.
     QTimer::singleShot(0, &window, &TForm1::FormCreate);

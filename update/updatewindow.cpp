@@ -3,11 +3,13 @@
 #include "updatewindow.h"
 
 #include "localfiles.h"
+#include "manifest.h"
 #include "versionfile.h"
 #include "windowfont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -72,8 +74,8 @@ QString httpFailure(QNetworkReply *reply)
 
 } // namespace
 
-TForm1::TForm1(const QString &ownDir, const QString &workDir)
-    : ui(std::make_unique<Ui::TForm1>()), m_ownDir(ownDir), m_workDir(workDir)
+TForm1::TForm1(const QString &ownDir, const QString &workDir, const QByteArray &publisherKey)
+    : ui(std::make_unique<Ui::TForm1>()), m_ownDir(ownDir), m_workDir(workDir), m_publisherKey(publisherKey)
 {
     ui->setupUi(this);
     // Laid out for Tahoma; where it is missing, a font of similar metrics stands in.
@@ -233,6 +235,7 @@ void TForm1::FormCreate()
         if (!version)
             throw UpdateFailure(QStringLiteral("Файл versiya.txt пуст: сервер обновлений не прислал версию"));
         RemoteVersion = versionNumber(version->version);
+        m_publishedVersion = version->version;
         writeWhole(versionFile, version->notes);
 
         // The version line, then the notes' lines: no line break after the last one,
@@ -251,7 +254,13 @@ void TForm1::Button1Click()
     }
     if (m_running || !(RemoteVersion > LocalVersion))
         return; // one run at a time on the window's client
-    running([this] { Check(serverBase() + QStringLiteral("/soft/"), QStringLiteral("filelist.txt")); });
+    running([this] {
+        const QString server = serverBase() + QStringLiteral("/soft/");
+        if (m_publisherKey.isEmpty())
+            Check(server, QStringLiteral("filelist.txt"));
+        else
+            CheckSigned(server, QStringLiteral("filelist.txt"));
+    });
 }
 
 void TForm1::Button2Click()
@@ -311,6 +320,14 @@ QByteArray TForm1::fetch(const QString &address)
     return reply->readAll();
 }
 
+mode_t TForm1::newFileMode(const QString &name) const
+{
+    struct stat self = {};
+    const bool program = name.endsWith(QStringLiteral(".exe"))
+        && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &self) == 0;
+    return program ? self.st_mode & 07777 : 0666;
+}
+
 void TForm1::Check(const QString &Server, const QString &FList)
 {
     for (const QString &name : fileListNames(fetch(Server + FList))) {
@@ -320,12 +337,49 @@ void TForm1::Check(const QString &Server, const QString &FList)
             throw UpdateFailure(QStringLiteral("Имя файла в списке ведёт за пределы папки программы: ") + name);
         const QByteArray body = fetch(Server + name);
         appendLogLine(name + QStringLiteral(" скачан"));
-        // Our programs are named *.exe on every platform: a new one runs like the updater itself.
-        struct stat self = {};
-        const bool program = name.endsWith(QStringLiteral(".exe"))
-            && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &self) == 0;
-        writeWhole(m_ownDir + u'/' + name, body, program ? self.st_mode & 07777 : 0666);
+        writeWhole(m_ownDir + u'/' + name, body, newFileMode(name));
     }
+    appendLogLine(QStringLiteral("Программа обновлена"));
+    ui->Label1->clear();
+}
+
+QByteArray TForm1::fetchNeeded(const QString &Server, const QString &name)
+{
+    try {
+        return fetch(Server + name);
+    } catch (const UpdateFailure &failure) {
+        throw UpdateFailure(QStringLiteral("Не получен %1 с сервера обновлений: %2").arg(name, failure.text));
+    }
+}
+
+void TForm1::CheckSigned(const QString &Server, const QString &FList)
+{
+    // Files are written beside their targets and removed unless all are put in place.
+    StagedFiles staged;
+    try {
+        ui->Label1->setText(QStringLiteral("Проверяем подпись обновления"));
+        ui->Label1->adjustSize();
+        const QByteArray manifestBytes = fetchNeeded(Server, manifestName);
+        checkSignature(manifestBytes, fetchNeeded(Server, signatureName), m_publisherKey);
+        const Manifest manifest = parseManifest(manifestBytes);
+        const QStringList names = fileListNames(fetch(Server + FList));
+        // An old release served again under a raised versiya.txt is told as what it is.
+        checkNewer(manifest, LocalVersion);
+        checkRelease(manifest, m_publishedVersion, names, QDateTime::currentDateTimeUtc().date());
+        appendLogLine(QStringLiteral("Подпись верна: версия %1").arg(manifest.version));
+        const QHash<QString, SignedFile> files = signedFiles(manifest);
+        for (const QString &name : names) {
+            ui->Label1->setText(QStringLiteral("Скачиваем файл ") + name);
+            ui->Label1->adjustSize();
+            const QByteArray body = fetch(Server + name);
+            checkFile(files.value(name), body);
+            appendLogLine(name + QStringLiteral(" скачан"));
+            staged.add(m_ownDir + u'/' + name, body, newFileMode(name));
+        }
+    } catch (const UpdateFailure &failure) {
+        throw UpdateFailure(failure.text + QStringLiteral("\nОбновление не установлено: ни один файл не заменён."));
+    }
+    staged.putAllInPlace();
     appendLogLine(QStringLiteral("Программа обновлена"));
     ui->Label1->clear();
 }

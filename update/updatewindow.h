@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 namespace Ui {
 class TForm1;
@@ -17,8 +18,10 @@ class QNetworkReply;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    // ownDir: the folder of the updater's program file; workDir: the current folder.
-    TForm1(const QString &ownDir, const QString &workDir);
+    // ownDir: the folder of the updater's program file; workDir: the current
+    // folder. publisherKey: the publisher's Ed25519 public key built into the
+    // program; with one, only an update the publisher signed is installed.
+    TForm1(const QString &ownDir, const QString &workDir, const QByteArray &publisherKey);
     ~TForm1() override;
 
     double LocalVersion = 0;
@@ -33,6 +36,9 @@ public:
     void Button2Click();
     // The download run: fetches Server + FList, then every listed file.
     void Check(const QString &Server, const QString &FList);
+    // The same for a signed update: the signed manifest is checked first, every
+    // file against it, and the files are put in place only when all are right.
+    void CheckSigned(const QString &Server, const QString &FList);
     // Fetches an address into a local file with a client of its own; false on
     // any failure of the request or when nothing arrived.
     bool DownloadToFile(const QString &address, const QString &fileName);
@@ -59,9 +65,17 @@ private:
     // Appends a line to the log after its last line.
     void appendLogLine(const QString &line);
 
+    // Fetches a file the signed run needs; a failure names it.
+    QByteArray fetchNeeded(const QString &Server, const QString &name);
+    // Our programs are named *.exe on every platform: a new one gets the
+    // updater's own permission bits, so it runs as the updater does.
+    mode_t newFileMode(const QString &name) const;
+
     std::unique_ptr<Ui::TForm1> ui;
     QString m_ownDir;
     QString m_workDir;
+    QByteArray m_publisherKey;
+    QString m_publishedVersion; // line 1 of the version file, as written
     std::unique_ptr<QNetworkAccessManager> IdHTTP1;
     bool m_running = false;
     bool m_quitAfterRun = false;
