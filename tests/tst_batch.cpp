@@ -68,6 +68,7 @@ private Q_SLOTS:
     void skippedAndForced();
     void pauseWaitsBetweenQueries();
     void termsOfThePagesOnRequest();
+    void planFromThemesOnRequest();
     void liveStageOnATerminal();
     void ctrlCKeepsBriefsWhole();
     void usage_data();
@@ -429,6 +430,34 @@ void BatchTest::termsOfThePagesOnRequest()
              (QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, 21}, {u"pages"_qs, 2}}));
 }
 
+void BatchTest::planFromThemesOnRequest()
+{
+    // The headings: "Пластиковые окна" and "Цены" on one page, "Окна" (after the stop
+    // phrase) and "цены" on the other: two themes on two sites each, "Окна" the shorter label.
+    writeList(u"окна"_qs);
+    QCOMPARE(runBatch({u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
+    const QString base = m_server.base();
+    const QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    QCOMPARE(data.value(u"plan"_qs).toArray(), (QJsonArray{u"Пластиковые окна"_qs, u"Цены"_qs, u"Окна"_qs}));
+    const auto heading = [](const QString &text, const QString &site) {
+        return QJsonObject{{u"text"_qs, text}, {u"site"_qs, site}};
+    };
+    QCOMPARE(data.value(u"themes"_qs).toArray(),
+             (QJsonArray{QJsonObject{{u"label"_qs, u"Окна"_qs}, {u"sites"_qs, 2},
+                                     {u"headings"_qs, QJsonArray{heading(u"Пластиковые окна"_qs, base + u"/p/one"_qs),
+                                                                 heading(u"Окна"_qs, base + u"/p/two"_qs)}}},
+                         QJsonObject{{u"label"_qs, u"Цены"_qs}, {u"sites"_qs, 2},
+                                     {u"headings"_qs, QJsonArray{heading(u"Цены"_qs, base + u"/p/one"_qs),
+                                                                 heading(u"цены"_qs, base + u"/p/two"_qs)}}}}));
+    QCOMPARE(data.value(u"questions"_qs).toArray(), QJsonArray());
+
+    QCOMPARE(runBatch({u"--force"_qs, u"--plan"_qs, u"themes"_qs, u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
+    const QString brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
+    QVERIFY2(brief.contains(u"План:\r\nОкна\r\nЦены\r\n\r\n"_qs), qPrintable(brief));
+    QCOMPARE(QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object().value(u"plan"_qs).toArray(),
+             (QJsonArray{u"Окна"_qs, u"Цены"_qs}));
+}
+
 void BatchTest::usage_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -451,6 +480,10 @@ void BatchTest::usage_data()
                                    << u"lorvane: --terms: нужно целое число от 0"_qs;
     QTest::newRow("terms without a list") << QStringList{u"--terms"_qs, u"3"_qs} << 2
                                           << u"lorvane: --terms — для --batch FILE"_qs;
+    QTest::newRow("a plan of another kind") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--plan"_qs, u"all"_qs} << 2
+                                            << u"lorvane: --plan: themes, а не «all»"_qs;
+    QTest::newRow("a plan without a list") << QStringList{u"--plan"_qs, u"themes"_qs} << 2
+                                           << u"lorvane: --plan — для --batch FILE"_qs;
     QTest::newRow("empty list") << QStringList{u"--batch"_qs, u"list.txt"_qs} << 0
                                 << u"Готово: 0, пропущено: 0, ошибок: 0"_qs;
 }

@@ -210,7 +210,7 @@ void EditorCheckTest::pagesOfABriefOnDisk()
         *m_morphology);
     BriefContent content;
     content.title = u"окна"_qs;
-    writeBriefData(u"окна"_qs, briefData(content, u"окна"_qs, analysis));
+    writeBriefData(u"окна"_qs, briefData(content, u"окна"_qs, analysis, {}));
     const BriefData brief = readBriefFile(briefDataPath(u"окна"_qs));
     QCOMPARE(brief.pages.size(), 1); // the page with text only
     QCOMPARE(brief.pages.first().url, u"https://copied.example/"_qs);

@@ -79,10 +79,10 @@ void MainWindowTest::windowsCreatedInOrderAndOwned()
             owned << w;
     }
     // The five in their order, then the competitor analysis window, "Службы", "Проверка текста",
-    // "Кластеры" and "Справка".
+    // "Кластеры", "Темы заголовков" and "Справка".
     QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(),
                                       competitorsWindow(), servicesWindow(), textCheckWindow(), forms().clusters,
-                                      forms().help}));
+                                      forms().themes, forms().help}));
     QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
     QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);

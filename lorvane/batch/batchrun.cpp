@@ -124,7 +124,7 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
         pause();
         m_sentRequests = true;
         const QueryBrief brief =
-            makeQueryBrief(query, batchQuery.keys, m_options.terms, inputs, lemmatiser,
+            makeQueryBrief(query, batchQuery.keys, m_options.brief, inputs, lemmatiser,
                            [this](const QString &stage) { showStage(stage); });
         writeTextFile(path, brief.lines, brief.encoding);
         writeBriefData(query, brief.data);

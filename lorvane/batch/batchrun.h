@@ -14,7 +14,7 @@
 struct BatchOptions {
     bool force = false; // make a brief again even when tz/<query>.txt exists
     int pauseMs = 0;    // the wait before each query that sends requests, after the first
-    int terms = 0;      // the terms of the top pages added to each brief's word list, the first ones
+    BriefChoices brief; // what each brief takes from the top pages
 };
 
 // A query of the list, with the key phrases its brief gets.

@@ -115,6 +115,9 @@ int runCommandLine(int argc, char *argv[])
     const QCommandLineOption terms(QStringLiteral("terms"),
                                    QStringLiteral("Добавить в слова ТЗ первые N слов конкурентов (0: не добавлять)."),
                                    QStringLiteral("N"));
+    const QCommandLineOption plan(QStringLiteral("plan"),
+                                  QStringLiteral("План ТЗ: themes — темы и вопросы заголовков с двух сайтов и больше."),
+                                  QStringLiteral("themes"));
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("Проверить текст (.txt, .docx, .odt) по ТЗ из --brief."),
                                    QStringLiteral("TEXT"));
@@ -130,7 +133,7 @@ int runCommandLine(int argc, char *argv[])
                                     QStringLiteral("N"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Куда записать CSV групп (clusters.csv; - : на экран)."),
                                  QStringLiteral("CSV"));
-    parser.addOptions({batch, force, pause, terms, check, brief, json, cluster, method, shared, out});
+    parser.addOptions({batch, force, pause, terms, plan, check, brief, json, cluster, method, shared, out});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
@@ -147,6 +150,10 @@ int runCommandLine(int argc, char *argv[])
         return usageError(QStringLiteral("--pause: нужно число секунд от 0 до 86400, а не «%1»").arg(parser.value(pause)));
     if (parser.isSet(terms) && !parser.isSet(batch))
         return usageError(QStringLiteral("--terms — для --batch FILE"));
+    if (parser.isSet(plan) && !parser.isSet(batch))
+        return usageError(QStringLiteral("--plan — для --batch FILE"));
+    if (parser.isSet(plan) && parser.value(plan) != u"themes")
+        return usageError(QStringLiteral("--plan: themes, а не «%1»").arg(parser.value(plan)));
     const std::optional<int> termCount = parser.isSet(terms) ? parseWholeNumber(parser.value(terms)) : 0;
     if (!termCount || *termCount < 0)
         return usageError(QStringLiteral("--terms: нужно целое число от 0, а не «%1»").arg(parser.value(terms)));
@@ -192,7 +199,8 @@ int runCommandLine(int argc, char *argv[])
     BatchOptions options;
     options.force = parser.isSet(force);
     options.pauseMs = *pauseMs;
-    options.terms = *termCount;
+    options.brief.terms = *termCount;
+    options.brief.planFromThemes = parser.isSet(plan);
 
     QList<BatchQuery> queries;
     try {

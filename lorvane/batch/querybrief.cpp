@@ -4,6 +4,7 @@
 #include "error.h"
 #include "query/analysis.h"
 #include "query/terms.h"
+#include "query/themes.h"
 #include "settings/folders.h"
 
 namespace {
@@ -45,7 +46,8 @@ BatchInputs readBatchInputs()
     return inputs;
 }
 
-QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, int terms, const BatchInputs &inputs,
+QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
+                          const BatchInputs &inputs,
                           const LemmatiserFiles &lemmatiser, const StageReport &stage)
 {
     QueryInput input;
@@ -62,11 +64,13 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, int ter
     const SizeSummary sizes = sizeSummary(run.analysis);
     const QString textSize = sizes.pages > 0 ? QString::number(sizes.suggested) : QStringLiteral("1000");
     QStringList wordList = run.wordList;
-    for (const Term &term : topTerms(run.analysis, run.wordList).mid(0, terms))
+    for (const Term &term : topTerms(run.analysis, run.wordList).mid(0, choices.terms))
         wordList << term.term;
+    const HeadingThemes themes =
+        groupHeadings(siteHeadings(run.headingLines, run.labelLines), programMorphology(), inputs.stops.words);
     const BriefContent content{.wordList = wordList,
                                .sources = run.urls,
-                               .plan = planLines(run),
+                               .plan = choices.planFromThemes ? themePlan(themes) : planLines(run),
                                .textSize = textSize,
                                .title = query,
                                .keyPhrases = keys,
@@ -74,6 +78,6 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, int ter
                                .competitors = konkurentyLines(run.analysis),
                                .occurrences = vhozhdeniyaLines(run.analysis, wordList, textSize),
                                .meta = metaLines(pagesLabels(run.analysis))};
-    return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding, briefData(content, query, run.analysis),
+    return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding, briefData(content, query, run.analysis, themes),
             run.notes};
 }

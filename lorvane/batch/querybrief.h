@@ -38,10 +38,16 @@ struct QueryBrief {
     QStringList notes;     // failures that did not stop the brief, "host: reason"
 };
 
+// What a brief takes from the top pages beyond what "Скачать" gives.
+struct BriefChoices {
+    int terms = 0;               // how many of the top pages' terms join the word list, the first ones
+    bool planFromThemes = false; // the plan: the themes and questions on two sites or more, not every heading
+};
+
 // Fails with the message of the stage that ended the query; a request's
 // failure names the host it went to, never the address (keys travel there).
-// `keys`: the key phrases of the brief ("[keys]"); `terms`: how many of the
-// top pages' terms join the word list, the first ones (the brief's data
-// lists the rest).
-QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, int terms, const BatchInputs &inputs,
+// `keys`: the key phrases of the brief ("[keys]"). The brief's data lists
+// every term, theme and question.
+QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
+                          const BatchInputs &inputs,
                           const LemmatiserFiles &lemmatiser, const StageReport &stage);

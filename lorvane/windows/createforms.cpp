@@ -13,6 +13,7 @@
 #include "serviceswindow.h"
 #include "settingswindow.h"
 #include "textcheckwindow.h"
+#include "themeswindow.h"
 #include "windowlook.h"
 
 void createForms()
@@ -30,6 +31,7 @@ void createForms()
     f.services = new ServicesWindow(main);
     f.textCheck = new TextCheckWindow(main);
     f.clusters = new ClustersWindow(main);
+    f.themes = new ThemesWindow(main);
     f.help = new HelpWindow(main);
     setServicesOpener([](const QString &section, const QString &key) { forms().services->openAt(section, key); });
 }

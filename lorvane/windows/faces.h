@@ -7,6 +7,7 @@
 
 class QWidget;
 struct BriefData;
+struct HeadingThemes;
 
 // What each window offers the others. A member reads or writes its control
 // at the moment it is called, so the controls stay the live workspace and
@@ -48,6 +49,10 @@ public:
     virtual void setTextSize(const QString &size) = 0;
     // The brief the windows hold now, as the text check measures by (see BriefDetail).
     virtual BriefData currentBrief() const = 0;
+    // The headings of the list as it stands, grouped into themes.
+    virtual HeadingThemes headingThemes() const = 0;
+    // The plan's lines as they stand.
+    virtual QStringList planLines() const = 0;
 };
 
 class ImportWindowFace {

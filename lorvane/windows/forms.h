@@ -20,6 +20,7 @@ struct Forms {
     ServicesWindowFace *services = nullptr;       // "Службы": services.ini
     QWidget *textCheck = nullptr;                 // "Проверка текста"
     QWidget *clusters = nullptr;                  // "Кластеры"
+    QWidget *themes = nullptr;                    // "Темы заголовков"
     QWidget *help = nullptr;                      // "Справка": the user's guide
 };
 

@@ -13,12 +13,14 @@
 #include "programvalues.h"
 #include "query/analysis.h"
 #include "query/terms.h"
+#include "query/themes.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
 #include "windowlook.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextBlock>
@@ -52,6 +54,7 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     connectCommand(ui->add_url, &QPushButton::clicked, this, &TForm2::add_urlClick);
     connectCommand(ui->Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
     connectCommand(ui->Button9, &QPushButton::clicked, this, &TForm2::Button9Click);
+    connectCommand(ui->Button10, &QPushButton::clicked, this, &TForm2::Button10Click);
     connectCommand(ui->ComboBox2, &QComboBox::currentTextChanged, this, &TForm2::ComboBox2Change);
     connectEventCommand(ui->ListBox2, QEvent::KeyPress,
                         [this](QEvent *event) { return listbox2KeyDown(static_cast<QKeyEvent *>(event)->key()); });
@@ -100,6 +103,31 @@ void TForm2::ComboBox2Change()
 void TForm2::Button8Click()
 {
     showWindow(forms().competitors->widget());
+}
+
+void TForm2::Button10Click()
+{
+    showWindow(forms().themes);
+}
+
+HeadingThemes TForm2::headingThemes() const
+{
+    // A label line of the last run, or an address typed in, names the site of the lines after it.
+    const QStringList lines = memoLines(ui->Memo1);
+    QList<bool> labels;
+    for (const QString &line : lines) {
+        labels << (m_siteLabels.contains(line) || line.startsWith(QStringLiteral("https://"))
+                   || line.startsWith(QStringLiteral("http://")));
+    }
+    // stop.txt, when there is one, keeps its words out of the themes as out of the word list.
+    const QString stop = folders().workFile(QStringLiteral("stop.txt"));
+    const QStringList stopWords = QFileInfo::exists(stop) ? readTextFile(stop).lines : QStringList();
+    return groupHeadings(siteHeadings(lines, labels), programMorphology(), stopWords);
+}
+
+QStringList TForm2::planLines() const
+{
+    return memoLines(ui->Memo2);
 }
 
 void TForm2::Button9Click()
@@ -254,7 +282,7 @@ BriefData TForm2::currentBrief() const
 {
     // The title as the brief would take it, without asking for one.
     const QString title = ui->Edit1->text().isEmpty() ? forms().form1->articleTitle() : ui->Edit1->text();
-    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis(), BriefDetail::ForTheCheck);
+    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis(), {}, BriefDetail::ForTheCheck);
 }
 
 void TForm2::Button4Click()
@@ -268,7 +296,9 @@ void TForm2::Button4Click()
     main->setScratch(brief);
     writeTextFile(briefPath(title), brief, templ.encoding);
     // The same brief as data, for the text check and other programs.
-    writeBriefData(title, briefData(content, ui->Edit1->text(), forms().competitors->analysis()));
+    // The themes need the dictionary, as the terms do: a brief made without the analysis has neither.
+    const CompetitorAnalysis &analysis = forms().competitors->analysis();
+    writeBriefData(title, briefData(content, ui->Edit1->text(), analysis, analysis.morphology ? headingThemes() : HeadingThemes()));
     if (forms().form5->openBriefFolder())
         Desktop::instance().openUrl(folders().programFile(QStringLiteral("tz")));
 }

@@ -5,6 +5,7 @@
 
 #include "faces.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -35,6 +36,8 @@ public:
     QString textSize() const override;
     void setTextSize(const QString &size) override;
     BriefData currentBrief() const override;
+    HeadingThemes headingThemes() const override;
+    QStringList planLines() const override;
 
     // Appends a phrase (one or several lines) to deletestop.txt.
     void WriteLog(const QString &text);
@@ -55,6 +58,8 @@ private:
     void ComboBox2Change();
     // "Проверить текст": the written text against the brief.
     void Button9Click();
+    // "Темы": the headings grouped into themes, in a window of their own.
+    void Button10Click();
     // The article title: the query, else the main window's title, else asked for.
     QString settleTitle();
     // What the windows hold for a brief of that title.
@@ -75,4 +80,5 @@ private:
 
     std::unique_ptr<Ui::TForm2> ui;
     QLabel *m_statusPanel = nullptr;
+    QSet<QString> m_siteLabels; // the site label lines of the last "Скачать"
 };

@@ -1,12 +1,13 @@
 // Walks through the steps of the user's guide with the real windows, against
 // the test suite's local services (search, result pages), and saves a
 // picture of each window in its state: main.png, services.png, settings.png,
-// headings.png, competitors.png, terms.png, meta.png, textcheck.png,
+// headings.png, themes.png, competitors.png, terms.png, meta.png, textcheck.png,
 // import.png, clusters.png, help.png. Run on a display (scripts/screenshots starts one under Xvfb):
 //   guide_screenshots OUTPUT_FOLDER
 #include "clusterswindow.h"
 #include "createforms.h"
 #include "dialogs.h"
+#include "forms.h"
 #include "httpsserver.h"
 #include "testsupport.h"
 #include "testwindows.h"
@@ -189,6 +190,16 @@ int main(int argc, char *argv[])
     QTest::mouseClick(headings.button2, Qt::LeftButton);
     headings.Memo3->setPlainText(u"Без воды и канцелярита; примеры цен для Москвы."_qs);
     save(headingsWindow(), "headings");
+
+    // The headings as themes, the first one unfolded and checked.
+    QTest::mouseClick(control<QPushButton>(headingsWindow(), "Button10"), Qt::LeftButton);
+    auto *themes = forms().themes->findChild<QTreeWidget *>(u"themesTree"_qs);
+    if (themes->topLevelItemCount() > 0) {
+        themes->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        themes->expandItem(themes->topLevelItem(0));
+    }
+    save(forms().themes, "themes");
+    forms().themes->hide();
 
     // The competitors, their words and labels, their sizes taken.
     QTest::mouseClick(headings.Button8, Qt::LeftButton);

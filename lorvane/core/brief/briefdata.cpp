@@ -194,7 +194,7 @@ QString programName()
 }
 
 BriefData briefData(const BriefContent &content, const QString &query, const CompetitorAnalysis &analysis,
-                    BriefDetail detail)
+                    const HeadingThemes &themes, BriefDetail detail)
 {
     BriefData brief;
     brief.program = programName();
@@ -249,6 +249,8 @@ BriefData briefData(const BriefContent &content, const QString &query, const Com
     };
     brief.pageTitles = label(labels.title);
     brief.pageDescriptions = label(labels.description);
+    brief.themes = themes.themes;
+    brief.questions = themes.questions;
     return brief;
 }
 
@@ -274,6 +276,18 @@ QByteArray briefJson(const BriefData &brief)
         return QJsonObject{{QStringLiteral("median"), numberOrNull(label.median)},
                            {QStringLiteral("words"), strings(label.words)}};
     };
+    const auto themes = [](const QList<Theme> &list) {
+        QJsonArray array;
+        for (const Theme &theme : list) {
+            QJsonArray headings;
+            for (const SiteHeading &heading : theme.headings)
+                headings.append(QJsonObject{{QStringLiteral("text"), heading.text}, {QStringLiteral("site"), heading.site}});
+            array.append(QJsonObject{{QStringLiteral("label"), theme.label},
+                                     {QStringLiteral("sites"), theme.sites},
+                                     {QStringLiteral("headings"), headings}});
+        }
+        return array;
+    };
     const QJsonObject object{
         {QStringLiteral("format"), 1},
         {QStringLiteral("program"), brief.program},
@@ -289,6 +303,8 @@ QByteArray briefJson(const BriefData &brief)
         {QStringLiteral("terms"), terms},
         {QStringLiteral("meta"), QJsonObject{{QStringLiteral("title"), label(brief.pageTitles)},
                                              {QStringLiteral("description"), label(brief.pageDescriptions)}}},
+        {QStringLiteral("themes"), themes(brief.themes)},
+        {QStringLiteral("questions"), themes(brief.questions)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }

@@ -2,6 +2,7 @@
 
 #include "brief/brief.h"
 #include "query/analysis.h"
+#include "query/themes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,7 +20,10 @@
 //   terms: {"term", "pages", "headings", "per1000", "recommended", "min",
 //   "max"} per term of the top pages, ranked (the last three null without a
 //   size); meta: {"title": {"median", "words"}, "description": {"median",
-//   "words"}}, a median null when no page had one.
+//   "words"}}, a median null when no page had one; themes and questions:
+//   {"label", "sites", "headings": [{"text", "site"}]} per theme of the top
+//   pages' headings, ranked (see groupHeadings()). The text check reads
+//   neither terms nor themes.
 // Beside it, tz/<title>.pages.json keeps the pages the brief was made from
 // as the uniqueness check needs them: {"format": 1, "pages": [{"url",
 // "shingles"}]}, the shingles each page's sorted word-shingle hashes as
@@ -67,6 +71,8 @@ struct BriefData {
     BriefLabel pageTitles;       // "meta": what the pages' titles are like
     BriefLabel pageDescriptions; // and their descriptions
     QList<BriefPage> pages;      // the pages with text, for the uniqueness check
+    QList<Theme> themes;         // of the top pages' headings
+    QList<Theme> questions;
 };
 
 // What a brief's data holds: all of it, or what the text check measures by
@@ -76,10 +82,11 @@ enum class BriefDetail { Whole, ForTheCheck };
 // The program's name and version, as the brief data names its maker.
 QString programName();
 
-// The data of a brief made now from its content, the query it was made for
-// and the competitor analysis (recommended counts for the brief's size).
+// The data of a brief made now from its content, the query it was made for,
+// the competitor analysis (recommended counts for the brief's size) and the
+// themes of the headings.
 BriefData briefData(const BriefContent &content, const QString &query, const CompetitorAnalysis &analysis,
-                    BriefDetail detail = BriefDetail::Whole);
+                    const HeadingThemes &themes, BriefDetail detail = BriefDetail::Whole);
 
 QByteArray briefJson(const BriefData &brief);
 QByteArray pagesJson(const QList<BriefPage> &pages);

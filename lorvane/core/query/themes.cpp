@@ -1,0 +1,286 @@
+#include "query/themes.h"
+
+#include "morphology/morphology.h"
+#include "text/textlist.h"
+#include "text/words.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The words that make a heading a question when they come first.
+const QSet<QString> questionLemmas{QStringLiteral("как"),     QStringLiteral("что"),    QStringLiteral("какой"),
+                                   QStringLiteral("сколько"), QStringLiteral("почему"), QStringLiteral("зачем"),
+                                   QStringLiteral("где"),     QStringLiteral("когда"),  QStringLiteral("чем")};
+
+bool hasDigit(const QString &word)
+{
+    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+// Headings that share a set of content lemmas, whether they ask or not.
+struct Unit {
+    std::vector<int> lemmas; // lemma numbers, sorted
+    QString key;             // the lemmas spelled out, sorted: the last of the fixed order
+    std::vector<int> headings;
+    int sites = 0;
+};
+
+class Grouping {
+public:
+    Grouping(const QList<SiteHeading> &headings, const Morphology &morphology, const QStringList &stopWords)
+        : m_headings(headings), m_morphology(morphology)
+    {
+        for (const QString &entry : stopWords)
+            m_stops.insert(lemmaSpelling(entry.trimmed()));
+    }
+
+    HeadingThemes themes()
+    {
+        // Units by whether they ask and their lemma key.
+        std::map<std::pair<bool, QString>, Unit> units;
+        QSet<std::pair<QString, QString>> seen; // a page listed twice in the results counts once
+        for (int i = 0; i < m_headings.size(); ++i) {
+            if (seen.contains({m_headings[i].site, m_headings[i].text}))
+                continue;
+            seen.insert({m_headings[i].site, m_headings[i].text});
+            const QStringList words = analyserWords(m_headings[i].text);
+            std::vector<int> lemmas = contentLemmas(words);
+            if (lemmas.empty())
+                continue; // nothing to group by: an empty heading, only stop words
+            std::sort(lemmas.begin(), lemmas.end());
+            lemmas.erase(std::unique(lemmas.begin(), lemmas.end()), lemmas.end());
+            QStringList spelled;
+            for (const int lemma : lemmas)
+                spelled << m_lemmaTexts[size_t(lemma)];
+            spelled.sort();
+            Unit &unit = units[{isQuestion(m_headings[i].text, words), spelled.join(u' ')}];
+            unit.lemmas = std::move(lemmas);
+            unit.key = spelled.join(u' ');
+            unit.headings.push_back(i);
+        }
+        std::vector<Unit> themes, questions;
+        for (auto &[kind, unit] : units) {
+            unit.sites = sitesOf(unit.headings);
+            (kind.first ? questions : themes).push_back(std::move(unit));
+        }
+        return {grouped(std::move(themes)), grouped(std::move(questions))};
+    }
+
+private:
+    std::vector<int> contentLemmas(const QStringList &words)
+    {
+        std::vector<int> lemmas;
+        for (const QString &word : words) {
+            const auto [lemma, function] = reading(word);
+            if (!function && !hasDigit(word) && !m_stops.contains(m_lemmaTexts[size_t(lemma)])
+                && !m_stops.contains(lemmaSpelling(word)))
+                lemmas.push_back(lemma);
+        }
+        return lemmas;
+    }
+
+    bool isQuestion(const QString &text, const QStringList &words)
+    {
+        if (text.trimmed().endsWith(u'?'))
+            return true;
+        if (words.isEmpty())
+            return false;
+        const QString first = lemmaSpelling(words[0]);
+        if (words.size() > 1 && (first == u"можно" || first == u"нужно") && lemmaSpelling(words[1]) == u"ли")
+            return true;
+        return questionLemmas.contains(first) || questionLemmas.contains(m_lemmaTexts[size_t(reading(words[0]).first)]);
+    }
+
+    // A word's lemma number and whether it is a function word, read once per spelling.
+    std::pair<int, bool> reading(const QString &word)
+    {
+        const auto known = m_readings.constFind(word);
+        if (known != m_readings.constEnd())
+            return *known;
+        QByteArray tag;
+        const QString lemma = firstLemma(m_morphology, word, &tag);
+        auto number = m_lemmaNumbers.constFind(lemma);
+        if (number == m_lemmaNumbers.constEnd()) {
+            number = m_lemmaNumbers.insert(lemma, int(m_lemmaTexts.size()));
+            m_lemmaTexts.push_back(lemma);
+        }
+        const std::pair<int, bool> read{*number, !tag.isEmpty() && isFunctionWord(tag)};
+        m_readings.insert(word, read);
+        return read;
+    }
+
+    int sitesOf(const std::vector<int> &headings) const
+    {
+        QSet<QString> sites;
+        for (const int i : headings)
+            sites.insert(m_headings[i].site);
+        return int(sites.size());
+    }
+
+    // How much two sorted lemma sets relate, when they do: their share of joint lemmas.
+    static std::optional<double> relation(const std::vector<int> &a, const std::vector<int> &b)
+    {
+        std::vector<int> common;
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+        const auto shared = qsizetype(common.size());
+        const auto joint = qsizetype(a.size() + b.size()) - shared;
+        const auto smaller = qsizetype(std::min(a.size(), b.size()));
+        if ((shared == smaller && smaller >= 2) || 2 * shared >= joint)
+            return double(shared) / double(joint);
+        return std::nullopt;
+    }
+
+    QList<Theme> grouped(std::vector<Unit> units) const
+    {
+        std::sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) {
+            if (a.sites != b.sites)
+                return a.sites > b.sites;
+            if (a.headings.size() != b.headings.size())
+                return a.headings.size() > b.headings.size();
+            return a.key < b.key;
+        });
+        std::vector<std::vector<int>> members;              // each theme's units, its seed first
+        std::vector<std::vector<int>> seedsOf(m_lemmaTexts.size()); // lemma -> themes whose seed has it
+        std::vector<bool> seen;
+        for (int u = 0; u < int(units.size()); ++u) {
+            const std::vector<int> &lemmas = units[size_t(u)].lemmas;
+            int best = -1;
+            double bestShare = 0;
+            for (const int theme : candidates(lemmas, seedsOf, seen)) {
+                const std::optional<double> share = relation(lemmas, units[size_t(members[size_t(theme)][0])].lemmas);
+                if (share && (*share > bestShare || (*share == bestShare && theme < best))) {
+                    best = theme;
+                    bestShare = *share;
+                }
+            }
+            if (best >= 0) {
+                members[size_t(best)].push_back(u);
+                continue;
+            }
+            members.push_back({u});
+            seen.push_back(false);
+            for (const int lemma : lemmas)
+                seedsOf[size_t(lemma)].push_back(int(members.size() - 1));
+        }
+        QList<Theme> themes;
+        for (const std::vector<int> &theme : members)
+            themes << themeOf(units, theme);
+        std::stable_sort(themes.begin(), themes.end(), [](const Theme &a, const Theme &b) {
+            if (a.sites != b.sites)
+                return a.sites > b.sites;
+            if (a.headings.size() != b.headings.size())
+                return a.headings.size() > b.headings.size();
+            return TextList::compare(a.label, b.label) < 0;
+        });
+        return themes;
+    }
+
+    // The themes a set may relate to. It shares with any of them at least m
+    // lemmas (one for a single lemma, else two or half its lemmas, whichever
+    // is fewer), so such a theme's seed stands in at least one of any
+    // |A| - m + 1 of its lemmas' lists: only the shortest are read.
+    static std::vector<int> candidates(const std::vector<int> &lemmas, const std::vector<std::vector<int>> &seedsOf,
+                                       std::vector<bool> &seen)
+    {
+        const auto size = qsizetype(lemmas.size());
+        const qsizetype shared = size == 1 ? 1 : std::min<qsizetype>(2, (size + 1) / 2);
+        std::vector<const std::vector<int> *> lists;
+        for (const int lemma : lemmas)
+            lists.push_back(&seedsOf[size_t(lemma)]);
+        const qsizetype read = size - shared + 1;
+        std::partial_sort(lists.begin(), lists.begin() + read, lists.end(),
+                          [](const auto *a, const auto *b) { return a->size() < b->size(); });
+        std::vector<int> themes;
+        for (qsizetype i = 0; i < read; ++i) {
+            for (const int theme : *lists[size_t(i)]) {
+                if (!seen[size_t(theme)]) {
+                    seen[size_t(theme)] = true;
+                    themes.push_back(theme);
+                }
+            }
+        }
+        for (const int theme : themes)
+            seen[size_t(theme)] = false;
+        return themes;
+    }
+
+    Theme themeOf(const std::vector<Unit> &units, const std::vector<int> &members) const
+    {
+        std::vector<int> headings;
+        for (const int u : members)
+            headings.insert(headings.end(), units[size_t(u)].headings.begin(), units[size_t(u)].headings.end());
+        std::sort(headings.begin(), headings.end());
+        Theme theme;
+        theme.sites = sitesOf(headings);
+        // The label: the most frequent text, case, "ё" and punctuation aside
+        // (written as it first stands); a tie: the shortest, then the first.
+        struct Spelling {
+            int count = 0;
+            int first = -1;
+        };
+        QHash<QString, Spelling> spellings;
+        for (const int i : headings) {
+            theme.headings << SiteHeading{m_headings[i].text.simplified(), m_headings[i].site};
+            Spelling &spelling = spellings[lemmaSpelling(analyserWords(m_headings[i].text).join(u' '))];
+            ++spelling.count;
+            if (spelling.first < 0)
+                spelling.first = i;
+        }
+        const auto length = [&](const Spelling &spelling) { return m_headings[spelling.first].text.simplified().size(); };
+        const Spelling label = *std::min_element(spellings.cbegin(), spellings.cend(), [&](const Spelling &a, const Spelling &b) {
+            if (a.count != b.count)
+                return a.count > b.count;
+            if (length(a) != length(b))
+                return length(a) < length(b);
+            return a.first < b.first;
+        });
+        theme.label = m_headings[label.first].text.simplified();
+        return theme;
+    }
+
+    const QList<SiteHeading> &m_headings;
+    const Morphology &m_morphology;
+    QSet<QString> m_stops;
+    QHash<QString, std::pair<int, bool>> m_readings;
+    QHash<QString, int> m_lemmaNumbers;
+    std::vector<QString> m_lemmaTexts;
+};
+
+} // namespace
+
+QList<SiteHeading> siteHeadings(const QStringList &lines, const QList<bool> &labelLines)
+{
+    QList<SiteHeading> headings;
+    QString site;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (labelLines.value(i))
+            site = lines[i];
+        else
+            headings.append({lines[i], site});
+    }
+    return headings;
+}
+
+HeadingThemes groupHeadings(const QList<SiteHeading> &headings, const Morphology &morphology,
+                            const QStringList &stopWords)
+{
+    return Grouping(headings, morphology, stopWords).themes();
+}
+
+QStringList themePlan(const HeadingThemes &themes, int fewestSites)
+{
+    QStringList plan;
+    for (const QList<Theme> *list : {&themes.themes, &themes.questions}) {
+        for (const Theme &theme : *list) {
+            if (theme.sites >= fewestSites)
+                plan << theme.label;
+        }
+    }
+    return plan;
+}
