@@ -1,5 +1,7 @@
 #include "keys/clusters.h"
 
+#include "shortestlists.h"
+
 #include "text/csv.h"
 #include "text/textlist.h"
 #include "text/wholenumber.h"
@@ -123,26 +125,10 @@ private:
     // The groups in the shortest |A| − N + 1 lists of the key's addresses, each once.
     std::vector<int> candidates(const Addresses &addresses)
     {
-        const qsizetype needed = qsizetype(addresses.size()) - m_shared + 1;
-        if (needed <= 0)
-            return {};
         std::vector<const std::vector<int> *> lists;
         for (const int address : addresses)
             lists.push_back(&m_groupsOf[size_t(address)]);
-        std::partial_sort(lists.begin(), lists.begin() + needed, lists.end(),
-                          [](const auto *a, const auto *b) { return a->size() < b->size(); });
-        std::vector<int> groups;
-        for (qsizetype i = 0; i < needed; ++i) {
-            for (const int group : *lists[size_t(i)]) {
-                if (!m_seen[size_t(group)]) {
-                    m_seen[size_t(group)] = true;
-                    groups.push_back(group);
-                }
-            }
-        }
-        for (const int group : groups)
-            m_seen[size_t(group)] = false;
-        return groups;
+        return groupsOfShortestLists(std::move(lists), qsizetype(addresses.size()) - m_shared + 1, m_seen);
     }
 
     // A key's first ten addresses, each once, by number.

@@ -1,5 +1,7 @@
 #include "query/themes.h"
 
+#include "shortestlists.h"
+
 #include "morphology/morphology.h"
 #include "text/textlist.h"
 #include "text/words.h"
@@ -193,21 +195,7 @@ private:
         std::vector<const std::vector<int> *> lists;
         for (const int lemma : lemmas)
             lists.push_back(&seedsOf[size_t(lemma)]);
-        const qsizetype read = size - shared + 1;
-        std::partial_sort(lists.begin(), lists.begin() + read, lists.end(),
-                          [](const auto *a, const auto *b) { return a->size() < b->size(); });
-        std::vector<int> themes;
-        for (qsizetype i = 0; i < read; ++i) {
-            for (const int theme : *lists[size_t(i)]) {
-                if (!seen[size_t(theme)]) {
-                    seen[size_t(theme)] = true;
-                    themes.push_back(theme);
-                }
-            }
-        }
-        for (const int theme : themes)
-            seen[size_t(theme)] = false;
-        return themes;
+        return groupsOfShortestLists(std::move(lists), size - shared + 1, seen);
     }
 
     Theme themeOf(const std::vector<Unit> &units, const std::vector<int> &members) const
