@@ -1,4 +1,5 @@
 #include "httpsserver.h"
+#include "localfiles.h"
 #include "manifest.h"
 #include "signature.h"
 #include "testfiles.h"
@@ -8,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QProcess>
+#include <QStringEncoder>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void signedUpdateRefused_data();
     void signedUpdateRefused();
     void signingToolRoundTrips();
+    void installedVersionWrittenInPlace_data();
+    void installedVersionWrittenInPlace();
 
 private:
     std::unique_ptr<Updater> start(const QByteArray &versionFile, const QByteArray &settings = "[Url]\r\nversiya=1\r\n");
@@ -471,15 +475,21 @@ void UpdateTest::signedUpdateInstalled()
                                 + fileLine("update_new.exe", "new updater");
     serveRelease(manifest, signatureText(publisher.publicKey, signDetached(manifest, publisher.secretKey)),
                  "a.txt\r\nupdate_new.exe\r\n", {{"a.txt", "new a"}, {"update_new.exe", "new updater"}});
-    auto w = start("3\r\n");
+    auto w = start("3\r\n", "[Url]\r\nxml=https://x.example/\r\nversiya=1\r\n");
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("new a"));
+    // The installed version is now the signed one: the same update is not offered again.
+    QCOMPARE(readBytes(own(u"Setting.ini"_qs)), QByteArray("[Url]\r\nxml=https://x.example/\r\nversiya=3\r\n"));
+    QCOMPARE(w->LocalVersion, 3.0);
     QCOMPARE(readBytes(own(u"update_new.exe"_qs)), QByteArray("new updater"));
     QCOMPARE(filesIn(m_own->path()), (QStringList{u"Setting.ini"_qs, u"a.txt"_qs, u"services.ini"_qs, u"update_new.exe"_qs}));
     QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(),
              u"Версия 3\nПодпись верна: версия 3\na.txt скачан\nupdate_new.exe скачан\nПрограмма обновлена"_qs);
     saveScreenshot(w.get(), u"updater-signed"_qs);
+    const qsizetype requests = m_server->requests.size();
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(m_server->requests.size(), requests);
     // The manifest and its signature first, then the list, then the files.
     QCOMPARE(m_server->distinctLines(),
              (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/manifest.txt HTTP/1.1",
@@ -604,6 +614,40 @@ void UpdateTest::signingToolRoundTrips()
     const auto [status, reason] = tool({u"verify"_qs, QString::fromLatin1(publicKey), release});
     QCOMPARE(status, 1);
     QCOMPARE(reason, u"Файл «lorvane.exe» не тот, что подписан: SHA-256 не совпадает\n"_qs);
+}
+
+void UpdateTest::installedVersionWrittenInPlace_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("the key's line")
+        << QByteArray("; настройки\r\n[url]\r\nVersiya = 1\r\n[Other]\r\nk=v")
+        << QByteArray("; настройки\r\n[url]\r\nversiya=3,1\r\n[Other]\r\nk=v\r\n");
+    QTest::newRow("no key: at the end of the section")
+        << QByteArray("[Url]\nxml=a\n\n[Other]\nk=v\n") << QByteArray("[Url]\r\nxml=a\r\nversiya=3,1\r\n\r\n[Other]\r\nk=v\r\n");
+    QTest::newRow("no section") << QByteArray("[Other]\r\nk=v\r\n")
+                                << QByteArray("[Other]\r\nk=v\r\n[Url]\r\nversiya=3,1\r\n");
+    QTest::newRow("no file") << QByteArray() << QByteArray("[Url]\r\nversiya=3,1\r\n");
+    const auto utf16 = [](const QString &text) {
+        return "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    };
+    QTest::newRow("UTF-16") << utf16(u"[Url]\r\nxml=путь\r\n"_qs) << utf16(u"[Url]\r\nxml=путь\r\nversiya=3,1\r\n"_qs);
+}
+
+void UpdateTest::installedVersionWrittenInPlace()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString path = own(u"Setting.ini"_qs);
+    // The rows are written in UTF-8 here; Setting.ini is Windows-1251 unless it starts as UTF-16.
+    const auto onDisk = [](const QByteArray &text) {
+        return text.startsWith("\xFF\xFE") ? text : QByteArray(QStringEncoder("windows-1251").encode(QString::fromUtf8(text)));
+    };
+    if (!before.isEmpty())
+        writeBytes(path, onDisk(before));
+    writeIniValue(path, u"Url"_qs, u"versiya"_qs, u"3,1"_qs);
+    QCOMPARE(readBytes(path), onDisk(after));
+    QCOMPARE(readIniValue(path, u"Url"_qs, u"versiya"_qs), u"3,1"_qs);
 }
 
 QTEST_MAIN(UpdateTest)

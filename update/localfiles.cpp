@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -37,17 +38,41 @@ QStringList textLines(const QString &text)
     return lines;
 }
 
+namespace {
+
+bool isUtf16Ini(const QByteArray &ini)
+{
+    return ini.startsWith("\xFF\xFE");
+}
+
+QString iniText(const QByteArray &ini)
+{
+    return isUtf16Ini(ini) ? QStringDecoder(QStringDecoder::Utf16LE).decode(ini.mid(2))
+                           : QStringDecoder("windows-1251").decode(ini);
+}
+
+// Whether an INI line opens the section, or else is the key's line.
+bool opensSection(const QString &line, const QString &section)
+{
+    return line.mid(1, line.indexOf(u']') - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+}
+
+bool isKeyLine(const QString &line, const QString &key)
+{
+    return line.contains(u'=') && !line.startsWith(u';')
+           && line.section(u'=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString iniValue(const QByteArray &ini, const QString &section, const QString &key)
 {
-    const QString text = ini.startsWith("\xFF\xFE") ? QStringDecoder(QStringDecoder::Utf16LE).decode(ini.mid(2))
-                                                    : QStringDecoder("windows-1251").decode(ini);
     bool inSection = false;
-    for (const QString &raw : textLines(text)) {
+    for (const QString &raw : textLines(iniText(ini))) {
         const QString line = raw.trimmed();
         if (line.startsWith(u'[')) {
-            inSection = line.mid(1, line.indexOf(u']') - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-        } else if (inSection && line.contains(u'=') && !line.startsWith(u';')
-                   && line.section(u'=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            inSection = opensSection(line, section);
+        } else if (inSection && isKeyLine(line, key)) {
             QString value = line.section(u'=', 1).trimmed();
             if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
                 value = value.mid(1, value.size() - 2);
@@ -63,6 +88,38 @@ QString readIniValue(const QString &path, const QString &section, const QString 
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return iniValue(file.readAll(), section, key);
+}
+
+void writeIniValue(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    QFile file(path);
+    const QByteArray ini = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    QStringList lines = textLines(iniText(ini));
+    const QString entry = key + u'=' + value;
+    qsizetype sectionEnd = -1; // where the section's last line ends, when it is there
+    bool inSection = false;
+    bool written = false;
+    for (qsizetype i = 0; i < lines.size() && !written; ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = opensSection(line, section);
+            if (inSection)
+                sectionEnd = i + 1;
+        } else if (inSection && isKeyLine(line, key)) {
+            lines[i] = entry;
+            written = true;
+        } else if (inSection && !line.isEmpty()) {
+            sectionEnd = i + 1;
+        }
+    }
+    if (!written && sectionEnd >= 0)
+        lines.insert(sectionEnd, entry);
+    else if (!written)
+        lines << u'[' + section + u']' << entry;
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    writeWhole(path, isUtf16Ini(ini) ? "\xFF\xFE" + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text))
+                                     : QByteArray(QStringEncoder("windows-1251").encode(text)));
 }
 
 void requireWritable(const QString &path)

@@ -25,6 +25,11 @@ QStringList textLines(const QString &text);
 QString iniValue(const QByteArray &ini, const QString &section, const QString &key);
 // The same from a file; a missing or unreadable file has no values.
 QString readIniValue(const QString &path, const QString &section, const QString &key);
+// Sets one value in an INI file, its other lines as they were (each ended
+// with CR LF), in the encoding it has: in place of the key's line, else at
+// the end of the section, else in a new section at the end. A missing file
+// is made. Fails as writeWhole() does.
+void writeIniValue(const QString &path, const QString &section, const QString &key, const QString &value);
 
 // Fails unless the file is absent or has a write permission bit: a
 // read-only file is never replaced (root could write it anyway).

@@ -356,6 +356,7 @@ void TForm1::CheckSigned(const QString &Server, const QString &FList)
 {
     // Files are written beside their targets and removed unless all are put in place.
     StagedFiles staged;
+    QString version;
     try {
         ui->Label1->setText(QStringLiteral("Проверяем подпись обновления"));
         ui->Label1->adjustSize();
@@ -367,6 +368,7 @@ void TForm1::CheckSigned(const QString &Server, const QString &FList)
         checkNewer(manifest, LocalVersion);
         checkRelease(manifest, m_publishedVersion, names, QDateTime::currentDateTimeUtc().date());
         appendLogLine(QStringLiteral("Подпись верна: версия %1").arg(manifest.version));
+        version = manifest.version;
         const QHash<QString, SignedFile> files = signedFiles(manifest);
         for (const QString &name : names) {
             ui->Label1->setText(QStringLiteral("Скачиваем файл ") + name);
@@ -380,6 +382,10 @@ void TForm1::CheckSigned(const QString &Server, const QString &FList)
         throw UpdateFailure(failure.text + QStringLiteral("\nОбновление не установлено: ни один файл не заменён."));
     }
     staged.putAllInPlace();
+    // The installed version moves with the files, so the update just put in
+    // place, or an older one, is refused from now on.
+    writeIniValue(m_ownDir + QStringLiteral("/Setting.ini"), QStringLiteral("Url"), QStringLiteral("versiya"), version);
+    LocalVersion = versionNumber(version);
     appendLogLine(QStringLiteral("Программа обновлена"));
     ui->Label1->clear();
 }
