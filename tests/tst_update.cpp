@@ -69,6 +69,7 @@ private Q_SLOTS:
     void readOnlyTargetFails();
     void installedCopyLeavesUpdatesToThePackage();
     void signedUpdateInstalled();
+    void signedUpdateWithReadOnlySettings();
     void signedUpdateRefused_data();
     void signedUpdateRefused();
     void signingToolRoundTrips();
@@ -495,6 +496,23 @@ void UpdateTest::signedUpdateInstalled()
              (QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1", "GET /soft/manifest.txt HTTP/1.1",
                                 "GET /soft/manifest.sig HTTP/1.1", "GET /soft/filelist.txt HTTP/1.1",
                                 "GET /soft/a.txt HTTP/1.1", "GET /soft/update_new.exe HTTP/1.1"}));
+}
+
+void UpdateTest::signedUpdateWithReadOnlySettings()
+{
+    // The files are in place; that the version could not be written is told, not hidden.
+    const KeyPair publisher = makeKeyPair();
+    m_key = publisher.publicKey;
+    const QByteArray manifest = "Lorvane update 1\nversion 3\nexpires " + expiry(1) + "\n" + fileLine("a.txt", "new a");
+    serveRelease(manifest, signatureText(publisher.publicKey, signDetached(manifest, publisher.secretKey)), "a.txt\r\n",
+                 {{"a.txt", "new a"}});
+    auto w = start("3\r\n");
+    QVERIFY(QFile::setPermissions(own(u"Setting.ini"_qs), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("new a"));
+    QCOMPARE(w->errors, QStringList{u"Файлы версии 3 установлены, но версия не записана в Setting.ini: Не удалось записать файл "_qs
+                                    + QDir::toNativeSeparators(own(u"Setting.ini"_qs)) + u": Permission denied"_qs});
+    QCOMPARE(readBytes(own(u"Setting.ini"_qs)), QByteArray("[Url]\r\nversiya=1\r\n"));
 }
 
 void UpdateTest::signedUpdateRefused_data()

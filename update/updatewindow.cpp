@@ -384,7 +384,12 @@ void TForm1::CheckSigned(const QString &Server, const QString &FList)
     staged.putAllInPlace();
     // The installed version moves with the files, so the update just put in
     // place, or an older one, is refused from now on.
-    writeIniValue(m_ownDir + QStringLiteral("/Setting.ini"), QStringLiteral("Url"), QStringLiteral("versiya"), version);
+    try {
+        writeIniValue(m_ownDir + QStringLiteral("/Setting.ini"), QStringLiteral("Url"), QStringLiteral("versiya"), version);
+    } catch (const UpdateFailure &failure) {
+        throw UpdateFailure(QStringLiteral("Файлы версии %1 установлены, но версия не записана в Setting.ini: %2")
+                                .arg(version, failure.text));
+    }
     LocalVersion = versionNumber(version);
     appendLogLine(QStringLiteral("Программа обновлена"));
     ui->Label1->clear();
