@@ -162,6 +162,16 @@ std::variant<QByteArray, int> writeBeside(const QString &path, const QByteArray 
     return temporary;
 }
 
+// The same for a file that may be replaced; fails with "Не удалось записать файл …".
+QByteArray writeBesideOrFail(const QString &path, const QByteArray &bytes, mode_t newMode)
+{
+    requireWritable(path);
+    const std::variant<QByteArray, int> written = writeBeside(path, bytes, newMode);
+    if (const int *error = std::get_if<int>(&written))
+        throw UpdateFailure(writeFailure(path, *error));
+    return std::get<QByteArray>(written);
+}
+
 void putInPlace(const QByteArray &temporary, const QString &path)
 {
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
@@ -175,11 +185,7 @@ void putInPlace(const QByteArray &temporary, const QString &path)
 
 void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode)
 {
-    requireWritable(path);
-    const std::variant<QByteArray, int> written = writeBeside(path, bytes, newMode);
-    if (const int *error = std::get_if<int>(&written))
-        throw UpdateFailure(writeFailure(path, *error));
-    putInPlace(std::get<QByteArray>(written), path);
+    putInPlace(writeBesideOrFail(path, bytes, newMode), path);
 }
 
 StagedFiles::~StagedFiles()
@@ -190,11 +196,7 @@ StagedFiles::~StagedFiles()
 
 void StagedFiles::add(const QString &path, const QByteArray &bytes, mode_t newMode)
 {
-    requireWritable(path);
-    const std::variant<QByteArray, int> written = writeBeside(path, bytes, newMode);
-    if (const int *error = std::get_if<int>(&written))
-        throw UpdateFailure(writeFailure(path, *error));
-    m_files.append({std::get<QByteArray>(written), path});
+    m_files.append({writeBesideOrFail(path, bytes, newMode), path});
 }
 
 void StagedFiles::putAllInPlace()

@@ -320,6 +320,12 @@ QByteArray TForm1::fetch(const QString &address)
     return reply->readAll();
 }
 
+void TForm1::showStep(const QString &text)
+{
+    ui->Label1->setText(text);
+    ui->Label1->adjustSize(); // the label sizes itself to its text
+}
+
 mode_t TForm1::newFileMode(const QString &name) const
 {
     struct stat self = {};
@@ -331,8 +337,7 @@ mode_t TForm1::newFileMode(const QString &name) const
 void TForm1::Check(const QString &Server, const QString &FList)
 {
     for (const QString &name : fileListNames(fetch(Server + FList))) {
-        ui->Label1->setText(QStringLiteral("Скачиваем файл ") + name);
-        ui->Label1->adjustSize(); // the label sizes itself to its text
+        showStep(QStringLiteral("Скачиваем файл ") + name);
         if (!isSafeName(name))
             throw UpdateFailure(QStringLiteral("Имя файла в списке ведёт за пределы папки программы: ") + name);
         const QByteArray body = fetch(Server + name);
@@ -358,8 +363,7 @@ void TForm1::CheckSigned(const QString &Server, const QString &FList)
     StagedFiles staged;
     QString version;
     try {
-        ui->Label1->setText(QStringLiteral("Проверяем подпись обновления"));
-        ui->Label1->adjustSize();
+        showStep(QStringLiteral("Проверяем подпись обновления"));
         const QByteArray manifestBytes = fetchNeeded(Server, manifestName);
         checkSignature(manifestBytes, fetchNeeded(Server, signatureName), m_publisherKey);
         const Manifest manifest = parseManifest(manifestBytes);
@@ -371,8 +375,7 @@ void TForm1::CheckSigned(const QString &Server, const QString &FList)
         version = manifest.version;
         const QHash<QString, SignedFile> files = signedFiles(manifest);
         for (const QString &name : names) {
-            ui->Label1->setText(QStringLiteral("Скачиваем файл ") + name);
-            ui->Label1->adjustSize();
+            showStep(QStringLiteral("Скачиваем файл ") + name);
             const QByteArray body = fetch(Server + name);
             checkFile(files.value(name), body);
             appendLogLine(name + QStringLiteral(" скачан"));

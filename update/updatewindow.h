@@ -65,6 +65,8 @@ private:
     // Appends a line to the log after its last line.
     void appendLogLine(const QString &line);
 
+    // Names the step of a run in Label1.
+    void showStep(const QString &text);
     // Fetches a file the signed run needs; a failure names it.
     QByteArray fetchNeeded(const QString &Server, const QString &name);
     // Our programs are named *.exe on every platform: a new one gets the

@@ -66,8 +66,14 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
     QStringList wordList = run.wordList;
     for (const Term &term : topTerms(run.analysis, run.wordList).mid(0, choices.terms))
         wordList << term.term;
-    const HeadingThemes themes =
-        groupHeadings(siteHeadings(run.headingLines, run.labelLines), programMorphology(), inputs.stops.words);
+    // Without the dictionary there are no themes, as there is no analysis: a note says why.
+    HeadingThemes themes;
+    QStringList notes = run.notes;
+    try {
+        themes = groupHeadings(siteHeadings(run.headingLines, run.labelLines), programMorphology(), inputs.stops.words);
+    } catch (const Error &error) {
+        notes << QStringLiteral("темы заголовков: ") + error.message();
+    }
     const BriefContent content{.wordList = wordList,
                                .sources = run.urls,
                                .plan = choices.planFromThemes ? themePlan(themes) : planLines(run),
@@ -79,5 +85,5 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
                                .occurrences = vhozhdeniyaLines(run.analysis, wordList, textSize),
                                .meta = metaLines(pagesLabels(run.analysis))};
     return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding, briefData(content, query, run.analysis, themes),
-            run.notes};
+            notes};
 }

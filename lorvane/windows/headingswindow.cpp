@@ -8,6 +8,7 @@
 #include "command.h"
 #include "desktop.h"
 #include "dialogs.h"
+#include "error.h"
 #include "forms.h"
 #include "memolines.h"
 #include "programvalues.h"
@@ -296,9 +297,14 @@ void TForm2::Button4Click()
     main->setScratch(brief);
     writeTextFile(briefPath(title), brief, templ.encoding);
     // The same brief as data, for the text check and other programs.
-    // The themes need the dictionary, as the terms do: a brief made without the analysis has neither.
-    const CompetitorAnalysis &analysis = forms().competitors->analysis();
-    writeBriefData(title, briefData(content, ui->Edit1->text(), analysis, analysis.morphology ? headingThemes() : HeadingThemes()));
+    // Without the dictionary the brief has no themes, as it has no terms;
+    // "Темы" names what is wrong with it.
+    HeadingThemes themes;
+    try {
+        themes = headingThemes();
+    } catch (const Error &) {
+    }
+    writeBriefData(title, briefData(content, ui->Edit1->text(), forms().competitors->analysis(), themes));
     if (forms().form5->openBriefFolder())
         Desktop::instance().openUrl(folders().programFile(QStringLiteral("tz")));
 }

@@ -36,22 +36,32 @@ bool parts(QStringView between)
     });
 }
 
-bool hasDigit(const QString &word)
+} // namespace
+
+WordReading readWord(const Morphology &morphology, const QString &word)
 {
-    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); });
+    QByteArray tag;
+    const QString lemma = firstLemma(morphology, word, &tag);
+    return {lemma, !tag.isEmpty() && isFunctionWord(tag)};
 }
 
-} // namespace
+ContentWords::ContentWords(const QStringList &stopWords)
+{
+    for (const QString &entry : stopWords)
+        m_stops.insert(lemmaSpelling(entry.trimmed()));
+}
+
+bool ContentWords::contains(const QString &word, const WordReading &reading) const
+{
+    return !reading.function && word.size() > 1
+           && std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); })
+           && !m_stops.contains(reading.lemma) && !m_stops.contains(lemmaSpelling(word));
+}
 
 PageFigures pageFigures(const QString &url, const PageText &text, const WordReader &read, const QStringList &stopWords)
 {
-    QSet<QString> stops;
-    for (const QString &entry : stopWords)
-        stops.insert(lemmaSpelling(entry.trimmed()));
-    const auto isContent = [&](const QString &word, const WordReading &reading) {
-        return !reading.function && word.size() > 1 && !hasDigit(word) && !stops.contains(reading.lemma)
-            && !stops.contains(lemmaSpelling(word));
-    };
+    const ContentWords contentWords(stopWords);
+    const auto isContent = [&](const QString &word, const WordReading &reading) { return contentWords.contains(word, reading); };
 
     PageFigures figures;
     figures.url = url;
@@ -125,11 +135,8 @@ QHash<QString, WordReading> readWords(const QList<Page> &pages, const Morphology
     const QList<QList<WordReading>> readings = onCores<QList<WordReading>>(
         (words.size() + chunk - 1) / chunk, [&](qsizetype c) {
             QList<WordReading> read;
-            for (qsizetype i = c * chunk; i < std::min(words.size(), (c + 1) * chunk); ++i) {
-                QByteArray tag;
-                const QString lemma = firstLemma(morphology, words[i], &tag);
-                read.append({lemma, !tag.isEmpty() && isFunctionWord(tag)});
-            }
+            for (qsizetype i = c * chunk; i < std::min(words.size(), (c + 1) * chunk); ++i)
+                read.append(readWord(morphology, words[i]));
             return read;
         });
     QHash<QString, WordReading> table;

@@ -3,6 +3,7 @@
 #include "web/pages.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,20 @@ struct WordReading {
     bool function = false;
 };
 using WordReader = std::function<WordReading(const QString &word)>;
+// How the dictionary reads a word so.
+WordReading readWord(const Morphology &morphology, const QString &word);
+
+// What makes a word a content word, one the terms and the themes are made
+// of: no function word, no lone letter, no digit, neither its lemma nor its
+// spelling one of the stop words.
+class ContentWords {
+public:
+    explicit ContentWords(const QStringList &stopWords);
+    bool contains(const QString &word, const WordReading &reading) const;
+
+private:
+    QSet<QString> m_stops;
+};
 
 // A word of a page's main text, in the order of the text: what the terms of
 // the top pages are read from.

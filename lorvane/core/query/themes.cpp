@@ -3,6 +3,7 @@
 #include "shortestlists.h"
 
 #include "morphology/morphology.h"
+#include "query/analysis.h"
 #include "text/textlist.h"
 #include "text/words.h"
 
@@ -20,11 +21,6 @@ const QSet<QString> questionLemmas{QStringLiteral("как"),     QStringLiteral(
                                    QStringLiteral("сколько"), QStringLiteral("почему"), QStringLiteral("зачем"),
                                    QStringLiteral("где"),     QStringLiteral("когда"),  QStringLiteral("чем")};
 
-bool hasDigit(const QString &word)
-{
-    return std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); });
-}
-
 // Headings that share a set of content lemmas, whether they ask or not.
 struct Unit {
     std::vector<int> lemmas; // lemma numbers, sorted
@@ -36,10 +32,8 @@ struct Unit {
 class Grouping {
 public:
     Grouping(const QList<SiteHeading> &headings, const Morphology &morphology, const QStringList &stopWords)
-        : m_headings(headings), m_morphology(morphology)
+        : m_headings(headings), m_morphology(morphology), m_contentWords(stopWords)
     {
-        for (const QString &entry : stopWords)
-            m_stops.insert(lemmaSpelling(entry.trimmed()));
     }
 
     HeadingThemes themes()
@@ -79,10 +73,9 @@ private:
     {
         std::vector<int> lemmas;
         for (const QString &word : words) {
-            const auto [lemma, function] = reading(word);
-            if (!function && !hasDigit(word) && !m_stops.contains(m_lemmaTexts[size_t(lemma)])
-                && !m_stops.contains(lemmaSpelling(word)))
-                lemmas.push_back(lemma);
+            const auto &[number, read] = reading(word);
+            if (m_contentWords.contains(word, read))
+                lemmas.push_back(number);
         }
         return lemmas;
     }
@@ -96,25 +89,22 @@ private:
         const QString first = lemmaSpelling(words[0]);
         if (words.size() > 1 && (first == u"можно" || first == u"нужно") && lemmaSpelling(words[1]) == u"ли")
             return true;
-        return questionLemmas.contains(first) || questionLemmas.contains(m_lemmaTexts[size_t(reading(words[0]).first)]);
+        return questionLemmas.contains(first) || questionLemmas.contains(reading(words[0]).second.lemma);
     }
 
-    // A word's lemma number and whether it is a function word, read once per spelling.
-    std::pair<int, bool> reading(const QString &word)
+    // A word's lemma number and how the dictionary reads it, read once per spelling.
+    std::pair<int, WordReading> reading(const QString &word)
     {
         const auto known = m_readings.constFind(word);
         if (known != m_readings.constEnd())
             return *known;
-        QByteArray tag;
-        const QString lemma = firstLemma(m_morphology, word, &tag);
-        auto number = m_lemmaNumbers.constFind(lemma);
+        const WordReading read = readWord(m_morphology, word);
+        auto number = m_lemmaNumbers.constFind(read.lemma);
         if (number == m_lemmaNumbers.constEnd()) {
-            number = m_lemmaNumbers.insert(lemma, int(m_lemmaTexts.size()));
-            m_lemmaTexts.push_back(lemma);
+            number = m_lemmaNumbers.insert(read.lemma, int(m_lemmaTexts.size()));
+            m_lemmaTexts.push_back(read.lemma);
         }
-        const std::pair<int, bool> read{*number, !tag.isEmpty() && isFunctionWord(tag)};
-        m_readings.insert(word, read);
-        return read;
+        return *m_readings.insert(word, {*number, read});
     }
 
     int sitesOf(const std::vector<int> &headings) const
@@ -234,8 +224,8 @@ private:
 
     const QList<SiteHeading> &m_headings;
     const Morphology &m_morphology;
-    QSet<QString> m_stops;
-    QHash<QString, std::pair<int, bool>> m_readings;
+    const ContentWords m_contentWords;
+    QHash<QString, std::pair<int, WordReading>> m_readings;
     QHash<QString, int> m_lemmaNumbers;
     std::vector<QString> m_lemmaTexts;
 };

@@ -28,9 +28,10 @@ struct HeadingThemes {
 // the lines after it; lines before the first label have no site.
 QList<SiteHeading> siteHeadings(const QStringList &lines, const QList<bool> &labelLines);
 
-// Groups the headings by their content lemmas (the analyser's words, no
-// function words, nothing of `stopWords`, no numbers; a heading without any
-// is left out, and a heading its site has already given counts once). Two lemma sets relate when they are equal, when one holds
+// Groups the headings by their content lemmas (the analyser's words that
+// are content words as ContentWords says with `stopWords`; a heading
+// without any is left out, and a heading its site has already given counts
+// once). Two lemma sets relate when they are equal, when one holds
 // the other and the smaller has two lemmas or more, or when they share at
 // least half of their joint lemmas. The distinct lemma sets are taken in a
 // fixed order (on more sites first, then in more headings, then by their
