@@ -135,11 +135,6 @@ void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const Ser
     if (!run.headingsFile.isEmpty())
         writeFileBytes(workFile("h2-h3.xml"), run.headingsFile);
     appendMemoLines(ui->Memo1, run.headingLines); // what was found stays, even on failure
-    m_siteLabels.clear();
-    for (qsizetype i = 0; i < run.headingLines.size(); ++i) {
-        if (run.labelLines.value(i))
-            m_siteLabels.insert(run.headingLines[i]);
-    }
     if (!run.ok())
         std::rethrow_exception(run.error);
     QCoreApplication::processEvents(); // the window repaints with the cleaned headings

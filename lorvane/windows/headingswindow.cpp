@@ -113,13 +113,11 @@ void TForm2::Button10Click()
 
 HeadingThemes TForm2::headingThemes() const
 {
-    // A label line of the last run, or an address typed in, names the site of the lines after it.
+    // A label line is a result's address: it names the site of the lines after it.
     const QStringList lines = memoLines(ui->Memo1);
     QList<bool> labels;
-    for (const QString &line : lines) {
-        labels << (m_siteLabels.contains(line) || line.startsWith(QStringLiteral("https://"))
-                   || line.startsWith(QStringLiteral("http://")));
-    }
+    for (const QString &line : lines)
+        labels << (line.startsWith(QStringLiteral("https://")) || line.startsWith(QStringLiteral("http://")));
     // stop.txt, when there is one, keeps its words out of the themes as out of the word list.
     const QString stop = folders().workFile(QStringLiteral("stop.txt"));
     const QStringList stopWords = QFileInfo::exists(stop) ? readTextFile(stop).lines : QStringList();

@@ -5,7 +5,6 @@
 
 #include "faces.h"
 
-#include <QSet>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -80,5 +79,4 @@ private:
 
     std::unique_ptr<Ui::TForm2> ui;
     QLabel *m_statusPanel = nullptr;
-    QSet<QString> m_siteLabels; // the site label lines of the last "Скачать"
 };
