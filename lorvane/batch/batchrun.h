@@ -23,8 +23,7 @@ struct BatchQuery {
     QStringList keys;
 };
 
-// The queries of a list file: a byte-order mark decides its encoding, else
-// valid UTF-8 is UTF-8, else it is Windows-1251. Each non-empty line,
+// The queries of a list file, decoded as decodeUserText() says. Each non-empty line,
 // trimmed, in order, each once, its own key phrase; or, for the CSV that
 // "Кластеры" writes, each group, its name the query and its keys the key
 // phrases. Fails as readTextFile() does.

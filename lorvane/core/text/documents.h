@@ -7,7 +7,7 @@
 struct BadBytes;
 
 // The text of a document a writer hands in, a paragraph a line:
-// - .txt: a byte-order mark decides; else valid UTF-8; else Windows-1251;
+// - .txt: decoded as decodeUserText() says (a few bad bytes in UTF-8 are told in `bad`);
 // - .docx (Office Open XML) and .odt (OpenDocument): the paragraphs and
 //   headings of the body, read from the zip with the XML reader, as Word and
 //   LibreOffice show them with tracked changes accepted and comments hidden:
