@@ -3,7 +3,7 @@
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_grid
 
 #include "keys/funcProgram.h"
-#include "stringgrid.h"
+#include "windows/stringgrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

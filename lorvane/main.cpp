@@ -1,9 +1,9 @@
-#include "commandline.h"
-#include "createforms.h"
-#include "dialogs.h"
+#include "batch/commandline.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
 #include "error.h"
-#include "faces.h"
-#include "forms.h"
+#include "windows/faces.h"
+#include "windows/forms.h"
 #include "settings/folders.h"
 
 #include <QApplication>

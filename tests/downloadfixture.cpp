@@ -1,7 +1,7 @@
 #include "downloadfixture.h"
 
-#include "dialogs.h"
-#include "createforms.h"
+#include "seams/dialogs.h"
+#include "windows/createforms.h"
 #include "testwindows.h"
 
 #include <QFile>

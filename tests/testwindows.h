@@ -1,11 +1,11 @@
 #pragma once
 
-#include "faces.h"
-#include "serviceswindow.h"
-#include "forms.h"
-#include "stringgrid.h"
+#include "windows/faces.h"
+#include "windows/serviceswindow.h"
+#include "windows/forms.h"
+#include "windows/stringgrid.h"
 #include "windowcheck.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // "Кластеры": keys grouped by result lists whose overlaps are designed, the
 // results stored in serp.sqlite, the window and the command line against
 // the local search server.
-#include "clusterswindow.h"
-#include "createforms.h"
-#include "dialogs.h"
+#include "windows/clusterswindow.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
 #include "httpsserver.h"
 #include "keys/clusters.h"
 #include "keys/serpcache.h"

@@ -1,5 +1,5 @@
-#include "command.h"
-#include "dialogs.h"
+#include "seams/command.h"
+#include "seams/dialogs.h"
 #include "error.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "seams/dialogs.h"
 #include "downloadfixture.h"
 #include "query/analysis.h"
 #include "web/pages.h"

@@ -1,9 +1,9 @@
-#include "dialogs.h"
-#include "createforms.h"
+#include "seams/dialogs.h"
+#include "windows/createforms.h"
 #include "testwindows.h"
 #include "httpsserver.h"
-#include "memolines.h"
-#include "programvalues.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 #include "testsupport.h"
 
 #include <QDir>

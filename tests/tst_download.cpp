@@ -1,9 +1,9 @@
-#include "dialogs.h"
+#include "seams/dialogs.h"
 #include "downloadfixture.h"
-#include "createforms.h"
+#include "windows/createforms.h"
 #include "testwindows.h"
-#include "memolines.h"
-#include "programvalues.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "createforms.h"
+#include "windows/createforms.h"
 #include "keys/funcProgram.h"
-#include "stringgrid.h"
+#include "windows/stringgrid.h"
 #include "testsupport.h"
 #include "testwindows.h"
 

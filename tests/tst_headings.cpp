@@ -1,8 +1,8 @@
 #include "brief/brief.h"
-#include "createforms.h"
-#include "dialogs.h"
-#include "memolines.h"
-#include "programvalues.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 #include "testsupport.h"
 #include "testwindows.h"
 

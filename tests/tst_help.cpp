@@ -1,7 +1,7 @@
 // "Справка": the user's guide in its window, its pictures and links.
-#include "createforms.h"
-#include "dialogs.h"
-#include "helpwindow.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
+#include "windows/helpwindow.h"
 #include "settings/folders.h"
 #include "testsupport.h"
 #include "testwindows.h"

@@ -1,7 +1,7 @@
-#include "dialogs.h"
-#include "createforms.h"
+#include "seams/dialogs.h"
+#include "windows/createforms.h"
 #include "testwindows.h"
-#include "memolines.h"
+#include "windows/memolines.h"
 #include "testsupport.h"
 #include "windowcheck.h"
 

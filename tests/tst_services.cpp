@@ -1,5 +1,5 @@
-#include "createforms.h"
-#include "dialogs.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
 #include "httpsserver.h"
 #include "query/harvest.h"
 #include "settings/services.h"

@@ -1,5 +1,5 @@
-#include "dialogs.h"
-#include "createforms.h"
+#include "seams/dialogs.h"
+#include "windows/createforms.h"
 #include "testwindows.h"
 #include "testsupport.h"
 

@@ -3,8 +3,8 @@
 #include "brief/briefdata.h"
 #include "brief/checkreport.h"
 #include "brief/textcheck.h"
-#include "createforms.h"
-#include "dialogs.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
 #include "morphology/morphology.h"
 #include "testsupport.h"
 #include "testwindows.h"
@@ -12,7 +12,7 @@
 #include "text/shingles.h"
 #include "text/words.h"
 #include "text/textfile.h"
-#include "textcheckwindow.h"
+#include "windows/textcheckwindow.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The themes of the top pages' headings, on headings whose themes are known by hand.
-#include "createforms.h"
-#include "dialogs.h"
-#include "forms.h"
-#include "memolines.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
+#include "windows/forms.h"
+#include "windows/memolines.h"
 #include "morphology/morphology.h"
 #include "query/themes.h"
 #include "testsupport.h"

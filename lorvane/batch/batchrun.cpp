@@ -2,7 +2,7 @@
 
 #include "brief/brief.h"
 #include "brief/briefdata.h"
-#include "console.h"
+#include "batch/console.h"
 #include "error.h"
 #include "keys/clusters.h"
 #include "text/textfile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "querybrief.h"
+#include "batch/querybrief.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 #include "brief/briefdata.h"
 #include "brief/checkreport.h"
 #include "brief/textcheck.h"
-#include "console.h"
+#include "batch/console.h"
 #include "error.h"
 #include "query/analysis.h"
 #include "text/documents.h"

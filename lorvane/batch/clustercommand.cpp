@@ -1,6 +1,6 @@
 #include "clustercommand.h"
 
-#include "console.h"
+#include "batch/console.h"
 #include "error.h"
 #include "keys/serpcache.h"
 #include "query/querypipeline.h"

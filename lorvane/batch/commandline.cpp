@@ -1,9 +1,9 @@
 #include "commandline.h"
 
-#include "batchrun.h"
-#include "checkcommand.h"
-#include "clustercommand.h"
-#include "console.h"
+#include "batch/batchrun.h"
+#include "batch/checkcommand.h"
+#include "batch/clustercommand.h"
+#include "batch/console.h"
 #include "error.h"
 #include "settings/folders.h"
 #include "text/wholenumber.h"

@@ -1,6 +1,6 @@
 #include "command.h"
 
-#include "dialogs.h"
+#include "seams/dialogs.h"
 #include "error.h"
 #include "settings/services.h"
 

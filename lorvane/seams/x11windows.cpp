@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "seams/desktop.h"
 
 #include <QDeadlineTimer>
 #include <QtGlobal>

@@ -2,10 +2,10 @@
 #include "aboutwindow.h"
 #include "ui_aboutwindow.h"
 
-#include "command.h"
-#include "desktop.h"
+#include "seams/command.h"
+#include "seams/desktop.h"
 #include "settings/services.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QMouseEvent>
 

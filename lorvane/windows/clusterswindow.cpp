@@ -1,17 +1,17 @@
 #include "clusterswindow.h"
 
-#include "command.h"
-#include "dialogs.h"
-#include "faces.h"
-#include "forms.h"
+#include "seams/command.h"
+#include "seams/dialogs.h"
+#include "windows/faces.h"
+#include "windows/forms.h"
 #include "keys/serpcache.h"
-#include "longcommand.h"
+#include "seams/longcommand.h"
 #include "query/querypipeline.h"
 #include "settings/folders.h"
 #include "settings/programsettings.h"
 #include "settings/services.h"
 #include "text/textfile.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

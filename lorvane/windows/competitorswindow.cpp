@@ -1,17 +1,17 @@
 #include "competitorswindow.h"
 #include "ui_competitorswindow.h"
 
-#include "command.h"
-#include "dialogs.h"
-#include "forms.h"
-#include "longcommand.h"
+#include "seams/command.h"
+#include "seams/dialogs.h"
+#include "windows/forms.h"
+#include "seams/longcommand.h"
 #include "query/terms.h"
 #include "settings/folders.h"
 #include "text/csv.h"
 #include "text/textfile.h"
 #include "text/textlist.h"
 #include "text/wholenumber.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

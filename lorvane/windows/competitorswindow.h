@@ -1,6 +1,6 @@
 #pragma once
 
-#include "faces.h"
+#include "windows/faces.h"
 #include "query/analysis.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "handover.h"
 
-#include "desktop.h"
+#include "seams/desktop.h"
 
 #include <QFile>
 #include <QFileInfo>

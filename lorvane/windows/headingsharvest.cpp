@@ -1,16 +1,16 @@
 // The headings window, TForm2 ("Парсинг h2-h3"), its "Скачать": the query
 // pipeline of the core run for the window, and what it leaves in the windows
 // and the working files.
-#include "headingswindow.h"
+#include "windows/headingswindow.h"
 #include "ui_headingswindow.h"
 
-#include "command.h"
-#include "dialogs.h"
+#include "seams/command.h"
+#include "seams/dialogs.h"
 #include "error.h"
-#include "forms.h"
-#include "longcommand.h"
-#include "memolines.h"
-#include "programvalues.h"
+#include "windows/forms.h"
+#include "seams/longcommand.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 #include "query/querypipeline.h"
 #include "settings/folders.h"
 #include "text/textfile.h"

@@ -5,20 +5,20 @@
 
 #include "brief/brief.h"
 #include "brief/briefdata.h"
-#include "command.h"
-#include "desktop.h"
-#include "dialogs.h"
+#include "seams/command.h"
+#include "seams/desktop.h"
+#include "seams/dialogs.h"
 #include "error.h"
-#include "forms.h"
-#include "memolines.h"
-#include "programvalues.h"
+#include "windows/forms.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 #include "query/analysis.h"
 #include "query/terms.h"
 #include "query/themes.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QDateTime>
 #include <QFileInfo>

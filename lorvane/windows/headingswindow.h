@@ -3,7 +3,7 @@
 // The headings window, TForm2 ("Парсинг h2-h3"): the query, the headings,
 // the plan, sources and requirements, and the brief.
 
-#include "faces.h"
+#include "windows/faces.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "helpwindow.h"
 
-#include "desktop.h"
+#include "seams/desktop.h"
 #include "settings/folders.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QDir>
 #include <QFileInfo>

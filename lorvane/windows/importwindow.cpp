@@ -3,21 +3,21 @@
 #include "importwindow.h"
 #include "ui_importwindow.h"
 
-#include "command.h"
-#include "desktop.h"
-#include "dialogs.h"
-#include "forms.h"
+#include "seams/command.h"
+#include "seams/desktop.h"
+#include "seams/dialogs.h"
+#include "windows/forms.h"
 #include "keys/funcProgram.h"
 #include "keys/gridmodel.h"
 #include "keys/keys.h"
-#include "longcommand.h"
-#include "programvalues.h"
+#include "seams/longcommand.h"
+#include "windows/programvalues.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
 #include "text/wholenumber.h"
 #include "web/httpclient.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>

@@ -3,7 +3,7 @@
 // The keyword import window, TForm3 ("Импорт из Буквариса или ..."): the
 // keyword grid from Bukvarix, Wordstat or a CSV file, and picking keys from it.
 
-#include "faces.h"
+#include "windows/faces.h"
 
 #include <QTimer>
 #include <QWidget>

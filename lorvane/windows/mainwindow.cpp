@@ -3,18 +3,18 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "command.h"
-#include "dialogs.h"
-#include "forms.h"
-#include "handover.h"
-#include "longcommand.h"
-#include "memolines.h"
+#include "seams/command.h"
+#include "seams/dialogs.h"
+#include "windows/forms.h"
+#include "windows/handover.h"
+#include "seams/longcommand.h"
+#include "windows/memolines.h"
 #include "morphology/lemmatiser.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
 #include "text/words.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // The main window, TForm1 ("Lorvane"): keys, key phrases, the word list and
 // the article title; every other window opens from it.
 
-#include "faces.h"
+#include "windows/faces.h"
 
 #include <QMainWindow>
 #include <memory>

@@ -1,14 +1,14 @@
 #include "serviceswindow.h"
 
-#include "command.h"
-#include "dialogs.h"
+#include "seams/command.h"
+#include "seams/dialogs.h"
 #include "error.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/inifile.h"
 #include "text/textfile.h"
 #include "web/httpclient.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QDir>
 #include <QFileInfo>

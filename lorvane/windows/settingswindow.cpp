@@ -2,11 +2,11 @@
 #include "settingswindow.h"
 #include "ui_settingswindow.h"
 
-#include "command.h"
+#include "seams/command.h"
 #include "settings/folders.h"
 #include "settings/programsettings.h"
 #include "settings/services.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -2,7 +2,7 @@
 
 // The settings window, TForm5 ("Настройки"), and Setting.ini.
 
-#include "faces.h"
+#include "windows/faces.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,18 +1,18 @@
 #include "textcheckwindow.h"
 
 #include "brief/checkreport.h"
-#include "command.h"
-#include "dialogs.h"
+#include "seams/command.h"
+#include "seams/dialogs.h"
 #include "error.h"
-#include "faces.h"
-#include "forms.h"
-#include "memolines.h"
+#include "windows/faces.h"
+#include "windows/forms.h"
+#include "windows/memolines.h"
 #include "query/analysis.h"
 #include "settings/folders.h"
 #include "text/documents.h"
 #include "text/textfile.h"
 #include "text/words.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "themeswindow.h"
 
-#include "command.h"
-#include "faces.h"
-#include "forms.h"
+#include "seams/command.h"
+#include "windows/faces.h"
+#include "windows/forms.h"
 #include "query/themes.h"
-#include "windowlook.h"
+#include "windows/windowlook.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -4,10 +4,10 @@
 // headings.png, themes.png, competitors.png, terms.png, meta.png, textcheck.png,
 // import.png, clusters.png, help.png. Run on a display (scripts/screenshots starts one under Xvfb):
 //   guide_screenshots OUTPUT_FOLDER
-#include "clusterswindow.h"
-#include "createforms.h"
-#include "dialogs.h"
-#include "forms.h"
+#include "windows/clusterswindow.h"
+#include "windows/createforms.h"
+#include "seams/dialogs.h"
+#include "windows/forms.h"
 #include "httpsserver.h"
 #include "testsupport.h"
 #include "testwindows.h"
