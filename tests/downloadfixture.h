@@ -2,6 +2,7 @@
 
 #include "httpsserver.h"
 #include "testsupport.h"
+#include "testwindows.h"
 
 #include <memory>
 

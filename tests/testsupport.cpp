@@ -5,7 +5,6 @@
 #include "text/textfile.h"
 
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -22,11 +21,6 @@ QString TempFolders::program(const QString &name) const
 QString TempFolders::work(const QString &name) const
 {
     return name.isEmpty() ? m_work.path() : m_work.filePath(name);
-}
-
-QString rawText(const QPlainTextEdit *memo)
-{
-    return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
 }
 
 QByteArray cp1251(const QString &text)

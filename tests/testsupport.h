@@ -1,6 +1,8 @@
 #pragma once
 
-#include "desktop.h"
+// What the tests of the core share: folders of their own, errors, encodings,
+// small disks. It knows no window.
+
 #include "testfiles.h"
 
 #include <QByteArray>
@@ -8,8 +10,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
-
-class QPlainTextEdit;
 
 // Fresh program and working folders for one test case, put into folders().
 class TempFolders {
@@ -22,28 +22,6 @@ private:
     QTemporaryDir m_program;
     QTemporaryDir m_work;
 };
-
-// Records what the program asks of the desktop instead of doing it.
-class RecordingDesktop : public Desktop {
-public:
-    RecordingDesktop() { Desktop::setInstance(this); }
-    ~RecordingDesktop() override { Desktop::setInstance(nullptr); }
-
-    void openUrl(const QString &address) override { calls << QStringLiteral("open ") + address; }
-    void playSound(const QString &path) override { calls << QStringLiteral("play ") + path; }
-    void stopSound() override { calls << QStringLiteral("stop"); }
-    bool closeWindowByTitle(const QString &title, int timeoutMs) override
-    {
-        calls << QStringLiteral("close %1 %2").arg(title).arg(timeoutMs);
-        return false;
-    }
-
-    QStringList calls;
-};
-
-// A text box's text exactly as it holds it, lines joined by line feeds:
-// no-break spaces and line separators stay (toPlainText() changes them).
-QString rawText(const QPlainTextEdit *memo);
 
 // The message of the Error that `call` throws, or "(no error)" when it throws none.
 QString errorOf(const std::function<void()> &call);

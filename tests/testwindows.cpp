@@ -106,3 +106,8 @@ AboutControls aboutUi()
     return {control<QLabel>(w, "Label1"), control<QLabel>(w, "Label2"), control<QLabel>(w, "Label3"),
             control<QPushButton>(w, "Button1")};
 }
+
+QString rawText(const QPlainTextEdit *memo)
+{
+    return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "seams/desktop.h"
 #include "windows/faces.h"
 #include "windows/serviceswindow.h"
 #include "windows/forms.h"
@@ -19,6 +20,28 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QWidget>
+
+// Records what the program asks of the desktop instead of doing it.
+class RecordingDesktop : public Desktop {
+public:
+    RecordingDesktop() { Desktop::setInstance(this); }
+    ~RecordingDesktop() override { Desktop::setInstance(nullptr); }
+
+    void openUrl(const QString &address) override { calls << QStringLiteral("open ") + address; }
+    void playSound(const QString &path) override { calls << QStringLiteral("play ") + path; }
+    void stopSound() override { calls << QStringLiteral("stop"); }
+    bool closeWindowByTitle(const QString &title, int timeoutMs) override
+    {
+        calls << QStringLiteral("close %1 %2").arg(title).arg(timeoutMs);
+        return false;
+    }
+
+    QStringList calls;
+};
+
+// A text box's text exactly as it holds it, lines joined by line feeds:
+// no-break spaces and line separators stay (toPlainText() changes them).
+QString rawText(const QPlainTextEdit *memo);
 
 // The windows of the program, and their controls by name.
 QWidget *mainWindow();

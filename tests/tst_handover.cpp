@@ -4,6 +4,7 @@
 #include "httpsserver.h"
 #include "settings/folders.h"
 #include "testsupport.h"
+#include "testwindows.h"
 
 #include <QDir>
 #include <QFileInfo>
