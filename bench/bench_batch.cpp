@@ -82,7 +82,8 @@ int main(int argc, char *argv[])
     QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), program.filePath(QStringLiteral("morphology")));
     QDir(program.path()).mkdir(QStringLiteral("tz"));
     for (const char *name : {"tz.txt", "stop.txt", "stop-url.txt", "deletestop.txt"})
-        QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/") + QString::fromLatin1(name), work.filePath(QString::fromLatin1(name)));
+        QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/") + QString::fromLatin1(name),
+                    work.filePath(QString::fromLatin1(name)));
 
     HttpsServer server;
     server.writeServices(program.path(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
@@ -95,8 +96,8 @@ int main(int argc, char *argv[])
     QString list;
     QByteArray answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response><results><grouping>";
     for (int p = 0; p < 10; ++p) {
-        answer += "<group><doc><url>" + server.base().toUtf8() + "/q/" + QByteArray::number(p)
-                  + "</url><passages><passage>";
+        answer +=
+            "<group><doc><url>" + server.base().toUtf8() + "/q/" + QByteArray::number(p) + "</url><passages><passage>";
         for (int w = 0; w < 3; ++w)
             answer += "<hlword>" + forms[(p * 3 + w) * 101 % forms.size()].toUtf8() + "</hlword> ";
         answer += "</passage></passages></doc></group>";
@@ -114,18 +115,21 @@ int main(int argc, char *argv[])
     std::vector<double> times;
     long peak20 = 0;
     for (int run = 0; run < 5; ++run) {
-        const Finished finished = runProgram(lorvane, {QStringLiteral("--batch"), QStringLiteral("20.txt"), QStringLiteral("--force")});
+        const Finished finished =
+            runProgram(lorvane, {QStringLiteral("--batch"), QStringLiteral("20.txt"), QStringLiteral("--force")});
         if (finished.status != 0)
             qFatal("the batch ended with status %d", finished.status);
         times.push_back(finished.seconds);
         peak20 = std::max(peak20, finished.peakKb);
     }
     std::sort(times.begin(), times.end());
-    const Finished hundred = runProgram(lorvane, {QStringLiteral("--batch"), QStringLiteral("100.txt"), QStringLiteral("--force")});
+    const Finished hundred =
+        runProgram(lorvane, {QStringLiteral("--batch"), QStringLiteral("100.txt"), QStringLiteral("--force")});
     if (hundred.status != 0)
         qFatal("the batch ended with status %d", hundred.status);
     std::printf("Batch of 20 queries (10 pages of 200 KB each, built-in headings, analysis): median %.2f s "
-                "(goal: at most 5 s)\n", times[times.size() / 2]);
+                "(goal: at most 5 s)\n",
+                times[times.size() / 2]);
     std::printf("Peak memory: %ld MiB for 20 queries, %ld MiB for 100 queries (%.1f s)\n", peak20 / 1024,
                 hundred.peakKb / 1024, hundred.seconds);
     return 0;

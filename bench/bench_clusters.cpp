@@ -19,8 +19,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <tuple>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -108,10 +108,11 @@ Keys sharing(int count, int common, int own)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    for (const auto &[common, own, what] : {std::tuple{9, 0, "the same 9 addresses"}, std::tuple{9, 1, "9 common, 1 own"},
-                                           std::tuple{1, 9, "1 common, 9 own"}}) {
+    for (const auto &[common, own, what] : {std::tuple{9, 0, "the same 9 addresses"},
+                                            std::tuple{9, 1, "9 common, 1 own"}, std::tuple{1, 9, "1 common, 9 own"}}) {
         const Keys made = sharing(50000, common, own);
-        for (const auto &[method, name] : {std::pair{ClusterMethod::Soft, "soft"}, std::pair{ClusterMethod::Hard, "hard"}}) {
+        for (const auto &[method, name] :
+             {std::pair{ClusterMethod::Soft, "soft"}, std::pair{ClusterMethod::Hard, "hard"}}) {
             QElapsedTimer timer;
             timer.start();
             const QList<Cluster> clusters = clusterKeys(made.keys, made.urls, method, defaultShared);
@@ -125,16 +126,19 @@ int main(int argc, char *argv[])
         const QString path = folder.filePath(QStringLiteral("serp.sqlite"));
         const Keys made = madeUp(count);
         store(path, made);
-        for (const auto &[method, name] : {std::pair{ClusterMethod::Soft, "soft"}, std::pair{ClusterMethod::Hard, "hard"}}) {
+        for (const auto &[method, name] :
+             {std::pair{ClusterMethod::Soft, "soft"}, std::pair{ClusterMethod::Hard, "hard"}}) {
             QElapsedTimer timer;
             timer.start();
             SerpCache cache(path);
-            const QHash<QString, QStringList> urls = cache.allFresh(QStringLiteral("xmlproxy"), QDate::currentDate().addDays(-14));
+            const QHash<QString, QStringList> urls =
+                cache.allFresh(QStringLiteral("xmlproxy"), QDate::currentDate().addDays(-14));
             const qint64 readMs = timer.elapsed();
             const QList<Cluster> clusters = clusterKeys(made.keys, urls, method, defaultShared);
             std::printf("%6d keys, %s: %lld ms (%lld ms reading serp.sqlite), %lld groups, peak memory %ld MiB "
                         "(goal for 10,000: at most 2 s and 300 MiB)\n",
-                        count, name, qlonglong(timer.elapsed()), qlonglong(readMs), qlonglong(clusters.size()), peakMiB());
+                        count, name, qlonglong(timer.elapsed()), qlonglong(readMs), qlonglong(clusters.size()),
+                        peakMiB());
         }
     }
     return 0;

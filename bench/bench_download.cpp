@@ -58,8 +58,9 @@ int main(int argc, char *argv[])
         answer += "<group><doc><url>" + fixture.server.base().toUtf8() + path + "</url></doc></group>";
     }
     fixture.server.answer("/search/xml", {answer + "</grouping></results></response></yandexsearch>"});
-    fixture.server.writeServices(fixture.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + fixture.server.base().toUtf8()
-                                                             + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n");
+    fixture.server.writeServices(fixture.dirs.program(),
+                                 "[search]\r\nxmlproxy_endpoint=" + fixture.server.base().toUtf8()
+                                     + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n");
     settingsUi().CheckBox3->setChecked(true);
     std::printf("Download with the built-in harvest and the competitor analysis of 10 pages of %lld KB: "
                 "median %.0f ms (goal: at most 1000 ms)\n",

@@ -24,7 +24,11 @@ int main(int argc, char *argv[])
         QByteArray csv = "\"Ключевая фраза\";\"Частотность\";\"Широкая\";\"Точная\";\"Конкуренция\"\r\n";
         for (int i = 1; i < 100000; ++i)
             csv += QStringLiteral("\"купить пластиковые окна %1\";%2;%3;%4;%5\r\n")
-                       .arg(i).arg(i * 7 % 5000).arg(i * 13 % 9000).arg(i % 700).arg(i % 3)
+                       .arg(i)
+                       .arg(i * 7 % 5000)
+                       .arg(i * 13 % 9000)
+                       .arg(i % 700)
+                       .arg(i % 3)
                        .toLocal8Bit();
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -55,7 +59,8 @@ int main(int argc, char *argv[])
 
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("Grid load, 100000 rows x 5 columns: median %.0f ms (goal: at most 1000 ms)\n", times[times.size() / 2]);
+    std::printf("Grid load, 100000 rows x 5 columns: median %.0f ms (goal: at most 1000 ms)\n",
+                times[times.size() / 2]);
     std::printf("Peak memory: %.0f MiB (goal: at most 200 MiB)\n", usage.ru_maxrss / 1024.0);
     std::printf("Scrolling: %.2f ms per repaint of the visible rows\n", scrollMs);
     return 0;

@@ -87,7 +87,8 @@ int main(int argc, char *argv[])
             cases << c.toInt();
         return runCases(cases);
     }
-    std::printf("Each page about 5 MiB; goal: at most 1000 ms and 200 MiB above rest a page, 600 MiB for four at once\n");
+    std::printf(
+        "Each page about 5 MiB; goal: at most 1000 ms and 200 MiB above rest a page, 600 MiB for four at once\n");
     std::fflush(stdout);
     const auto run = [&](const QString &cases) {
         QProcess child;

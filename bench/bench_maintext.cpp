@@ -105,7 +105,8 @@ int main(int argc, char *argv[])
             continue;
         const PageText text = readPage(gunzip(html.readAll()), QByteArray());
         const double figure = double(pageFigures(QString(), text, [](const QString &w) { return w; }).characters);
-        const double marked = double(withoutSpaces(it.value().toObject().value(QStringLiteral("articleBody")).toString()));
+        const double marked =
+            double(withoutSpaces(it.value().toObject().value(QStringLiteral("articleBody")).toString()));
         if (marked > 0)
             pages.push_back({it.key(), figure, marked});
     }
@@ -144,11 +145,11 @@ int main(int argc, char *argv[])
                 share(groupRatios, 0.8, 1.2));
 
     if (argc > 2 && QByteArray(argv[2]) == "--pages") {
-        std::sort(pages.begin(), pages.end(), [](const Measured &a, const Measured &b) {
-            return a.figure / a.truth < b.figure / b.truth;
-        });
+        std::sort(pages.begin(), pages.end(),
+                  [](const Measured &a, const Measured &b) { return a.figure / a.truth < b.figure / b.truth; });
         for (const Measured &page : pages)
-            std::printf("%.2f %8.0f %8.0f %s\n", page.figure / page.truth, page.figure, page.truth, qPrintable(page.id));
+            std::printf("%.2f %8.0f %8.0f %s\n", page.figure / page.truth, page.figure, page.truth,
+                        qPrintable(page.id));
     }
     return 0;
 }

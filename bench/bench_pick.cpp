@@ -2,11 +2,11 @@
 // ("Добавить в ключи") and prints the median time.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pick
 
-#include "windows/createforms.h"
 #include "seams/dialogs.h"
-#include "windows/programvalues.h"
 #include "settings/folders.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
+#include "windows/programvalues.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -103,7 +103,8 @@ int main(int argc, char *argv[])
     const QString copying = text + u'\n' + paragraphs(forms, 2000, 100).first();
     QStringList style;
     for (int i = 0; i < 300; ++i)
-        style << (i % 3 ? forms[(i * 53) % forms.size()] : forms[(i * 53) % forms.size()] + u' ' + forms[(i * 59) % forms.size()]);
+        style << (i % 3 ? forms[(i * 53) % forms.size()]
+                        : forms[(i * 53) % forms.size()] + u' ' + forms[(i * 59) % forms.size()]);
 
     TextChecker checker(morphology);
     const auto recheck = [&](const QString &written, int runs) {
@@ -125,7 +126,8 @@ int main(int argc, char *argv[])
     const QString large = paragraphs(forms, 1024 * 1024 / 2, 9).join(u'\n'); // about 1 MB in UTF-8
     const auto [largeChecks, largeCheck] = recheck(large, 5);
     std::printf("Recheck of %lld characters (%lld KB in UTF-8): median %.0f ms (goal: at most 1000 ms)\n",
-                qlonglong(charactersWithoutSpaces(large)), qlonglong(large.toUtf8().size() / 1024), median(largeChecks));
+                qlonglong(charactersWithoutSpaces(large)), qlonglong(large.toUtf8().size() / 1024),
+                median(largeChecks));
 
     QTemporaryDir folder;
     const QString docx = folder.filePath(QStringLiteral("200 pages.docx"));

@@ -15,13 +15,15 @@ QByteArray filled(const QByteArray &start, const QString &unit, const QByteArray
 
 HostilePage hostilePage(int number, qsizetype bytes)
 {
-    const QByteArray article = QStringLiteral("<p>Статья о пластиковых окнах: профиль, стеклопакет и монтаж.</p>").toUtf8();
+    const QByteArray article =
+        QStringLiteral("<p>Статья о пластиковых окнах: профиль, стеклопакет и монтаж.</p>").toUtf8();
     switch (number) {
     case 0: { // every text after the </div> rebuilds the 500 formatting elements left open
         QByteArray start = "<html><body><div>";
         for (int n = 0; n < 500; ++n)
             start += "<b id=b" + QByteArray::number(n) + ">";
-        return {QStringLiteral("formatting rebuilt"), filled(start + "</div>", QStringLiteral("<div>x</div>"), article, bytes)};
+        return {QStringLiteral("formatting rebuilt"),
+                filled(start + "</div>", QStringLiteral("<div>x</div>"), article, bytes)};
     }
     case 1: { // every text inside 250 open headings
         const QByteArray start = QByteArray("<html><body>").append(QByteArray("<h2><div>").repeated(250));
@@ -41,8 +43,9 @@ HostilePage hostilePage(int number, qsizetype bytes)
         return {QStringLiteral("an attribute of 5 MiB"),
                 "<html><body><div title=\"" + QByteArray(bytes - 200, 'x') + "\">" + article + "</div></body></html>"};
     case 6:
-        return {QStringLiteral("100,000 table cells"),
-                filled("<html><body><table><tr>", QStringLiteral("<td>ячейка %1</td>"), "</tr></table>" + article, bytes)};
+        return {
+            QStringLiteral("100,000 table cells"),
+            filled("<html><body><table><tr>", QStringLiteral("<td>ячейка %1</td>"), "</tr></table>" + article, bytes)};
     case 7:
         return {QStringLiteral("lists nested deep"),
                 filled("<html><body>", QStringLiteral("<ul><li>пункт %1"), article, bytes)};

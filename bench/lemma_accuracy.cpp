@@ -43,12 +43,10 @@ bool byConvention(const QString &form, const QString &gold, const QString &ours,
 {
     if ((kind == u"Part" || kind == u"Conv") && isInfinitive(ours))
         return true;
-    if ((kind == u"Cmp" || kind == u"Sup" || kind == u"Short") && isFullAdjective(ours)
-        && !isFullAdjective(gold))
+    if ((kind == u"Cmp" || kind == u"Sup" || kind == u"Short") && isFullAdjective(ours) && !isFullAdjective(gold))
         return true;
-    static const QHash<QString, QStringList> possessive{{u"его"_qs, {u"он"_qs, u"оно"_qs}},
-                                                         {u"ее"_qs, {u"она"_qs}},
-                                                         {u"их"_qs, {u"они"_qs}}};
+    static const QHash<QString, QStringList> possessive{
+        {u"его"_qs, {u"он"_qs, u"оно"_qs}}, {u"ее"_qs, {u"она"_qs}}, {u"их"_qs, {u"они"_qs}}};
     if (gold == form && possessive.value(form).contains(ours))
         return true;
     if ((gold == u"то" && ours == u"тот") || (gold == u"все" && ours == u"весь"))

@@ -28,10 +28,10 @@ bool isCode(GumboTag tag)
 
 bool isExcluded(const GumboElement &element)
 {
-    static const GumboTag frame[] = {GUMBO_TAG_SVG,    GUMBO_TAG_IFRAME,   GUMBO_TAG_NAV,   GUMBO_TAG_HEADER,
-                                     GUMBO_TAG_FOOTER, GUMBO_TAG_ASIDE,    GUMBO_TAG_H1,    GUMBO_TAG_FIGCAPTION,
-                                     GUMBO_TAG_BUTTON, GUMBO_TAG_SELECT,   GUMBO_TAG_OPTION, GUMBO_TAG_OPTGROUP,
-                                     GUMBO_TAG_DATALIST, GUMBO_TAG_TEXTAREA, GUMBO_TAG_INPUT, GUMBO_TAG_LABEL};
+    static const GumboTag frame[] = {GUMBO_TAG_SVG,      GUMBO_TAG_IFRAME,   GUMBO_TAG_NAV,    GUMBO_TAG_HEADER,
+                                     GUMBO_TAG_FOOTER,   GUMBO_TAG_ASIDE,    GUMBO_TAG_H1,     GUMBO_TAG_FIGCAPTION,
+                                     GUMBO_TAG_BUTTON,   GUMBO_TAG_SELECT,   GUMBO_TAG_OPTION, GUMBO_TAG_OPTGROUP,
+                                     GUMBO_TAG_DATALIST, GUMBO_TAG_TEXTAREA, GUMBO_TAG_INPUT,  GUMBO_TAG_LABEL};
     for (const GumboTag tag : frame) {
         if (element.tag == tag)
             return true;
@@ -106,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         headingMarkers += heading.count(marker);
     if (text.mainText.count(marker) > expected.mainMarkers || headingMarkers != expected.headingMarkers
         || text.h2 + text.h3 > text.headings.size()) {
-        qWarning("main text: %lld markers, at most %lld; headings: %lld markers, expected %lld; h2 %d, h3 %d, %lld headings",
-                 qlonglong(text.mainText.count(marker)), qlonglong(expected.mainMarkers), qlonglong(headingMarkers),
-                 qlonglong(expected.headingMarkers), text.h2, text.h3, qlonglong(text.headings.size()));
+        qWarning(
+            "main text: %lld markers, at most %lld; headings: %lld markers, expected %lld; h2 %d, h3 %d, %lld headings",
+            qlonglong(text.mainText.count(marker)), qlonglong(expected.mainMarkers), qlonglong(headingMarkers),
+            qlonglong(expected.headingMarkers), text.h2, text.h3, qlonglong(text.headings.size()));
         qWarning("%s", qPrintable(text.headings.join(u'|')));
         std::abort();
     }

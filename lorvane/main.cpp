@@ -1,14 +1,14 @@
 #include "batch/commandline.h"
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "error.h"
+#include "seams/dialogs.h"
+#include "settings/folders.h"
+#include "windows/createforms.h"
 #include "windows/faces.h"
 #include "windows/forms.h"
-#include "settings/folders.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QDir>
+#include <QWidget>
 
 int main(int argc, char *argv[])
 {

@@ -132,8 +132,8 @@ QHash<QString, QList<Candidate>> lemmaCandidates(const Morphology &morphology, c
 }
 
 struct LemmaCounts {
-    QHash<QString, double> counts;            // "lemma|class" -> occurrences
-    QHash<QString, double> plural, numbered;  // occurrences in forms only plural / only plural or only singular
+    QHash<QString, double> counts;           // "lemma|class" -> occurrences
+    QHash<QString, double> plural, numbered; // occurrences in forms only plural / only plural or only singular
 };
 
 // The ambiguous forms' shares, estimated again from the counts they give (every lemma starts at 1).
@@ -158,7 +158,8 @@ LemmaCounts estimateCounts(const QHash<QString, qint64> &forms, const QHash<QStr
                 total += candidate.weight * result.counts.value(candidate.key);
             const double seen = double(forms.value(form));
             for (const Candidate &candidate : list) {
-                const double share = total > 0 ? seen * candidate.weight * result.counts.value(candidate.key) / total : 0;
+                const double share =
+                    total > 0 ? seen * candidate.weight * result.counts.value(candidate.key) / total : 0;
                 next[candidate.key] += share;
                 if (candidate.number >= 0) {
                     result.numbered[candidate.key] += share;
@@ -216,7 +217,8 @@ int main(int argc, char *argv[])
         const QHash<QString, qint64> forms = formCounts(folders, &words);
         const auto candidates = lemmaCandidates(morphology, forms, means);
         qsizetype lemmas = 0;
-        writeFileBytes(QString::fromLocal8Bit(argv[2]), frequencyTable(means, estimateCounts(forms, candidates), &lemmas));
+        writeFileBytes(QString::fromLocal8Bit(argv[2]),
+                       frequencyTable(means, estimateCounts(forms, candidates), &lemmas));
         std::printf("lemmafreq: %lld words, %lld forms, %lld lemmas\n", qlonglong(words), qlonglong(forms.size()),
                     qlonglong(lemmas));
     } catch (const Error &error) {

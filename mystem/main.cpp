@@ -106,7 +106,8 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<Morphology> morphology;
     try {
-        morphology = std::make_unique<Morphology>(QCoreApplication::applicationDirPath() + QStringLiteral("/morphology"));
+        morphology =
+            std::make_unique<Morphology>(QCoreApplication::applicationDirPath() + QStringLiteral("/morphology"));
     } catch (const Error &error) {
         return fail(error.message());
     }

@@ -1,8 +1,8 @@
 #include "downloadfixture.h"
 
 #include "seams/dialogs.h"
-#include "windows/createforms.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
 
 #include <QFile>
 

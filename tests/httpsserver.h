@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QHostAddress>
 #include <QSslServer>
 #include <functional>
 
@@ -31,9 +31,9 @@ public:
         QByteArray contentType;
         int status; // 0: never answer
         QByteArray reason;
-        QByteArray location;     // for redirects
-        QByteArray extraHeaders; // whole header lines, each ending in CR LF
-        int trickleMs = 0;         // > 0: the body goes out one byte per interval
+        QByteArray location;        // for redirects
+        QByteArray extraHeaders;    // whole header lines, each ending in CR LF
+        int trickleMs = 0;          // > 0: the body goes out one byte per interval
         qint64 declaredLength = -1; // Content-Length to announce instead of the body's
         bool chunked = false;       // no size announced: the body goes out in chunks
     };

@@ -41,7 +41,8 @@ QString errorOf(const std::function<void()> &call)
 SmallDisks::SmallDisks(const QStringList &folders) : m_folders(folders)
 {
     for (const QString &folder : folders) {
-        if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=512k"_qs, u"tmpfs"_qs, folder}) != 0)
+        if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=512k"_qs, u"tmpfs"_qs, folder})
+            != 0)
             return;
         m_mounted << folder;
     }

@@ -43,25 +43,38 @@ ServicesWindow *servicesWindow()
 MainControls mainUi()
 {
     const QWidget *w = mainWindow();
-    return {control<QPlainTextEdit>(w, "Memo1"), control<QPlainTextEdit>(w, "Memo2"), control<QPlainTextEdit>(w, "Memo3"),
-            control<QPlainTextEdit>(w, "Memo4"), control<QLineEdit>(w, "Edit1"),       control<QLabel>(w, "Label1"),
-            control<QLabel>(w, "Label2"),        control<QLabel>(w, "Label3"),         control<QLabel>(w, "Label4"),
-            control<QPushButton>(w, "Button1"),  control<QPushButton>(w, "Button3"),   control<QPushButton>(w, "Button4"),
-            control<QPushButton>(w, "Button5"),  control<QPushButton>(w, "Button6"),   control<QPushButton>(w, "Button7"),
-            control<QMenu>(w, "N1"),             control<QAction>(w, "N2"),            control<QAction>(w, "N3"),
+    return {control<QPlainTextEdit>(w, "Memo1"),
+            control<QPlainTextEdit>(w, "Memo2"),
+            control<QPlainTextEdit>(w, "Memo3"),
+            control<QPlainTextEdit>(w, "Memo4"),
+            control<QLineEdit>(w, "Edit1"),
+            control<QLabel>(w, "Label1"),
+            control<QLabel>(w, "Label2"),
+            control<QLabel>(w, "Label3"),
+            control<QLabel>(w, "Label4"),
+            control<QPushButton>(w, "Button1"),
+            control<QPushButton>(w, "Button3"),
+            control<QPushButton>(w, "Button4"),
+            control<QPushButton>(w, "Button5"),
+            control<QPushButton>(w, "Button6"),
+            control<QPushButton>(w, "Button7"),
+            control<QMenu>(w, "N1"),
+            control<QAction>(w, "N2"),
+            control<QAction>(w, "N3"),
             control<QAction>(w, "N4")};
 }
 
 HeadingsControls headingsUi()
 {
     const QWidget *w = headingsWindow();
-    return {control<QPlainTextEdit>(w, "Memo1"), control<QPlainTextEdit>(w, "Memo2"), control<QPlainTextEdit>(w, "Memo3"),
-            control<QLineEdit>(w, "Edit1"),       control<QListWidget>(w, "ListBox2"), control<QComboBox>(w, "ComboBox2"),
-            control<QLabel>(w, "Label1"),         control<QLabel>(w, "Label2"),        control<QLabel>(w, "Label3"),
-            control<QLabel>(w, "Label4"),         control<QPushButton>(w, "button2"),  control<QPushButton>(w, "Button1"),
-            control<QPushButton>(w, "Button3"),   control<QPushButton>(w, "Button4"),  control<QPushButton>(w, "Button5"),
-            control<QPushButton>(w, "Button6"),   control<QPushButton>(w, "Button7"),  control<QPushButton>(w, "RandButton"),
-            control<QPushButton>(w, "add_url"),   control<QPushButton>(w, "Button8"),  control<QStatusBar>(w, "StatusBar1")};
+    return {
+        control<QPlainTextEdit>(w, "Memo1"), control<QPlainTextEdit>(w, "Memo2"), control<QPlainTextEdit>(w, "Memo3"),
+        control<QLineEdit>(w, "Edit1"),      control<QListWidget>(w, "ListBox2"), control<QComboBox>(w, "ComboBox2"),
+        control<QLabel>(w, "Label1"),        control<QLabel>(w, "Label2"),        control<QLabel>(w, "Label3"),
+        control<QLabel>(w, "Label4"),        control<QPushButton>(w, "button2"),  control<QPushButton>(w, "Button1"),
+        control<QPushButton>(w, "Button3"),  control<QPushButton>(w, "Button4"),  control<QPushButton>(w, "Button5"),
+        control<QPushButton>(w, "Button6"),  control<QPushButton>(w, "Button7"),  control<QPushButton>(w, "RandButton"),
+        control<QPushButton>(w, "add_url"),  control<QPushButton>(w, "Button8"),  control<QStatusBar>(w, "StatusBar1")};
 }
 
 QString statusText()
@@ -81,9 +94,10 @@ QStringList sources()
 ImportControls importUi()
 {
     const QWidget *w = importWindow();
-    return {control<StringGrid>(w, "StringGrid1"), control<QLineEdit>(w, "Edit1"),     control<QLineEdit>(w, "Edit2"),
-            control<QLabel>(w, "Label1"),          control<QLabel>(w, "Label2"),        control<QPushButton>(w, "Button1"),
-            control<QPushButton>(w, "Button2"),    control<QPushButton>(w, "Button3"), control<QPushButton>(w, "Button4")};
+    return {
+        control<StringGrid>(w, "StringGrid1"), control<QLineEdit>(w, "Edit1"),     control<QLineEdit>(w, "Edit2"),
+        control<QLabel>(w, "Label1"),          control<QLabel>(w, "Label2"),       control<QPushButton>(w, "Button1"),
+        control<QPushButton>(w, "Button2"),    control<QPushButton>(w, "Button3"), control<QPushButton>(w, "Button4")};
 }
 
 GridModel &importGrid()
@@ -94,10 +108,12 @@ GridModel &importGrid()
 SettingsControls settingsUi()
 {
     const QWidget *w = settingsWindow();
-    return {control<QLineEdit>(w, "Edit1"),        control<QLineEdit>(w, "Edit2"),         control<QLabel>(w, "Label1"),
-            control<QLabel>(w, "Label2"),          control<QRadioButton>(w, "yandexXML"), control<QRadioButton>(w, "XMLproxyradio"),
-            control<QCheckBox>(w, "CheckBox1"),    control<QCheckBox>(w, "CheckBox2"),    control<QCheckBox>(w, "Checkxmlproxy"),
-            control<QCheckBox>(w, "CheckBox3"),    control<QPushButton>(w, "Button1")};
+    return {control<QLineEdit>(w, "Edit1"),         control<QLineEdit>(w, "Edit2"),
+            control<QLabel>(w, "Label1"),           control<QLabel>(w, "Label2"),
+            control<QRadioButton>(w, "yandexXML"),  control<QRadioButton>(w, "XMLproxyradio"),
+            control<QCheckBox>(w, "CheckBox1"),     control<QCheckBox>(w, "CheckBox2"),
+            control<QCheckBox>(w, "Checkxmlproxy"), control<QCheckBox>(w, "CheckBox3"),
+            control<QPushButton>(w, "Button1")};
 }
 
 AboutControls aboutUi()

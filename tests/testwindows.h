@@ -1,11 +1,11 @@
 #pragma once
 
 #include "seams/desktop.h"
-#include "windows/faces.h"
-#include "windows/serviceswindow.h"
-#include "windows/forms.h"
-#include "windows/stringgrid.h"
 #include "windowcheck.h"
+#include "windows/faces.h"
+#include "windows/forms.h"
+#include "windows/serviceswindow.h"
+#include "windows/stringgrid.h"
 #include "windows/windowlook.h"
 
 #include <QAction>

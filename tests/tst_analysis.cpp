@@ -144,7 +144,8 @@ void AnalysisTest::pageWordsAreTheAnalysersWords()
     // Quotes, brackets, dashes and ellipses around a word leave it the same word;
     // a hyphen inside one joins it; a dash alone is no word.
     const Morphology morphology(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"));
-    const QByteArray page = u"<body><p>Пластиковые окна — «окна» (окна) окна… окна. Интернет-магазин окон.</p></body>"_qs.toUtf8();
+    const QByteArray page =
+        u"<body><p>Пластиковые окна — «окна» (окна) окна… окна. Интернет-магазин окон.</p></body>"_qs.toUtf8();
     const CompetitorAnalysis analysis =
         analysePages({Page{u"https://a.example/"_qs, true, readPage(page, "text/html"), QString()}}, morphology);
     const PageFigures &figures = analysis.pages.first();
@@ -173,8 +174,8 @@ void AnalysisTest::sizeSummary_data()
     QTest::newRow("just below half") << QList<qint64>{1249} << qint64(1249) << qint64(1249) << qint64(1249)
                                      << qint64(1000);
     QTest::newRow("at least 500") << QList<qint64>{120, 80} << qint64(100) << qint64(80) << qint64(120) << qint64(500);
-    QTest::newRow("pages without text are left out") << QList<qint64>{0, 3000, 0, 1000} << qint64(2000) << qint64(1000)
-                                                     << qint64(3000) << qint64(2000);
+    QTest::newRow("pages without text are left out")
+        << QList<qint64>{0, 3000, 0, 1000} << qint64(2000) << qint64(1000) << qint64(3000) << qint64(2000);
 }
 
 void AnalysisTest::sizeSummary()
@@ -206,11 +207,11 @@ void AnalysisTest::recommendedCounts_data()
     QTest::newRow("even count, half up") << QList<qint64>{1000, 2000} << QList<int>{1, 3} << qint64(2000) << 2
                                          << qint64(3);
     // The zeros count: densities 0, 0, 0.01.
-    QTest::newRow("zeros in the median") << QList<qint64>{1000, 1000, 1000} << QList<int>{0, 0, 10} << qint64(5000)
-                                         << 1 << qint64(0);
+    QTest::newRow("zeros in the median") << QList<qint64>{1000, 1000, 1000} << QList<int>{0, 0, 10} << qint64(5000) << 1
+                                         << qint64(0);
     // A page without text has no density: the median of 0.01 and 0.002 alone.
-    QTest::newRow("a page without text is no zero") << QList<qint64>{1000, 0, 500} << QList<int>{10, 0, 1}
-                                                   << qint64(1000) << 2 << qint64(6);
+    QTest::newRow("a page without text is no zero")
+        << QList<qint64>{1000, 0, 500} << QList<int>{10, 0, 1} << qint64(1000) << 2 << qint64(6);
 }
 
 void AnalysisTest::recommendedCounts()

@@ -46,9 +46,10 @@ QByteArray html(const QString &body)
 }
 
 // The brief template, in Windows-1251 as users keep it.
-const QString templ = u"Тема: [name]\r\nКлючи: [keys]\r\nОбъём: [koliz]\r\nСлова:\r\n[word]\r\nИсточники:\r\n"
-                      "[istoznik]\r\nПлан:\r\n[podzagolovok]\r\nТребования: [warning]\r\nКонкуренты:\r\n[konkurenty]\r\n"
-                      "Вхождения:\r\n[vhozhdeniya]\r\n"_qs;
+const QString templ =
+    u"Тема: [name]\r\nКлючи: [keys]\r\nОбъём: [koliz]\r\nСлова:\r\n[word]\r\nИсточники:\r\n"
+    "[istoznik]\r\nПлан:\r\n[podzagolovok]\r\nТребования: [warning]\r\nКонкуренты:\r\n[konkurenty]\r\n"
+    "Вхождения:\r\n[vhozhdeniya]\r\n"_qs;
 
 } // namespace
 
@@ -184,11 +185,12 @@ void BatchTest::briefsByteForByte()
     // suggested size 500; окно: (4/37 + 2/32) / 2 * 500 = 42.6, пластиковый:
     // (1/37 + 0) / 2 * 500 = 6.8; спам: none.
     const QString base = m_server.base();
-    const QString expected = u"Тема: окна\r\n\r\nКлючи: окна\r\n\r\nОбъём: 500\r\n\r\nСлова:\r\nокно\r\nпластиковый\r\nспам\r\n\r\n"
-                             "Источники:\r\n%1/p/one\r\n%1/p/two\r\n%1/p/one\r\n\r\n"
-                             "План:\r\nПластиковые окна\r\nЦены\r\nОкна\r\n\r\nТребования: \r\n"
-                             "Конкуренты:\r\n%1/p/one — 37 знаков без пробелов\r\n%1/p/two — 32 знаков без пробелов\r\n\r\n"
-                             "Вхождения:\r\nокно — 43\r\nпластиковый — 7\r\n\r\n"_qs.arg(base);
+    const QString expected =
+        u"Тема: окна\r\n\r\nКлючи: окна\r\n\r\nОбъём: 500\r\n\r\nСлова:\r\nокно\r\nпластиковый\r\nспам\r\n\r\n"
+        "Источники:\r\n%1/p/one\r\n%1/p/two\r\n%1/p/one\r\n\r\n"
+        "План:\r\nПластиковые окна\r\nЦены\r\nОкна\r\n\r\nТребования: \r\n"
+        "Конкуренты:\r\n%1/p/one — 37 знаков без пробелов\r\n%1/p/two — 32 знаков без пробелов\r\n\r\n"
+        "Вхождения:\r\nокно — 43\r\nпластиковый — 7\r\n\r\n"_qs.arg(base);
     QCOMPARE(decodeText(readBytes(program(u"tz/окна.txt"_qs))), expected);
     QCOMPARE(readBytes(program(u"tz/окна.txt"_qs)), encodeText(expected, TextEncoding::Ansi));
     QVERIFY(readBytes(program(u"tz/двери.txt"_qs)).startsWith(encodeText(u"Тема: двери\r\n"_qs, TextEncoding::Ansi)));
@@ -216,8 +218,8 @@ void BatchTest::failingQueryAmongGoodOnes_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("server error") << u"сбой"_qs << 500 << QByteArray("oops")
                                   << u"127.0.0.1: HTTP/1.1 500 Internal Server Error"_qs;
-    QTest::newRow("search service times out") << u"молчит"_qs << 0 << QByteArray()
-                                               << u"Ошибка соединения с 127.0.0.1: время ожидания истекло (1 с)"_qs;
+    QTest::newRow("search service times out")
+        << u"молчит"_qs << 0 << QByteArray() << u"Ошибка соединения с 127.0.0.1: время ожидания истекло (1 с)"_qs;
     QTest::newRow("the search service's own error")
         << u"ничего"_qs << 200
         << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response>"
@@ -233,7 +235,8 @@ void BatchTest::failingQueryAmongGoodOnes()
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
     writeServices("timeout_s=1\r\n");
-    m_server.answer(searchPath(query).toUtf8(), {body, "text/xml; charset=utf-8", status, status == 500 ? "Internal Server Error" : "OK"});
+    m_server.answer(searchPath(query).toUtf8(),
+                    {body, "text/xml; charset=utf-8", status, status == 500 ? "Internal Server Error" : "OK"});
     writeList(u"окна\n%1\nдвери\n"_qs.arg(query));
 
     const Run run = runBatch({u"--batch"_qs, work(u"list.txt"_qs)});
@@ -247,7 +250,8 @@ void BatchTest::failingQueryAmongGoodOnes()
     QCOMPARE(run.out[3], u"Готово: 2, пропущено: 0, ошибок: 1"_qs);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.out.join(u'\n').contains(QString::fromLatin1(userKey)));
-    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"двери.json"_qs, u"двери.pages.json"_qs, u"двери.txt"_qs, u"окна.json"_qs,
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"двери.json"_qs, u"двери.pages.json"_qs, u"двери.txt"_qs, u"окна.json"_qs,
                           u"окна.pages.json"_qs, u"окна.txt"_qs}));
 }
 
@@ -257,13 +261,14 @@ void BatchTest::namesThatCannotBeBriefsAreToldFirst()
     const QString tooLong = QString(126, u'я');
     writeList(u"окна\nокна/двери\n%1\nдвери\n"_qs.arg(tooLong));
     const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
-    QCOMPARE(run.out, (QStringList{
-                          u"[2/4] окна/двери — ошибка: Cannot create file \"%1/окна/двери.txt\". Invalid argument"_qs.arg(
-                              program(u"tz"_qs)),
-                          u"[3/4] %1 — ошибка: Cannot create file \"%2/%1.txt\". File name too long: at most 255 bytes"_qs
-                              .arg(tooLong, program(u"tz"_qs)),
-                          u"[1/4] окна — готово: tz/окна.txt"_qs, u"[4/4] двери — готово: tz/двери.txt"_qs,
-                          u"Готово: 2, пропущено: 0, ошибок: 2"_qs}));
+    QCOMPARE(run.out,
+             (QStringList{
+                 u"[2/4] окна/двери — ошибка: Cannot create file \"%1/окна/двери.txt\". Invalid argument"_qs.arg(
+                     program(u"tz"_qs)),
+                 u"[3/4] %1 — ошибка: Cannot create file \"%2/%1.txt\". File name too long: at most 255 bytes"_qs.arg(
+                     tooLong, program(u"tz"_qs)),
+                 u"[1/4] окна — готово: tz/окна.txt"_qs, u"[4/4] двери — готово: tz/двери.txt"_qs,
+                 u"Готово: 2, пропущено: 0, ошибок: 2"_qs}));
     QCOMPARE(run.exitCode, 1);
     // Those two sent nothing.
     const QByteArray sent = m_server.distinctLines().join('\n');
@@ -281,8 +286,9 @@ void BatchTest::runInputsCheckedBeforeAnyRequest_data()
                                   << u"lorvane: Cannot open file \"%1\". No such file or directory\n"_qs;
     QTest::newRow("deletestop.txt") << u"deletestop.txt"_qs
                                     << u"lorvane: Cannot open file \"%1\". No such file or directory\n"_qs;
-    QTest::newRow("the search account") << u"xmlproxy_key"_qs
-                                        << u"lorvane: Не задана настройка службы: [search] xmlproxy_key в файле services.ini\n"_qs;
+    QTest::newRow("the search account")
+        << u"xmlproxy_key"_qs
+        << u"lorvane: Не задана настройка службы: [search] xmlproxy_key в файле services.ini\n"_qs;
 }
 
 void BatchTest::runInputsCheckedBeforeAnyRequest()
@@ -318,8 +324,9 @@ void BatchTest::listInUtf8WithoutAMark()
 void BatchTest::notesDoNotStopTheBrief()
 {
     // A result page that cannot be read, and a headings service that fails.
-    m_server.answer(searchPath(u"балкон"_qs).toUtf8(),
-                    {searchAnswer(m_server.base(), {{u"/p/one"_qs, u"<hlword>балкон</hlword>"_qs}, {u"/p/gone"_qs, QString()}})});
+    m_server.answer(
+        searchPath(u"балкон"_qs).toUtf8(),
+        {searchAnswer(m_server.base(), {{u"/p/one"_qs, u"<hlword>балкон</hlword>"_qs}, {u"/p/gone"_qs, QString()}})});
     m_server.answer("/p/gone", {"gone", "text/plain", 404, "Not Found"});
     writeList(u"балкон\n"_qs);
     Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
@@ -328,9 +335,10 @@ void BatchTest::notesDoNotStopTheBrief()
                                    u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
     QCOMPARE(run.exitCode, 0);
 
-    m_server.writeServices(program(), "[search]\r\nxmlproxy_endpoint=" + m_server.base().toUtf8()
-                                          + "/search/xml\r\nxmlproxy_user=me\r\nxmlproxy_key=k\r\n[headings]\r\nparser_base="
-                                          + m_server.base().toUtf8() + "/broken\r\nparser_script_path=/p.php\r\n");
+    m_server.writeServices(program(),
+                           "[search]\r\nxmlproxy_endpoint=" + m_server.base().toUtf8()
+                               + "/search/xml\r\nxmlproxy_user=me\r\nxmlproxy_key=k\r\n[headings]\r\nparser_base="
+                               + m_server.base().toUtf8() + "/broken\r\nparser_script_path=/p.php\r\n");
     run = runBatch({u"--force"_qs, u"--batch"_qs, u"list.txt"_qs});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains(u"    замечание: 127.0.0.1: HTTP/1.1 404 Not Found"_qs), qPrintable(run.out.join(u'\n')));
@@ -404,7 +412,8 @@ void BatchTest::ctrlCKeepsBriefsWhole()
     QCOMPARE(splitLines(QString::fromUtf8(process.readAllStandardOutput())),
              (QStringList{u"[1/3] окна — готово: tz/окна.txt"_qs, u"[2/3] ждёт — прервано"_qs,
                           u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
-    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), (QStringList{u"окна.json"_qs, u"окна.pages.json"_qs, u"окна.txt"_qs}));
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"окна.json"_qs, u"окна.pages.json"_qs, u"окна.txt"_qs}));
 }
 
 void BatchTest::termsOfThePagesOnRequest()
@@ -414,9 +423,13 @@ void BatchTest::termsOfThePagesOnRequest()
     writeList(u"окна"_qs);
     QCOMPARE(runBatch({u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
     QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
-    QCOMPARE(data.value(u"terms"_qs).toArray(),
-             (QJsonArray{QJsonObject{{u"term"_qs, u"цена"_qs}, {u"pages"_qs, 2}, {u"headings"_qs, 2}, {u"per1000"_qs, 42.7},
-                                     {u"recommended"_qs, 21}, {u"min"_qs, 14}, {u"max"_qs, 28}}}));
+    QCOMPARE(data.value(u"terms"_qs).toArray(), (QJsonArray{QJsonObject{{u"term"_qs, u"цена"_qs},
+                                                                        {u"pages"_qs, 2},
+                                                                        {u"headings"_qs, 2},
+                                                                        {u"per1000"_qs, 42.7},
+                                                                        {u"recommended"_qs, 21},
+                                                                        {u"min"_qs, 14},
+                                                                        {u"max"_qs, 28}}}));
     QCOMPARE(data.value(u"meta"_qs).toObject().value(u"title"_qs).toObject().value(u"median"_qs).toInt(), 1);
 
     const Run run = runBatch({u"--force"_qs, u"--terms"_qs, u"1"_qs, u"--batch"_qs, u"list.txt"_qs});
@@ -443,10 +456,12 @@ void BatchTest::planFromThemesOnRequest()
         return QJsonObject{{u"text"_qs, text}, {u"site"_qs, site}};
     };
     QCOMPARE(data.value(u"themes"_qs).toArray(),
-             (QJsonArray{QJsonObject{{u"label"_qs, u"Окна"_qs}, {u"sites"_qs, 2},
+             (QJsonArray{QJsonObject{{u"label"_qs, u"Окна"_qs},
+                                     {u"sites"_qs, 2},
                                      {u"headings"_qs, QJsonArray{heading(u"Пластиковые окна"_qs, base + u"/p/one"_qs),
                                                                  heading(u"Окна"_qs, base + u"/p/two"_qs)}}},
-                         QJsonObject{{u"label"_qs, u"Цены"_qs}, {u"sites"_qs, 2},
+                         QJsonObject{{u"label"_qs, u"Цены"_qs},
+                                     {u"sites"_qs, 2},
                                      {u"headings"_qs, QJsonArray{heading(u"Цены"_qs, base + u"/p/one"_qs),
                                                                  heading(u"цены"_qs, base + u"/p/two"_qs)}}}}));
     QCOMPARE(data.value(u"questions"_qs).toArray(), QJsonArray());
@@ -467,7 +482,8 @@ void BatchTest::usage_data()
     QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << u"Usage: "_qs;
     QTest::newRow("unreadable list") << QStringList{u"--batch"_qs, u"missing.txt"_qs} << 2
                                      << u"lorvane: Cannot open file \"%1\". No such file or directory"_qs;
-    QTest::newRow("a folder as the list") << QStringList{u"--batch"_qs, u"."_qs} << 2 << u"lorvane: Cannot open file"_qs;
+    QTest::newRow("a folder as the list")
+        << QStringList{u"--batch"_qs, u"."_qs} << 2 << u"lorvane: Cannot open file"_qs;
     QTest::newRow("no list") << QStringList{u"--batch"_qs} << 2 << u"lorvane: Missing value after '--batch'."_qs;
     QTest::newRow("pause not a number") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--pause"_qs, u"soon"_qs} << 2
                                         << u"lorvane: --pause: нужно число секунд"_qs;
@@ -478,12 +494,12 @@ void BatchTest::usage_data()
                                         << u"lorvane: --terms: нужно целое число от 0, а не «all»"_qs;
     QTest::newRow("terms below 0") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--terms"_qs, u"-1"_qs} << 2
                                    << u"lorvane: --terms: нужно целое число от 0"_qs;
-    QTest::newRow("terms without a list") << QStringList{u"--terms"_qs, u"3"_qs} << 2
-                                          << u"lorvane: --terms — для --batch FILE"_qs;
+    QTest::newRow("terms without a list")
+        << QStringList{u"--terms"_qs, u"3"_qs} << 2 << u"lorvane: --terms — для --batch FILE"_qs;
     QTest::newRow("a plan of another kind") << QStringList{u"--batch"_qs, u"list.txt"_qs, u"--plan"_qs, u"all"_qs} << 2
                                             << u"lorvane: --plan: themes, а не «all»"_qs;
-    QTest::newRow("a plan without a list") << QStringList{u"--plan"_qs, u"themes"_qs} << 2
-                                           << u"lorvane: --plan — для --batch FILE"_qs;
+    QTest::newRow("a plan without a list")
+        << QStringList{u"--plan"_qs, u"themes"_qs} << 2 << u"lorvane: --plan — для --batch FILE"_qs;
     QTest::newRow("empty list") << QStringList{u"--batch"_qs, u"list.txt"_qs} << 0
                                 << u"Готово: 0, пропущено: 0, ошибок: 0"_qs;
 }

@@ -1,11 +1,11 @@
 #include "brief/brief.h"
 #include "brief/briefdata.h"
-#include "windows/createforms.h"
 #include "seams/dialogs.h"
-#include "windows/memolines.h"
 #include "testsupport.h"
 #include "testwindows.h"
 #include "text/textfile.h"
+#include "windows/createforms.h"
+#include "windows/memolines.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -17,7 +17,6 @@
 namespace {
 
 const QByteArray bom("\xEF\xBB\xBF");
-
 
 } // namespace
 
@@ -113,8 +112,7 @@ void BriefTest::briefFromTemplate_data()
     QTest::newRow("size inside a line") << u"Объём: [koliz] знаков"_qs << u"Объём: 2000\r\n знаков\r\n"_qs;
     QTest::newRow("plan line with a later marker is replaced again")
         << u"[podzagolovok]"_qs << u"Как выбрать окно\r\n2000\r\n\r\n\r\n"_qs;
-    QTest::newRow("requirements line with an earlier marker stays")
-        << u"[warning]"_qs << u"Без воды [name]\r\n\r\n"_qs;
+    QTest::newRow("requirements line with an earlier marker stays") << u"[warning]"_qs << u"Без воды [name]\r\n\r\n"_qs;
     QTest::newRow("all markers") << u"[name]|[word][istoznik][keys]"_qs
                                  << u"пластиковые окна\r\n|окно\r\nцена\r\nhttps://a.example/\r\nhttps://b.example/\r\n"
                                     u"купить диван\r\nдиван цена\r\n\r\n"_qs;
@@ -130,7 +128,8 @@ void BriefTest::briefFromTemplate()
     writeBytes(m_dirs->work(u"tz.txt"_qs), bom + templ.toUtf8());
     QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
-    QCOMPARE(QString::fromUtf8(readBytes(m_dirs->program(u"tz/пластиковые окна.txt"_qs))), QString::fromUtf8(bom) + brief);
+    QCOMPARE(QString::fromUtf8(readBytes(m_dirs->program(u"tz/пластиковые окна.txt"_qs))),
+             QString::fromUtf8(bom) + brief);
     QCOMPARE(memoLines(mainUi().Memo3), splitLines(brief));
 }
 
@@ -140,7 +139,8 @@ void BriefTest::briefAsDataBesideIt()
     writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
     QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
-    const QJsonObject data = QJsonDocument::fromJson(readBytes(m_dirs->program(u"tz/пластиковые окна.json"_qs))).object();
+    const QJsonObject data =
+        QJsonDocument::fromJson(readBytes(m_dirs->program(u"tz/пластиковые окна.json"_qs))).object();
     QCOMPARE(data.value(u"format"_qs).toInt(), 1);
     QCOMPARE(data.value(u"program"_qs).toString(), u"Lorvane 1.0"_qs);
     const QDateTime created = QDateTime::fromString(data.value(u"created"_qs).toString(), Qt::ISODate);
@@ -154,11 +154,14 @@ void BriefTest::briefAsDataBesideIt()
     QCOMPARE(data.value(u"requirements"_qs).toArray(), QJsonArray{u"Без воды [name]"_qs});
     QCOMPARE(data.value(u"sources"_qs).toArray(), (QJsonArray{u"https://a.example/"_qs, u"https://b.example/"_qs}));
     // No analysis ran: the counts are null.
-    QCOMPARE(data.value(u"words"_qs).toArray(),
-             (QJsonArray{QJsonObject{{u"word"_qs, u"окно"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}},
-                         QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}}}));
+    QCOMPARE(
+        data.value(u"words"_qs).toArray(),
+        (QJsonArray{
+            QJsonObject{{u"word"_qs, u"окно"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}},
+            QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}}}));
     // What a program reads back is what was written.
-    QCOMPARE(readBriefFile(m_dirs->program(u"tz/пластиковые окна.json"_qs)).keys, (QStringList{u"купить диван"_qs, u"диван цена"_qs}));
+    QCOMPARE(readBriefFile(m_dirs->program(u"tz/пластиковые окна.json"_qs)).keys,
+             (QStringList{u"купить диван"_qs, u"диван цена"_qs}));
 }
 
 void BriefTest::encodingsKeptByteForByte_data()
@@ -172,9 +175,10 @@ void BriefTest::encodingsKeptByteForByte_data()
     QTest::newRow("utf-16 be") << "\xFE\xFF" + utf16(text, false) << "\xFE\xFF" + utf16(filled, false);
     QTest::newRow("windows-1251") << QByteArray("\xD2\xC7: [koliz]") << QByteArray("\xD2\xC7: 2000\r\n\r\n");
     QTest::newRow("windows-1251 no-break spaces") << QByteArray("\xD2\xC7:\xA0[koliz]\xA0\xA0")
-                                                  << QByteArray("\xD2\xC7:\xA0" "2000\r\n\xA0\xA0\r\n");
-    QTest::newRow("utf-8 line separator") << bom + u"a\u2028b [koliz]"_qs.toUtf8()
-                                          << bom + u"a\u2028b 2000\r\n\r\n"_qs.toUtf8();
+                                                  << QByteArray("\xD2\xC7:\xA0"
+                                                                "2000\r\n\xA0\xA0\r\n");
+    QTest::newRow("utf-8 line separator")
+        << bom + u"a\u2028b [koliz]"_qs.toUtf8() << bom + u"a\u2028b 2000\r\n\r\n"_qs.toUtf8();
 }
 
 void BriefTest::encodingsKeptByteForByte()
@@ -232,11 +236,14 @@ void BriefTest::failures_data()
     QTest::addColumn<bool>("templatePresent");
     QTest::addColumn<bool>("folderPresent");
     QTest::addColumn<QString>("message"); // %W: working folder, %P: program folder
-    QTest::newRow("missing tz.txt") << u"статья"_qs << false << true << u"Cannot open file \"%W/tz.txt\". No such file or directory."_qs;
-    QTest::newRow("missing tz folder") << u"статья"_qs << true << false << u"Cannot create file \"%P/tz/статья.txt\". "_qs;
+    QTest::newRow("missing tz.txt") << u"статья"_qs << false << true
+                                    << u"Cannot open file \"%W/tz.txt\". No such file or directory."_qs;
+    QTest::newRow("missing tz folder") << u"статья"_qs << true << false
+                                       << u"Cannot create file \"%P/tz/статья.txt\". "_qs;
     QTest::newRow("title with a slash") << u"../../evil"_qs << true << true
                                         << u"Cannot create file \"%P/tz/../../evil.txt\". Invalid argument."_qs;
-    QTest::newRow("title dot-dot") << u".."_qs << true << true << u"Cannot create file \"%P/tz/...txt\". Invalid argument."_qs;
+    QTest::newRow("title dot-dot") << u".."_qs << true << true
+                                   << u"Cannot create file \"%P/tz/...txt\". Invalid argument."_qs;
     // 126 Cyrillic letters and ".txt": 256 bytes.
     QTest::newRow("title too long") << QString(126, u'я') << true << true
                                     << u"Cannot create file \"%P/tz/"_qs + QString(126, u'я')
@@ -261,7 +268,8 @@ void BriefTest::failures()
     headingsUi().Edit1->setText(title);
     QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
-    const QString expected = u"error: "_qs + QString(message).replace(u"%W"_qs, m_dirs->work()).replace(u"%P"_qs, m_dirs->program());
+    const QString expected =
+        u"error: "_qs + QString(message).replace(u"%W"_qs, m_dirs->work()).replace(u"%P"_qs, m_dirs->program());
     QVERIFY2(Dialogs::shown().first().startsWith(expected), qPrintable(Dialogs::shown().first()));
     QVERIFY(m_desktop->calls.isEmpty());
     QCOMPARE(QDir(m_dirs->program()).entryList(QDir::Files), QStringList());

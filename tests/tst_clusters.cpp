@@ -1,17 +1,17 @@
 // "Кластеры": keys grouped by result lists whose overlaps are designed, the
 // results stored in serp.sqlite, the window and the command line against
 // the local search server.
-#include "windows/clusterswindow.h"
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "httpsserver.h"
 #include "keys/clusters.h"
 #include "keys/serpcache.h"
+#include "seams/dialogs.h"
 #include "testsupport.h"
 #include "testwindows.h"
 #include "text/textfile.h"
 #include "text/textlist.h"
 #include "web/kodirovka.h"
+#include "windows/clusterswindow.h"
+#include "windows/createforms.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -129,7 +129,8 @@ void ClustersTest::methods_data()
     QTest::addColumn<QStringList>("groups");
     QTest::newRow("soft, 3") << ClusterMethod::Soft << 3 << QStringList{u"A,B,C,D,H"_qs, u"E,F"_qs};
     QTest::newRow("soft, 4") << ClusterMethod::Soft << 4 << QStringList{u"A,B,D,H"_qs, u"C"_qs, u"E,F"_qs};
-    QTest::newRow("soft, 5") << ClusterMethod::Soft << 5 << QStringList{u"A,B,H"_qs, u"C"_qs, u"D"_qs, u"E"_qs, u"F"_qs};
+    QTest::newRow("soft, 5") << ClusterMethod::Soft << 5
+                             << QStringList{u"A,B,H"_qs, u"C"_qs, u"D"_qs, u"E"_qs, u"F"_qs};
     // H shares 5 with A but nothing with B: never in their group.
     QTest::newRow("hard, 3") << ClusterMethod::Hard << 3 << QStringList{u"A,B,C,D"_qs, u"E,F"_qs, u"H"_qs};
     QTest::newRow("hard, 4") << ClusterMethod::Hard << 4 << QStringList{u"A,B,D"_qs, u"C"_qs, u"E,F"_qs, u"H"_qs};
@@ -190,7 +191,8 @@ void ClustersTest::sameGroupsAsTheRulesSay()
     });
     const auto sharedBy = [&](const QString &a, const QString &b) {
         const QStringList left = results.value(a);
-        return int(std::count_if(left.cbegin(), left.cend(), [&](const QString &url) { return results.value(b).contains(url); }));
+        return int(std::count_if(left.cbegin(), left.cend(),
+                                 [&](const QString &url) { return results.value(b).contains(url); }));
     };
     QList<QStringList> expected;
     for (const ClusterKey &key : ordered) {
@@ -237,10 +239,10 @@ void ClustersTest::orderOfArrivalDoesNotMatter()
 void ClustersTest::keyLines()
 {
     QStringList problems;
-    const QList<ClusterKey> keys = parseKeyLines(
-        {u"купить окна;1 500"_qs, u"окна; двери"_qs, QString(), u"пвх окна"_qs, u";300"_qs, u"купить окна;7"_qs,
-         u"окна двери;12\u00A0000"_qs, u"окна; двери"_qs},
-        &problems);
+    const QList<ClusterKey> keys =
+        parseKeyLines({u"купить окна;1 500"_qs, u"окна; двери"_qs, QString(), u"пвх окна"_qs, u";300"_qs,
+                       u"купить окна;7"_qs, u"окна двери;12\u00A0000"_qs, u"окна; двери"_qs},
+                      &problems);
     QCOMPARE(keys.size(), 3);
     QCOMPARE(keys[0].key, u"купить окна"_qs);
     QCOMPARE(keys[0].frequency, 1500);
@@ -353,7 +355,8 @@ void ClustersTest::windowCollectsOnceAndGroups()
     Dialogs::setNextFileName(dirs.work(u"groups.csv"_qs));
     QTest::mouseClick(control<QPushButton>(window, "saveCsvButton"), Qt::LeftButton);
     QVERIFY(readBytes(dirs.work(u"groups.csv"_qs))
-                .startsWith("\xEF\xBB\xBF" + u"группа;ключ;частотность\r\nA;A;100\r\nA;B;90\r\nA;D;70\r\nC;C;80\r\n"_qs.toUtf8()));
+                .startsWith("\xEF\xBB\xBF"
+                            + u"группа;ключ;частотность\r\nA;A;100\r\nA;B;90\r\nA;D;70\r\nC;C;80\r\n"_qs.toUtf8()));
 
     // "В работу": the group's name is the query, its keys go to the main window's keys.
     tree->setCurrentItem(tree->topLevelItem(2)->child(1));
@@ -400,7 +403,8 @@ void ClustersTest::stopKeepsWhatWasStored()
     control<QDoubleSpinBox>(window, "pauseBox")->setValue(0);
     QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
-    QVERIFY2(control<QLabel>(window, "failuresLabel")->text().isEmpty(), qPrintable(control<QLabel>(window, "failuresLabel")->text()));
+    QVERIFY2(control<QLabel>(window, "failuresLabel")->text().isEmpty(),
+             qPrintable(control<QLabel>(window, "failuresLabel")->text()));
     QCOMPARE(control<QProgressBar>(window, "progressBar")->format(), u"7 из 7 · из кэша: 2"_qs);
     QCOMPARE(searches(server), 5);
     QCOMPARE(storedRows(dirs.work(u"serp.sqlite"_qs)), 7);
@@ -449,7 +453,8 @@ void ClustersTest::readOnlyCacheFileIsNotWritten()
     SerpCache cache(path);
     QCOMPARE(cache.allFresh(u"xmlproxy"_qs, QDate::currentDate().addDays(-1)).value(u"A"_qs),
              QStringList{u"https://a.example/"_qs});
-    const QString error = errorOf([&] { cache.store(u"B"_qs, u"xmlproxy"_qs, QDate::currentDate(), {u"https://b.example/"_qs}); });
+    const QString error =
+        errorOf([&] { cache.store(u"B"_qs, u"xmlproxy"_qs, QDate::currentDate(), {u"https://b.example/"_qs}); });
     QVERIFY2(error.contains(u"readonly"_qs), qPrintable(error));
     QCOMPARE(readBytes(path), before);
 }
@@ -468,7 +473,8 @@ void ClustersTest::commandLine()
     QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), dirs.program(u"lorvane"_qs)));
     // UTF-8 without a mark, a frequency after ";", a key without one, a repeat.
     writeBytes(dirs.work(u"keys.txt"_qs), u"A;100\nB;90\nC;80\nD;70\nE;60\nF;50\nH;40\nсбой\nA;100\n"_qs.toUtf8());
-    const auto run = [&](const QStringList &args, QByteArray *out, QByteArray *err, const QString &outFile = QString()) {
+    const auto run = [&](const QStringList &args, QByteArray *out, QByteArray *err,
+                         const QString &outFile = QString()) {
         QProcess process;
         process.setWorkingDirectory(dirs.work());
         if (!outFile.isEmpty())
@@ -483,7 +489,8 @@ void ClustersTest::commandLine()
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     };
     QByteArray out, err;
-    QCOMPARE(run({u"--cluster"_qs, u"keys.txt"_qs, u"--method"_qs, u"hard"_qs, u"--shared"_qs, u"3"_qs}, &out, &err), 1);
+    QCOMPARE(run({u"--cluster"_qs, u"keys.txt"_qs, u"--method"_qs, u"hard"_qs, u"--shared"_qs, u"3"_qs}, &out, &err),
+             1);
     const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), u"[1/8] A — готово"_qs);
     QVERIFY(lines.contains(u"[8/8] сбой — ошибка: 127.0.0.1: HTTP/1.1 500 Internal Server Error"_qs));
@@ -500,8 +507,9 @@ void ClustersTest::commandLine()
     QVERIFY(QString::fromUtf8(err).contains(u"[2/8] B — из кэша"_qs));
     // Standard output on a full disk: no success is claimed.
     QCOMPARE(run({u"--cluster"_qs, u"keys.txt"_qs, u"--out"_qs, u"-"_qs}, &out, &err, u"/dev/full"_qs), 2);
-    QVERIFY2(QString::fromUtf8(err).contains(u"lorvane: не удалось записать стандартный вывод: No space left on device"_qs),
-             err.constData());
+    QVERIFY2(
+        QString::fromUtf8(err).contains(u"lorvane: не удалось записать стандартный вывод: No space left on device"_qs),
+        err.constData());
 
     // The groups' CSV as a list for --batch: a brief per group, the group's keys its key phrases.
     writeBytes(dirs.work(u"stop.txt"_qs), "");

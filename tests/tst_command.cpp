@@ -1,6 +1,6 @@
+#include "error.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
-#include "error.h"
 
 #include <QApplication>
 #include <QTest>

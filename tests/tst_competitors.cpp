@@ -1,18 +1,18 @@
-#include "seams/dialogs.h"
 #include "downloadfixture.h"
 #include "query/analysis.h"
-#include "web/pages.h"
+#include "seams/dialogs.h"
 #include "testwindows.h"
+#include "web/pages.h"
 #include "windowcheck.h"
 
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
-#include <QLineSeries>
 #include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
+#include <QLineSeries>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -65,13 +65,15 @@ void CompetitorsTest::analysisAfterDownload()
     DownloadFixture f;
     // Окна 4 + Окна 4 и 1 двери 5 = 14; Окно 4; Цена 4 окон 4 Цена 4 = 12 (Windows-1251, no charset);
     // a page whose only text is its menu has none.
-    serve(f, {{"/p/one", {u"<h2>Окна</h2><nav>Окна окна</nav><p>Окна и двери</p>"_qs.toUtf8(), "text/html; charset=utf-8"}},
+    serve(f, {{"/p/one",
+               {u"<h2>Окна</h2><nav>Окна окна</nav><p>Окна и двери</p>"_qs.toUtf8(), "text/html; charset=utf-8"}},
               {"/p/two", {u"<p hidden>Цена</p><p>Окно</p>"_qs.toUtf8(), "text/html; charset=utf-8"}},
               {"/p/missing", {"gone", "text/plain", 404, "Not Found"}},
               {"/p/three", {cp1251(u"<h3>Цена окон</h3><p>Цена</p>"_qs), "text/html"}},
               {"/p/pdf", {"%PDF-1.4", "application/pdf"}},
-              {"/p/menu", {u"<header><h2>Каталог</h2><nav><a href='/'>Окна</a></nav></header><script>x()</script>"_qs.toUtf8(),
-                           "text/html; charset=utf-8"}},
+              {"/p/menu",
+               {u"<header><h2>Каталог</h2><nav><a href='/'>Окна</a></nav></header><script>x()</script>"_qs.toUtf8(),
+                "text/html; charset=utf-8"}},
               {"/p/one", {}}}); // listed twice, read once
     settingsUi().CheckBox3->setChecked(true);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
@@ -140,7 +142,8 @@ void CompetitorsTest::analysisAfterDownload()
     const QByteArray csv = readBytes(f.dirs.work(u"analysis.csv"_qs));
     QVERIFY2(csv.startsWith("\xEF\xBB\xBF" + u"адрес;знаков без пробелов;слов;h2;h3\r\n"_qs.toUtf8()), csv.constData());
     QVERIFY(csv.contains((base + u"/p/menu;нет текста;0;0;0\r\n"_qs).toUtf8()));
-    QVERIFY(csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142,9;71\r\n"_qs.toUtf8()));
+    QVERIFY(
+        csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142,9;71\r\n"_qs.toUtf8()));
     QVERIFY2(csv.contains(u"цена;1 из 3;0,0;0\r\n'=HYPERLINK(1);0 из 3;0,0;0\r\n\r\n"_qs.toUtf8()), csv.constData());
 
     // Both markers in the brief, after the seven.
@@ -150,11 +153,11 @@ void CompetitorsTest::analysisAfterDownload()
     QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     // "[koliz]" ends its line, so an empty line follows the size.
     QCOMPARE(readBytes(f.dirs.program(u"tz/пластиковые окна.txt"_qs)),
-             "\xEF\xBB\xBF" + (u"500\r\n\r\n"_qs + base + u"/p/one — 14 знаков без пробелов\r\n"_qs + base
-                                + u"/p/two — 4 знаков без пробелов\r\n"_qs + base
-                                + u"/p/three — 12 знаков без пробелов\r\n"_qs + base
-                                + u"/p/menu — нет текста\r\nокно — 71\r\n\r\n"_qs)
-                                   .toUtf8());
+             "\xEF\xBB\xBF"
+                 + (u"500\r\n\r\n"_qs + base + u"/p/one — 14 знаков без пробелов\r\n"_qs + base
+                    + u"/p/two — 4 знаков без пробелов\r\n"_qs + base + u"/p/three — 12 знаков без пробелов\r\n"_qs
+                    + base + u"/p/menu — нет текста\r\nокно — 71\r\n\r\n"_qs)
+                       .toUtf8());
 
     // "Очистить" empties the analysis.
     QTest::mouseClick(headingsUi().Button5, Qt::LeftButton);
@@ -211,13 +214,16 @@ void CompetitorsTest::termsAndLabelsOfThePages()
     DownloadFixture f;
     // "монтажная пена" on all three pages (its words never apart), "стеклопакет" and
     // "фурнитура" on two (the latter in their headings), "дешево" a stop word.
-    serve(f, {{"/a", {u"<title>Окна ПВХ в Москве</title><meta name='description' content='Окна от завода'>"
-                      "<h1>Окна</h1><h2>Фурнитура</h2><p>Стеклопакет и монтажная пена. Дешево.</p>"_qs.toUtf8(),
-                      "text/html; charset=utf-8"}},
-              {"/b", {u"<title>Пластиковые окна ПВХ</title><h2>Фурнитура окон</h2><p>Стеклопакет, монтажная пена.</p>"_qs
-                          .toUtf8(),
-                      "text/html; charset=utf-8"}},
-              {"/c", {u"<p>Монтажной пеной.</p>"_qs.toUtf8(), "text/html; charset=utf-8"}}});
+    serve(
+        f,
+        {{"/a",
+          {u"<title>Окна ПВХ в Москве</title><meta name='description' content='Окна от завода'>"
+           "<h1>Окна</h1><h2>Фурнитура</h2><p>Стеклопакет и монтажная пена. Дешево.</p>"_qs.toUtf8(),
+           "text/html; charset=utf-8"}},
+         {"/b",
+          {u"<title>Пластиковые окна ПВХ</title><h2>Фурнитура окон</h2><p>Стеклопакет, монтажная пена.</p>"_qs.toUtf8(),
+           "text/html; charset=utf-8"}},
+         {"/c", {u"<p>Монтажной пеной.</p>"_qs.toUtf8(), "text/html; charset=utf-8"}}});
     settingsUi().CheckBox3->setChecked(true);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(statusText(), u"Выполнено"_qs);
@@ -274,7 +280,8 @@ void CompetitorsTest::termsAndLabelsOfThePages()
     QVERIFY2(csv.contains(u"\r\n\r\nслово или фраза;страниц;в заголовках;на 1000 знаков;рекомендуется\r\n"_qs.toUtf8()),
              csv.constData());
     QVERIFY2(csv.contains((u"\r\nадрес;title;description;h1\r\n"_qs + f.server.base()
-                           + u"/a;Окна ПВХ в Москве;Окна от завода;Окна\r\n"_qs).toUtf8()),
+                           + u"/a;Окна ПВХ в Москве;Окна от завода;Окна\r\n"_qs)
+                              .toUtf8()),
              csv.constData());
     QVERIFY(csv.endsWith(u"Description: медиана длины 14 знаков (есть у 1 из 3 страниц), слова хотя бы в половине: "
                          "окно, завод\r\n"_qs.toUtf8()));
@@ -286,9 +293,10 @@ void CompetitorsTest::termsAndLabelsOfThePages()
     settingsUi().CheckBox2->setChecked(false);
     QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
     QCOMPARE(readBytes(f.dirs.program(u"tz/пластиковые окна.txt"_qs)),
-             "\xEF\xBB\xBF" + u"Title: от 16 до 22 знаков (медиана у конкурентов 19), слова: окно, пвх, москва, "
-                                 "пластиковый\r\nDescription: от 11 до 17 знаков (медиана у конкурентов 14), слова: "
-                                 "окно, завод\r\n\r\n"_qs.toUtf8());
+             "\xEF\xBB\xBF"
+                 + u"Title: от 16 до 22 знаков (медиана у конкурентов 19), слова: окно, пвх, москва, "
+                   "пластиковый\r\nDescription: от 11 до 17 знаков (медиана у конкурентов 14), слова: "
+                   "окно, завод\r\n\r\n"_qs.toUtf8());
 }
 
 QTEST_MAIN(CompetitorsTest)

@@ -1,10 +1,10 @@
-#include "seams/dialogs.h"
-#include "windows/createforms.h"
-#include "testwindows.h"
 #include "httpsserver.h"
+#include "seams/dialogs.h"
+#include "testsupport.h"
+#include "testwindows.h"
+#include "windows/createforms.h"
 #include "windows/memolines.h"
 #include "windows/programvalues.h"
-#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,9 +51,10 @@ void DiskTest::failingDiskKeepsFilesAndWindows_data()
         {"download", Command::Download, "W/yandex2.xml", "message: Ошибка: Cannot create file"},
     };
     for (const auto &c : commands) {
-        for (const auto &[failure, label] : {std::pair{Failure::DiskFull, "full"}, std::pair{Failure::ReadOnly, "read-only"}}) {
-            QTest::addRow("%s, %s", c.name, label) << c.command << failure << QString::fromUtf8(c.file)
-                                                   << QString::fromUtf8(c.message);
+        for (const auto &[failure, label] :
+             {std::pair{Failure::DiskFull, "full"}, std::pair{Failure::ReadOnly, "read-only"}}) {
+            QTest::addRow("%s, %s", c.name, label)
+                << c.command << failure << QString::fromUtf8(c.file) << QString::fromUtf8(c.message);
         }
     }
 }
@@ -73,14 +74,15 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
     // Every file a command rewrites holds an old version first.
     const QByteArray old = bom + "old\r\n";
     QDir(dirs.program()).mkdir(u"tz"_qs);
-    for (const QString &name : {u"W/deletestop.txt"_qs, u"P/Setting.ini"_qs, u"P/tz/статья.txt"_qs, u"W/buk.csv"_qs,
-                                u"W/in.txt"_qs, u"W/yandex2.xml"_qs, u"W/stop.txt"_qs, u"W/stop-url.txt"_qs, u"W/tz.txt"_qs})
+    for (const QString &name :
+         {u"W/deletestop.txt"_qs, u"P/Setting.ini"_qs, u"P/tz/статья.txt"_qs, u"W/buk.csv"_qs, u"W/in.txt"_qs,
+          u"W/yandex2.xml"_qs, u"W/stop.txt"_qs, u"W/stop-url.txt"_qs, u"W/tz.txt"_qs})
         writeBytes((name[0] == u'W' ? dirs.work() : dirs.program()) + name.mid(1), old);
     QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), dirs.program(u"mystem.exe"_qs));
     server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
                                              + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
-                                               "[keywords]\r\nbukvarix_base=" + server.base().toUtf8()
-                                             + "\r\nbukvarix_key=abcd\r\n");
+                                               "[keywords]\r\nbukvarix_base="
+                                             + server.base().toUtf8() + "\r\nbukvarix_key=abcd\r\n");
     server.answer("/search/xml", {"<r><url>https://a.example/</url></r>"});
     server.answer("/v1/keywords/", {"k;a;b;c;d\r\nновый;1;2;3;4\r\n", "text/csv"});
 

@@ -1,29 +1,41 @@
-#include "seams/dialogs.h"
 #include "downloadfixture.h"
-#include "windows/createforms.h"
+#include "seams/dialogs.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
 #include "windows/memolines.h"
 #include "windows/programvalues.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
-const QStringList expectedSources{u"https://okna.example/"_qs,     u"https://shop.example/catalog?a=1&b=2"_qs,
-                                  u"https://wiki.example/okna"_qs, u"https://blog.example/post"_qs,
-                                  u"https://news.example/okna"_qs, u"https://market.example/p"_qs,
+const QStringList expectedSources{u"https://okna.example/"_qs,        u"https://shop.example/catalog?a=1&b=2"_qs,
+                                  u"https://wiki.example/okna"_qs,    u"https://blog.example/post"_qs,
+                                  u"https://news.example/okna"_qs,    u"https://market.example/p"_qs,
                                   u"https://dom.example/okna-pvh"_qs, u"https://remont.example/"_qs};
 
-const QStringList rawHeadings{u"https://okna.example/"_qs, u"Как выбрать пластиковые окна"_qs, u"Отзывы"_qs,
-                              u"Цены на окна"_qs, u"https://shop.example/catalog?a=1&b=2"_qs,
-                              u"Где купить окна купить"_qs, u"https://wiki.example/okna"_qs,
-                              u"https://blog.example/post"_qs, u"Монтаж окон"_qs, u"Отзывы покупателей"_qs,
-                              u"https://news.example/okna"_qs, u"Профиль ПВХ"_qs, u"https://market.example/p"_qs,
-                              u"Стеклопакеты"_qs, QString(), u"https://dom.example/okna-pvh"_qs, u"Доставка"_qs,
-                              u"https://remont.example/"_qs, u"Частые вопросы"_qs};
+const QStringList rawHeadings{u"https://okna.example/"_qs,
+                              u"Как выбрать пластиковые окна"_qs,
+                              u"Отзывы"_qs,
+                              u"Цены на окна"_qs,
+                              u"https://shop.example/catalog?a=1&b=2"_qs,
+                              u"Где купить окна купить"_qs,
+                              u"https://wiki.example/okna"_qs,
+                              u"https://blog.example/post"_qs,
+                              u"Монтаж окон"_qs,
+                              u"Отзывы покупателей"_qs,
+                              u"https://news.example/okna"_qs,
+                              u"Профиль ПВХ"_qs,
+                              u"https://market.example/p"_qs,
+                              u"Стеклопакеты"_qs,
+                              QString(),
+                              u"https://dom.example/okna-pvh"_qs,
+                              u"Доставка"_qs,
+                              u"https://remont.example/"_qs,
+                              u"Частые вопросы"_qs};
 
 QStringList cleanedHeadings()
 {
@@ -70,8 +82,8 @@ void DownloadTest::wholeHarvest()
     // stop words (дешево, каталог) and without the query's lemmas (окно, пластиковый).
     QCOMPARE(memoLines(mainUi().Memo2),
              (QStringList{u"доставка"_qs, u"ключ"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs,
-                          u"отзыв"_qs, u"пвх"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs,
-                          u"стеклопакет"_qs, u"установка"_qs, u"цена"_qs}));
+                          u"отзыв"_qs, u"пвх"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs, u"стеклопакет"_qs,
+                          u"установка"_qs, u"цена"_qs}));
     QCOMPARE(sources(), expectedSources);
     QCOMPARE(memoLines(headingsUi().Memo1), cleanedHeadings());
     QCOMPARE(statusText(), u"Выполнено"_qs);
@@ -87,8 +99,8 @@ void DownloadTest::emptyWordListKeepsQueryLemmas()
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(memoLines(mainUi().Memo2),
              (QStringList{u"доставка"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs, u"окно"_qs,
-                          u"отзыв"_qs, u"пвх"_qs, u"пластиковый"_qs, u"производство"_qs, u"профиль"_qs,
-                          u"размер"_qs, u"стеклопакет"_qs, u"установка"_qs, u"цена"_qs}));
+                          u"отзыв"_qs, u"пвх"_qs, u"пластиковый"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs,
+                          u"стеклопакет"_qs, u"установка"_qs, u"цена"_qs}));
 }
 
 void DownloadTest::requestsOfBothModes()
@@ -97,18 +109,20 @@ void DownloadTest::requestsOfBothModes()
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(f.server.distinctLines().size(), 2);
     const HttpsServer::Request &search = f.server.requests.first();
-    QCOMPARE(search.line, "GET /search/xml?query=%D0%BF%D0%BB%D0%B0%D1%81%D1%82%D0%B8%D0%BA%D0%BE%D0%B2%D1%8B%D0%B5+"
-                          "%D0%BE%D0%BA%D0%BD%D0%B0&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22.mode%3Dflat."
-                          "groups-on-page%3D10.docs-in-group%3D1&page=1&user=me%40example.com&key="
-                          "0123456789abcdef0123456789abcdef HTTP/1.1");
+    QCOMPARE(search.line,
+             "GET /search/xml?query=%D0%BF%D0%BB%D0%B0%D1%81%D1%82%D0%B8%D0%BA%D0%BE%D0%B2%D1%8B%D0%B5+"
+             "%D0%BE%D0%BA%D0%BD%D0%B0&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22.mode%3Dflat."
+             "groups-on-page%3D10.docs-in-group%3D1&page=1&user=me%40example.com&key="
+             "0123456789abcdef0123456789abcdef HTTP/1.1");
     QCOMPARE(search.header("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     QCOMPARE(search.header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
     const HttpsServer::Request &headings = f.server.requests.last();
-    QCOMPARE(headings.line, "GET /parser/parser.php?const=2&site1=https%3A%2F%2Fokna.example%2F"
-                            "&site2=https%3A%2F%2Fshop.example%2Fcatalog%3Fa%3D1%26b%3D2&site3=https%3A%2F%2Fwiki.example%2Fokna"
-                            "&site4=https%3A%2F%2Fblog.example%2Fpost&site5=https%3A%2F%2Fnews.example%2Fokna"
-                            "&site6=https%3A%2F%2Fmarket.example%2Fp&site7=https%3A%2F%2Fdom.example%2Fokna-pvh"
-                            "&site8=https%3A%2F%2Fremont.example%2F HTTP/1.1");
+    QCOMPARE(headings.line,
+             "GET /parser/parser.php?const=2&site1=https%3A%2F%2Fokna.example%2F"
+             "&site2=https%3A%2F%2Fshop.example%2Fcatalog%3Fa%3D1%26b%3D2&site3=https%3A%2F%2Fwiki.example%2Fokna"
+             "&site4=https%3A%2F%2Fblog.example%2Fpost&site5=https%3A%2F%2Fnews.example%2Fokna"
+             "&site6=https%3A%2F%2Fmarket.example%2Fp&site7=https%3A%2F%2Fdom.example%2Fokna-pvh"
+             "&site8=https%3A%2F%2Fremont.example%2F HTTP/1.1");
     QCOMPARE(headings.header("User-Agent"), "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                                             "Gecko) Chrome/102.0.0.0 Safari/537.36");
 
@@ -119,9 +133,10 @@ void DownloadTest::requestsOfBothModes()
     headingsUi().Edit1->setText(u"   "_qs);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(f.server.distinctLines().size(), 3);
-    QCOMPARE(f.server.distinctLines().last(),
-             "GET /search/xml?user=own&key=ownkey&query=+++&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22."
-             "mode%3Dflat.groups-on-page%3D10.docs-in-group%3D1&page=1 HTTP/1.1");
+    QCOMPARE(
+        f.server.distinctLines().last(),
+        "GET /search/xml?user=own&key=ownkey&query=+++&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22."
+        "mode%3Dflat.groups-on-page%3D10.docs-in-group%3D1&page=1 HTTP/1.1");
 }
 
 void DownloadTest::emptyQueryChangesNothing()
@@ -166,7 +181,8 @@ void DownloadTest::inputsCheckedBeforeTheSearch_data()
     QTest::addColumn<QString>("missing"); // W/: in the working folder, P/: in the program folder
     QTest::addColumn<QString>("message");
     QTest::newRow("stop.txt") << u"W/stop.txt"_qs << u"error: Cannot open file \"%1\". No such file or directory."_qs;
-    QTest::newRow("stop-url.txt") << u"W/stop-url.txt"_qs << u"error: Cannot open file \"%1\". No such file or directory."_qs;
+    QTest::newRow("stop-url.txt") << u"W/stop-url.txt"_qs
+                                  << u"error: Cannot open file \"%1\". No such file or directory."_qs;
     QTest::newRow("deletestop.txt") << u"W/deletestop.txt"_qs
                                     << u"error: Cannot open file \"%1\". No such file or directory."_qs;
     QTest::newRow("the analyser") << u"P/mystem.exe"_qs << u"error: Ошибка лемматизации: нет программы %1."_qs;
@@ -201,7 +217,8 @@ void DownloadTest::failedLemmatisationRestoresWordList()
     mainUi().Memo2->setPlainText(u"Окна\nключ\n"_qs);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 1);
-    QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs), qPrintable(Dialogs::shown().first()));
+    QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs),
+             qPrintable(Dialogs::shown().first()));
     QCOMPARE(mainUi().Memo2->toPlainText(), u"Окна\nключ\n"_qs);
     QCOMPARE(statusText(), u"Лематизация..."_qs);
     // The highlighted words wait for the next run.
@@ -229,8 +246,10 @@ void DownloadTest::parserWithoutScriptPathFailsAtOnce()
                                                  + f.server.base().toUtf8() + "\r\nparser_script_path=\r\n");
     mainUi().Memo2->setPlainText(u"слово"_qs);
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
-    QCOMPARE(Dialogs::shown(),
-             QStringList{u"error: Не задана настройка службы: [headings] parser_script_path в файле services.ini. [Открыть «Службы»]"_qs});
+    QCOMPARE(
+        Dialogs::shown(),
+        QStringList{
+            u"error: Не задана настройка службы: [headings] parser_script_path в файле services.ini. [Открыть «Службы»]"_qs});
     QVERIFY(f.server.requests.isEmpty());
     QCOMPARE(mainUi().Memo2->toPlainText(), u"слово"_qs);
     QVERIFY(statusText().isEmpty());
@@ -260,7 +279,7 @@ void DownloadTest::boxesTakeNoTypingDuringTheWait()
             const QString before = memo->toPlainText();
             QTest::keyClicks(memo, "typed");
             lockedDuringWait = memo->isReadOnly() && memo->toPlainText() == before
-                && memo->viewport()->backgroundRole() == QPalette::Window;
+                               && memo->viewport()->backgroundRole() == QPalette::Window;
             if (!lockedDuringWait)
                 return;
         }

@@ -4,18 +4,18 @@
 #include "brief/briefdata.h"
 #include "brief/checkreport.h"
 #include "brief/textcheck.h"
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
+#include "seams/dialogs.h"
 #include "settings/folders.h"
 #include "testsupport.h"
 #include "testwindows.h"
-#include "windows/textcheckwindow.h"
 #include "text/sentences.h"
 #include "text/shingles.h"
 #include "web/pages.h"
 #include "windowcheck.h"
+#include "windows/createforms.h"
+#include "windows/textcheckwindow.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -90,14 +90,15 @@ void EditorCheckTest::sentences_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("sentences");
-    QTest::newRow("full stop and exclamation") << u"Окна служат долго. Их ставят летом!"_qs
-                                               << QStringList{u"Окна служат долго."_qs, u"Их ставят летом!"_qs};
+    QTest::newRow("full stop and exclamation")
+        << u"Окна служат долго. Их ставят летом!"_qs << QStringList{u"Окна служат долго."_qs, u"Их ставят летом!"_qs};
     QTest::newRow("initials") << u"Писал А. С. Пушкин. Читали все."_qs
                               << QStringList{u"Писал А. С. Пушкин."_qs, u"Читали все."_qs};
     QTest::newRow("и т. д. before a capital ends one")
         << u"Окна, двери и т. д. Потом монтаж."_qs << QStringList{u"Окна, двери и т. д."_qs, u"Потом монтаж."_qs};
     QTest::newRow("и т. д. before a small letter goes on")
-        << u"Окна, двери и т. д. и т. п. в одном месте."_qs << QStringList{u"Окна, двери и т. д. и т. п. в одном месте."_qs};
+        << u"Окна, двери и т. д. и т. п. в одном месте."_qs
+        << QStringList{u"Окна, двери и т. д. и т. п. в одном месте."_qs};
     QTest::newRow("abbreviations inside a sentence")
         << u"В 2020 г. Москва и ул. Ленина, им. Гагарина, 5 руб. за штуку. Конец."_qs
         << QStringList{u"В 2020 г. Москва и ул. Ленина, им. Гагарина, 5 руб. за штуку."_qs, u"Конец."_qs};
@@ -107,9 +108,9 @@ void EditorCheckTest::sentences_data()
                                    << QStringList{u"Что?"_qs, u"Где?!"_qs, u"Когда..."_qs, u"Вот."_qs};
     QTest::newRow("line ends") << u"Заголовок\nПервая строка\n\nВторая."_qs
                                << QStringList{u"Заголовок"_qs, u"Первая строка"_qs, u"Вторая."_qs};
-    QTest::newRow("closing quotes and brackets stay") << u"Он сказал: «Окна служат долго.» (Так и есть.) Конец."_qs
-                                                      << QStringList{u"Он сказал: «Окна служат долго.»"_qs,
-                                                                     u"(Так и есть.)"_qs, u"Конец."_qs};
+    QTest::newRow("closing quotes and brackets stay")
+        << u"Он сказал: «Окна служат долго.» (Так и есть.) Конец."_qs
+        << QStringList{u"Он сказал: «Окна служат долго.»"_qs, u"(Так и есть.)"_qs, u"Конец."_qs};
     QTest::newRow("no word, no sentence") << u"***\n— \nТекст."_qs << QStringList{u"Текст."_qs};
 }
 
@@ -167,7 +168,8 @@ void EditorCheckTest::uniquenessOfATextCopyingFromOnePage()
 {
     // Eight words in a row of the first page, then six of the writer's: of the
     // text's 10 shingles the first 4 stand on the page.
-    const QStringList page = u"мы ставим пластиковые окна в квартирах и домах по всей области с гарантией"_qs.split(u' ');
+    const QStringList page =
+        u"мы ставим пластиковые окна в квартирах и домах по всей области с гарантией"_qs.split(u' ');
     const QString text = u"Пластиковые окна в квартирах и домах по всей… Мастер приедет завтра утром без опозданий."_qs;
     BriefData brief;
     brief.pages = {{u"https://copied.example/"_qs, shingleSet(page)},
@@ -182,7 +184,8 @@ void EditorCheckTest::uniquenessOfATextCopyingFromOnePage()
     QCOMPARE(check.uniqueness->pages[1].percent, 0);
     const QList<TextMark> copied = marksOf(check, MarkKind::Copied);
     QCOMPARE(copied.size(), 1);
-    QCOMPARE(text.mid(copied.first().span.start, copied.first().span.length), u"Пластиковые окна в квартирах и домах по всей"_qs);
+    QCOMPARE(text.mid(copied.first().span.start, copied.first().span.length),
+             u"Пластиковые окна в квартирах и домах по всей"_qs);
     QCOMPARE(copied.first().note, u"https://copied.example/"_qs);
     QCOMPARE(uniquenessLines(check.uniqueness),
              (QStringList{u"Уникальность относительно конкурентов: 60 %"_qs, u"  https://copied.example/ — 40 %"_qs}));
@@ -233,7 +236,8 @@ void EditorCheckTest::styleEntries()
                                           "широкий ассортимент\r\nуникальный\r\n");
     const std::optional<QStringList> style = readStyleList();
     QCOMPARE(style, (QStringList{u"является"_qs, u"в рамках"_qs, u"широкий ассортимент"_qs, u"уникальный"_qs}));
-    const QString text = u"Компания является лидером. В рамках проекта мы являемся партнёром. Широкого ассортимента нет."_qs;
+    const QString text =
+        u"Компания является лидером. В рамках проекта мы являемся партнёром. Широкого ассортимента нет."_qs;
     TextChecker checker(*m_morphology);
     const TextCheck check = checker.check(text, BriefData(), style);
     QVERIFY(check.style);
@@ -250,7 +254,8 @@ void EditorCheckTest::styleEntries()
 
     QFile::remove(dirs.work(u"stil.txt"_qs));
     QVERIFY(!readStyleList());
-    QCOMPARE(styleLine(checker.check(text, BriefData(), readStyleList()).style), u"Стиль: нет файла stil.txt в рабочей папке"_qs);
+    QCOMPARE(styleLine(checker.check(text, BriefData(), readStyleList()).style),
+             u"Стиль: нет файла stil.txt в рабочей папке"_qs);
 }
 
 void EditorCheckTest::keysSpread_data()
@@ -280,7 +285,8 @@ void EditorCheckTest::reportAndJson()
 {
     BriefData brief;
     brief.keys = {u"пластиковые окна"_qs};
-    brief.pages = {{u"https://copied.example/"_qs, shingleSet(u"пластиковые окна служат долго и хорошо"_qs.split(u' '))}};
+    brief.pages = {
+        {u"https://copied.example/"_qs, shingleSet(u"пластиковые окна служат долго и хорошо"_qs.split(u' '))}};
     TextChecker checker(*m_morphology);
     const TextCheck check =
         checker.check(u"Пластиковые окна служат долго и хорошо. Это очень важно."_qs, brief, QStringList{u"очень"_qs});
@@ -292,7 +298,8 @@ void EditorCheckTest::reportAndJson()
     // 5 shingles: the first 2 stand on the page.
     QCOMPARE(json.value(u"uniqueness"_qs).toObject(),
              (QJsonObject{{u"percent"_qs, 60},
-                          {u"pages"_qs, QJsonArray{QJsonObject{{u"url"_qs, u"https://copied.example/"_qs}, {u"percent"_qs, 40}}}}}));
+                          {u"pages"_qs,
+                           QJsonArray{QJsonObject{{u"url"_qs, u"https://copied.example/"_qs}, {u"percent"_qs, 40}}}}}));
     QCOMPARE(json.value(u"style"_qs).toArray(),
              (QJsonArray{QJsonObject{{u"entry"_qs, u"очень"_qs}, {u"count"_qs, 1}}}));
     QCOMPARE(json.value(u"spread"_qs).toObject(),
@@ -339,8 +346,9 @@ void EditorCheckTest::window()
     QVERIFY(control<QLabel>(window, "readabilityLabel")->text().contains(u"длиннее 25 слов: 1"_qs));
     QCOMPARE(control<QLabel>(window, "uniquenessLabel")->text(),
              uniquenessLines(window->lastCheck().uniqueness).first());
-    QCOMPARE(control<QLabel>(window, "spreadLabel")->text(),
-             u"Ключи по тексту: первый — в предложении 1 из 2; самый длинный отрезок без ключей — 1 из 2 предложений (50,0 %)"_qs);
+    QCOMPARE(
+        control<QLabel>(window, "spreadLabel")->text(),
+        u"Ключи по тексту: первый — в предложении 1 из 2; самый длинный отрезок без ключей — 1 из 2 предложений (50,0 %)"_qs);
     QTableWidget *style = control<QTableWidget>(window, "styleTable");
     QCOMPARE(style->rowCount(), 1);
     QCOMPARE(style->item(0, 0)->text(), u"в рамках"_qs);

@@ -1,8 +1,8 @@
-#include "windows/createforms.h"
 #include "keys/funcProgram.h"
-#include "windows/stringgrid.h"
 #include "testsupport.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
+#include "windows/stringgrid.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>
@@ -154,14 +154,15 @@ void GridTest::csv_data()
         << QByteArray("\"\xEA\xF3\xEF\xE8\xF2\xFC \xE4\xEE\xEC\";12;34\r\n\"a\";\"1\";\"2\"\r\n") << 3 << 2
         << QList<QStringList>{{u"купить дом"_qs, u"12"_qs, u"34"_qs}, {u"a"_qs, u"1"_qs, u"\"2\""_qs}};
     QTest::newRow("trailing separator adds an empty cell")
-        << QByteArray("k;1;\nx;2;\n") << 3 << 2 << QList<QStringList>{{u"k"_qs, u"1"_qs, QString()}, {u"x"_qs, u"2"_qs, QString()}};
+        << QByteArray("k;1;\nx;2;\n") << 3 << 2
+        << QList<QStringList>{{u"k"_qs, u"1"_qs, QString()}, {u"x"_qs, u"2"_qs, QString()}};
     QTest::newRow("blank last line leaves one column, hidden cells readable")
         << QByteArray("k;f\r\na;5\r\n\r\n") << 1 << 3
         << QList<QStringList>{{u"k"_qs, u"f"_qs}, {u"a"_qs, u"5"_qs}, {QString(), QString()}};
-    QTest::newRow("lone CR stays in the line") << QByteArray("a\rb;1\n") << 2 << 1
-                                               << QList<QStringList>{{u"a\rb"_qs, u"1"_qs}};
-    QTest::newRow("quoted separator still splits") << QByteArray("\"a;b\";1\n") << 3 << 1
-                                                   << QList<QStringList>{{u"a"_qs, u"b"_qs, u"1"_qs}};
+    QTest::newRow("lone CR stays in the line")
+        << QByteArray("a\rb;1\n") << 2 << 1 << QList<QStringList>{{u"a\rb"_qs, u"1"_qs}};
+    QTest::newRow("quoted separator still splits")
+        << QByteArray("\"a;b\";1\n") << 3 << 1 << QList<QStringList>{{u"a"_qs, u"b"_qs, u"1"_qs}};
 }
 
 void GridTest::csv()
@@ -263,7 +264,8 @@ void GridTest::importWindowControls_data()
 {
     QTest::addColumn<QByteArray>("services");
     QTest::addColumn<QString>("domain");
-    QTest::newRow("domain set") << QByteArray("[keywords]\r\ncsv_service_domain=keys.example\r\n") << u"keys.example"_qs;
+    QTest::newRow("domain set") << QByteArray("[keywords]\r\ncsv_service_domain=keys.example\r\n")
+                                << u"keys.example"_qs;
     QTest::newRow("domain not set") << QByteArray() << u"CSV"_qs;
 }
 

@@ -1,15 +1,15 @@
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
-#include "windows/handover.h"
 #include "httpsserver.h"
+#include "seams/dialogs.h"
 #include "settings/folders.h"
 #include "testsupport.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
+#include "windows/handover.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>

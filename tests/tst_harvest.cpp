@@ -80,7 +80,8 @@ void HarvestTest::extractUrlsDecodesReferences()
                               "<group><doc><url>https://b.example/&#1086;</url></doc></group>"
                               "<group><doc><url id=\"x\">skipped</url></doc></group>"
                               "</grouping></results></response></yandexsearch>";
-    QCOMPARE(extractUrls(serialisedAnswer(answer)), (QStringList{u"https://a.example/p?b=1&c=2"_qs, u"https://b.example/о"_qs}));
+    QCOMPARE(extractUrls(serialisedAnswer(answer)),
+             (QStringList{u"https://a.example/p?b=1&c=2"_qs, u"https://b.example/о"_qs}));
     QCOMPARE(decodeXmlReferences(u"&lt;&gt;&quot;&apos;&#x41;&unknown; & x"_qs), u"<>\"'A&unknown; & x"_qs);
 }
 
@@ -92,7 +93,8 @@ void HarvestTest::extractUrlsNeedsWellFormedXml()
 
 void HarvestTest::hlwordTexts()
 {
-    const QByteArray xml = "<r><p><hlword>Окна</hlword> и <hlword>ок<i>на</i></hlword></p><x><hlword>пвх</hlword></x></r>";
+    const QByteArray xml =
+        "<r><p><hlword>Окна</hlword> и <hlword>ок<i>на</i></hlword></p><x><hlword>пвх</hlword></x></r>";
     QCOMPARE(elementTexts(xml, u"hlword"_qs), (QStringList{u"Окна"_qs, u"окна"_qs, u"пвх"_qs}));
     QCOMPARE(elementTexts("<html><p>broken", u"hlword"_qs), QStringList());
 }
@@ -149,9 +151,8 @@ void HarvestTest::warningRemoval_data()
                                      << "\xEF\xBB\xBF" + u"<r>Цена</r>\r\n"_qs.toUtf8();
     QTest::newRow("utf-16 kept") << "\xFF\xFE" + utf16(u"<r>"_qs + warning + u"</r>"_qs, true)
                                  << "\xFF\xFE" + utf16(u"<r></r>\r\n"_qs, true);
-    QTest::newRow("another script's warning stays")
-        << serverWarning(u"/other/parser.php"_qs).toLatin1()
-        << serverWarning(u"/other/parser.php"_qs).toLatin1() + "\r\n";
+    QTest::newRow("another script's warning stays") << serverWarning(u"/other/parser.php"_qs).toLatin1()
+                                                    << serverWarning(u"/other/parser.php"_qs).toLatin1() + "\r\n";
 }
 
 void HarvestTest::warningRemoval()
@@ -202,13 +203,13 @@ void HarvestTest::cleanHeadings_data()
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QStringList>("phrases");
     QTest::addColumn<QString>("cleaned");
-    QTest::newRow("first occurrence only, inner blanks kept") << u"Где купить окна купить"_qs << QStringList{u"купить"_qs}
-                                                              << u"Где  окна купить"_qs;
+    QTest::newRow("first occurrence only, inner blanks kept")
+        << u"Где купить окна купить"_qs << QStringList{u"купить"_qs} << u"Где  окна купить"_qs;
     QTest::newRow("whole heading") << u"Отзывы"_qs << QStringList{u"Отзывы"_qs} << QString();
     QTest::newRow("case-sensitive") << u"Отзывы"_qs << QStringList{u"отзывы"_qs} << u"Отзывы"_qs;
     QTest::newRow("empty stop line") << u" Отзывы "_qs << QStringList{QString()} << u" Отзывы "_qs;
-    QTest::newRow("later phrase sees the earlier result") << u"a b c"_qs << QStringList{u"b"_qs, u"a  c"_qs}
-                                                          << QString();
+    QTest::newRow("later phrase sees the earlier result")
+        << u"a b c"_qs << QStringList{u"b"_qs, u"a  c"_qs} << QString();
     QTest::newRow("trim takes tabs") << u"\tx y\t"_qs << QStringList{u"y"_qs} << u"x"_qs;
 }
 
@@ -230,8 +231,8 @@ void HarvestTest::splitQuery_data()
     QTest::newRow("two commas") << u"a,,b"_qs << QStringList{u"a"_qs, QString(), u"b"_qs};
     QTest::newRow("final comma") << u"a,"_qs << QStringList{u"a"_qs, QString()};
     QTest::newRow("spaces only") << u"   "_qs << QStringList();
-    QTest::newRow("quoted with a doubled quote") << u"\"окна \"\"пвх\"\"\" цена"_qs
-                                                 << QStringList{u"окна \"пвх\""_qs, u"цена"_qs};
+    QTest::newRow("quoted with a doubled quote")
+        << u"\"окна \"\"пвх\"\"\" цена"_qs << QStringList{u"окна \"пвх\""_qs, u"цена"_qs};
     QTest::newRow("unclosed quote runs to the end") << u"a \"b c"_qs << QStringList{u"a"_qs, u"b c"_qs};
     QTest::newRow("tabs and line breaks") << u"\ta\r\nb\t"_qs << QStringList{u"a"_qs, u"b"_qs};
     QTest::newRow("empty") << QString() << QStringList();

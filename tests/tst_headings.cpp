@@ -1,10 +1,10 @@
 #include "brief/brief.h"
-#include "windows/createforms.h"
 #include "seams/dialogs.h"
-#include "windows/memolines.h"
-#include "windows/programvalues.h"
 #include "testsupport.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,9 +97,9 @@ void HeadingsTest::controls()
     QVERIFY(statusText().isEmpty());
     QVERIFY(HlWords.isEmpty() && HlWords.isSorted());
     // Tab order: Memo1, Button1, Memo2, button2, Button3, Button4, Edit1, Button5, Button6, ListBox2, add_url, ...
-    const QList<QWidget *> order{ui.Memo1,  ui.Button1,  ui.Memo2,   ui.button2, ui.Button3,    ui.Button4,
-                                 ui.Edit1,  ui.Button5,  ui.Button6, ui.ListBox2, ui.add_url,   ui.Button7,
-                                 ui.Memo3, ui.RandButton, ui.ComboBox2};
+    const QList<QWidget *> order{ui.Memo1,   ui.Button1, ui.Memo2,   ui.button2,    ui.Button3,
+                                 ui.Button4, ui.Edit1,   ui.Button5, ui.Button6,    ui.ListBox2,
+                                 ui.add_url, ui.Button7, ui.Memo3,   ui.RandButton, ui.ComboBox2};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         QWidget *next = order[i]->nextInFocusChain();
         while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(form()) || next->focusProxy())
@@ -117,8 +117,8 @@ void HeadingsTest::moveSelectionIntoPlan_data()
     QTest::addColumn<int>("caret");
     QTest::addColumn<QString>("planAfter");
     QTest::newRow("nothing selected inserts an empty line") << u"Цена"_qs << 0 << 0 << u"ab"_qs << 1 << u"a\nb"_qs;
-    QTest::newRow("two lines into an empty plan") << u"Цена\nДоставка\nОплата"_qs << 0 << 13 << QString() << 0
-                                                  << u"Цена\nДоставка\n"_qs;
+    QTest::newRow("two lines into an empty plan")
+        << u"Цена\nДоставка\nОплата"_qs << 0 << 13 << QString() << 0 << u"Цена\nДоставка\n"_qs;
     QTest::newRow("replaces the plan's selection") << u"Новое"_qs << 0 << 5 << u"старое"_qs << -1 << u"Новое\n"_qs;
 }
 
@@ -282,8 +282,8 @@ void HeadingsTest::stopPhraseAppend_data()
                                     << "\xFF\xFE" + utf16(u"Отзывы\r\nЦена\r\n"_qs, true);
     QTest::newRow("utf-16 be kept") << "\xFE\xFF" + utf16(u"Отзывы"_qs, false) << u"Цена"_qs
                                     << "\xFE\xFF" + utf16(u"Отзывы\r\nЦена"_qs, false);
-    QTest::newRow("utf-8 without bom gets one") << u"Отзывы\n"_qs.toUtf8() << u"Цена"_qs
-                                                << bom + u"Отзывы\r\nЦена\r\n"_qs.toUtf8();
+    QTest::newRow("utf-8 without bom gets one")
+        << u"Отзывы\n"_qs.toUtf8() << u"Цена"_qs << bom + u"Отзывы\r\nЦена\r\n"_qs.toUtf8();
 }
 
 void HeadingsTest::stopPhraseAppend()
@@ -310,12 +310,14 @@ void HeadingsTest::stopPhraseFailures()
     headingsUi().Memo1->selectAll();
     QTest::mouseClick(headingsUi().Button7, Qt::LeftButton); // missing: never created
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(Dialogs::shown(), QStringList{QStringLiteral("error: Cannot open file \"%1\". No such file or directory.").arg(path)});
+    QCOMPARE(Dialogs::shown(),
+             QStringList{QStringLiteral("error: Cannot open file \"%1\". No such file or directory.").arg(path)});
     Dialogs::clearShown();
     writeBytes(path, bom + "old\r\n");
     QFile::setPermissions(path, QFile::ReadOwner);
     QTest::mouseClick(headingsUi().Button7, Qt::LeftButton);
-    QCOMPARE(Dialogs::shown(), QStringList{QStringLiteral("error: Cannot create file \"%1\". Permission denied.").arg(path)});
+    QCOMPARE(Dialogs::shown(),
+             QStringList{QStringLiteral("error: Cannot create file \"%1\". Permission denied.").arg(path)});
     QCOMPARE(readBytes(path), bom + "old\r\n");
 }
 

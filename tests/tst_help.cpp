@@ -1,10 +1,10 @@
 // "Справка": the user's guide in its window, its pictures and links.
-#include "windows/createforms.h"
 #include "seams/dialogs.h"
-#include "windows/helpwindow.h"
 #include "settings/folders.h"
 #include "testsupport.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
+#include "windows/helpwindow.h"
 
 #include <QDir>
 #include <QFile>

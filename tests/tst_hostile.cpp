@@ -1,11 +1,11 @@
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "downloadfixture.h"
-#include "windows/memolines.h"
-#include "windows/programvalues.h"
 #include "query/harvest.h"
+#include "seams/dialogs.h"
 #include "testwindows.h"
 #include "web/httpclient.h"
+#include "windows/createforms.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -120,7 +120,8 @@ void HostileTest::tricklingTableEndsImport()
     timer.start();
     QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QVERIFY(timer.elapsed() < hangGuardMs);
-    QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: Ошибка соединения с 127.0.0.1: время ожидания истекло (2 с)"_qs});
+    QCOMPARE(Dialogs::shown(),
+             QStringList{u"message: Ошибка: Ошибка соединения с 127.0.0.1: время ожидания истекло (2 с)"_qs});
     QCOMPARE(importGrid().cell(0, 1), u"мой ключ"_qs);
     QCOMPARE(ImportSource, KeywordSource::Wordstat);
     QVERIFY(!QFile::exists(f.dirs.work(u"buk.csv"_qs)));
@@ -132,7 +133,9 @@ void HostileTest::certificateForAnotherHost()
     HttpsServer other(QHostAddress(u"127.0.0.2"_qs)); // the certificate names 127.0.0.1 and localhost only
     other.writeServices(dirs.program(), "");
     other.answer("/", {"answer"});
-    const QString error = errorOf([&] { httpGet({other.base() + u"/search?key=secret"_qs, "*/*", "A"}, serviceSettings().network()); });
+    const QString error = errorOf([&] {
+        httpGet({other.base() + u"/search?key=secret"_qs, "*/*", "A"}, serviceSettings().network());
+    });
     QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.2: "_qs), qPrintable(error));
     QVERIFY(!error.contains(u"secret"_qs));
     QVERIFY(other.requests.isEmpty());
@@ -143,12 +146,16 @@ void HostileTest::compressionBombIsBounded()
     TempFolders dirs;
     HttpsServer server;
     server.writeServices(dirs.program(), "");
-    server.answer("/bomb", {readBytes(QStringLiteral(TEST_DATA_DIR "/gzip_bomb.gz")), "text/html", 200, "OK", {},
+    server.answer("/bomb", {readBytes(QStringLiteral(TEST_DATA_DIR "/gzip_bomb.gz")),
+                            "text/html",
+                            200,
+                            "OK",
+                            {},
                             "Content-Encoding: gzip\r\n"});
     QElapsedTimer timer;
     timer.start();
-    const std::vector<HttpResult> results =
-        httpGetAll({{server.base() + u"/bomb"_qs, "*/*", "A", true, 0, 5, 5 * 1024 * 1024}}, serviceSettings().network(), 1);
+    const std::vector<HttpResult> results = httpGetAll(
+        {{server.base() + u"/bomb"_qs, "*/*", "A", true, 0, 5, 5 * 1024 * 1024}}, serviceSettings().network(), 1);
     QVERIFY(timer.elapsed() < hangGuardMs);
     QVERIFY(!results[0].answer);
     QVERIFY2(!results[0].error.isEmpty(), "a compressed answer past its limit must fail");

@@ -28,7 +28,9 @@ void HttpTest::requestArrivesAsSent()
     HttpsServer server;
     server.writeServices(dirs.program(), "");
     server.answer("/x", {"<a/>"});
-    const HttpAnswer answer = httpGet({server.base() + u"/x?q=%D0%BE+1&key=secret"_qs, "text/xml", "Agent/1.0", true, 15000}, serviceSettings().network());
+    const HttpAnswer answer =
+        httpGet({server.base() + u"/x?q=%D0%BE+1&key=secret"_qs, "text/xml", "Agent/1.0", true, 15000},
+                serviceSettings().network());
     QCOMPARE(answer.body, QByteArray("<a/>"));
     QCOMPARE(server.distinctLines(), QList<QByteArray>{"GET /x?q=%D0%BE+1&key=secret HTTP/1.1"});
     QCOMPARE(server.requests[0].header("Accept"), QByteArray("text/xml"));
@@ -42,9 +44,12 @@ void HttpTest::errorStatusGivesStatusLine()
     HttpsServer server;
     server.writeServices(dirs.program(), "");
     server.answer("/gone", {"", "text/plain", 410, "Gone"});
-    const QString error = errorOf([&] { httpGet({server.base() + u"/missing?key=secret"_qs, "*/*", "A", true, 0}, serviceSettings().network()); });
+    const QString error = errorOf([&] {
+        httpGet({server.base() + u"/missing?key=secret"_qs, "*/*", "A", true, 0}, serviceSettings().network());
+    });
     QCOMPARE(error, u"HTTP/1.1 404 Not Found"_qs);
-    QVERIFY_THROWS_EXCEPTION(Error, httpGet({server.base() + u"/gone"_qs, "*/*", "A", true, 0}, serviceSettings().network()));
+    QVERIFY_THROWS_EXCEPTION(Error,
+                             httpGet({server.base() + u"/gone"_qs, "*/*", "A", true, 0}, serviceSettings().network()));
 }
 
 void HttpTest::redirects()
@@ -60,7 +65,8 @@ void HttpTest::redirects()
     server.answer("/c", {"", "text/plain", 307, "Temporary Redirect", (server.base() + u"/d"_qs).toUtf8()});
     server.answer("/d", {"", "text/plain", 308, "Permanent Redirect", "/new"});
     server.answer("/new", {"moved here"});
-    QCOMPARE(httpGet({server.base() + u"/old"_qs, "text/x", "Agent/2", true, 0}, serviceSettings().network()).body, QByteArray("moved here"));
+    QCOMPARE(httpGet({server.base() + u"/old"_qs, "text/x", "Agent/2", true, 0}, serviceSettings().network()).body,
+             QByteArray("moved here"));
     QStringList lines;
     for (const HttpsServer::Request &request : std::as_const(server.requests)) {
         lines << QString::fromLatin1(request.line);
@@ -69,7 +75,9 @@ void HttpTest::redirects()
     }
     QCOMPARE(lines, QStringList({u"GET /old HTTP/1.1"_qs, u"GET /a HTTP/1.1"_qs, u"GET /b?x=1 HTTP/1.1"_qs,
                                  u"GET /c HTTP/1.1"_qs, u"GET /d HTTP/1.1"_qs, u"GET /new HTTP/1.1"_qs}));
-    const QString error = errorOf([&] { httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0}, serviceSettings().network()); });
+    const QString error = errorOf([&] {
+        httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0}, serviceSettings().network());
+    });
     QCOMPARE(error, u"HTTP/1.1 302 Found"_qs);
 }
 
@@ -78,7 +86,9 @@ void HttpTest::unknownAuthorityFails()
     TempFolders dirs; // no ca_file: the tests' authority is unknown
     HttpsServer server;
     server.answer("/", {"secret answer"});
-    const QString error = errorOf([&] { httpGet({server.base() + u"/search?key=topsecret"_qs, "*/*", "A", true, 0}, serviceSettings().network()); });
+    const QString error = errorOf([&] {
+        httpGet({server.base() + u"/search?key=topsecret"_qs, "*/*", "A", true, 0}, serviceSettings().network());
+    });
     QVERIFY2(error.startsWith(u"Ошибка соединения с 127.0.0.1: "_qs), qPrintable(error));
     QVERIFY(!error.contains(u"topsecret"_qs));
     QVERIFY(server.requests.isEmpty());
@@ -157,10 +167,10 @@ void HttpTest::batchLimitsAndOrder()
         return r;
     };
     QList<int> progress;
-    const std::vector<HttpResult> results = httpGetAll(
-        {request("/ok"), request("/hang"), request("/big"), request("/hop/1"), request("/file"), request("/missing"),
-         HttpRequest{u"ftp://x.example/"_qs, "*/*", "A"}}, serviceSettings().network(),
-        4, [&](int finished) { progress << finished; });
+    const std::vector<HttpResult> results =
+        httpGetAll({request("/ok"), request("/hang"), request("/big"), request("/hop/1"), request("/file"),
+                    request("/missing"), HttpRequest{u"ftp://x.example/"_qs, "*/*", "A"}},
+                   serviceSettings().network(), 4, [&](int finished) { progress << finished; });
     QCOMPARE(results.size(), size_t(7));
     QCOMPARE(results[0].answer->body, QByteArray("fine"));
     QVERIFY2(results[1].error.contains(u"время ожидания истекло"_qs), qPrintable(results[1].error));

@@ -1,13 +1,13 @@
-#include "seams/dialogs.h"
-#include "windows/createforms.h"
-#include "testwindows.h"
 #include "httpsserver.h"
+#include "seams/dialogs.h"
+#include "testsupport.h"
+#include "testwindows.h"
+#include "windows/createforms.h"
 #include "windows/memolines.h"
 #include "windows/programvalues.h"
-#include "testsupport.h"
 
-#include <QHeaderView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -28,7 +28,8 @@ QStringList column(const GridModel &grid, int c)
 }
 
 // A Bukvarix table: keyword;a;b;broad;exact, UTF-8 fields.
-const QByteArray bukTable = u"keyword;x;y;broad;exact\r\nкупить дом;;;5;50\r\nдом цена;;;30;7\r\n\"дом\";;;9;9\r\n"_qs.toUtf8();
+const QByteArray bukTable =
+    u"keyword;x;y;broad;exact\r\nкупить дом;;;5;50\r\nдом цена;;;30;7\r\n\"дом\";;;9;9\r\n"_qs.toUtf8();
 
 } // namespace
 
@@ -65,8 +66,8 @@ void ImportTest::init()
     m_server = std::make_unique<HttpsServer>();
     m_desktop = std::make_unique<RecordingDesktop>();
     m_server->writeServices(m_dirs->program(), "[keywords]\r\nbukvarix_base=" + m_server->base().toUtf8()
-                                                   + "\r\nbukvarix_key=abcd\r\nwordstat_base=" + m_server->base().toUtf8()
-                                                   + "\r\nwordstat_token=T0ken\r\n");
+                                                   + "\r\nbukvarix_key=abcd\r\nwordstat_base="
+                                                   + m_server->base().toUtf8() + "\r\nwordstat_token=T0ken\r\n");
     Dialogs::setScripted(true);
     createForms();
 }
@@ -96,11 +97,12 @@ void ImportTest::bukvarixImport()
     importUi().Edit1->setText(u"купить дом"_qs);
     QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
-    QCOMPARE(m_server->distinctLines(),
-             QList<QByteArray>{"GET /v1/keywords/?q=%D0%BA%D1%83%D0%BF%D0%B8%D1%82%D1%8C+%D0%B4%D0%BE%D0%BC&api_key=abcd"
-                               "&num=250&format=csv HTTP/1.1"});
-    QCOMPARE(m_server->requests[0].header("User-Agent"),
-             "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36");
+    QCOMPARE(
+        m_server->distinctLines(),
+        QList<QByteArray>{"GET /v1/keywords/?q=%D0%BA%D1%83%D0%BF%D0%B8%D1%82%D1%8C+%D0%B4%D0%BE%D0%BC&api_key=abcd"
+                          "&num=250&format=csv HTTP/1.1"});
+    QCOMPARE(m_server->requests[0].header("User-Agent"), "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                                                         "(KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36");
     QCOMPARE(readBytes(m_dirs->work(u"buk.csv"_qs)), bukTable);
     QCOMPARE(headingsUi().Edit1->text(), u"купить дом"_qs);
     QCOMPARE(CurrentQuery, u"купить дом"_qs);
@@ -210,12 +212,13 @@ void ImportTest::pick_data()
         << u"Купить дом\nдом цена \n"_qs
         << QList<QStringList>{{u"1"_qs, u"купить дом"_qs, u"20"_qs}, {u"2"_qs, u"дом цена"_qs, u"20"_qs}}
         << QStringList{u"Купить дом"_qs, u"дом цена "_qs, u"купить дом"_qs, u"дом цена"_qs};
-    QTest::newRow("key twice in the table, once in the list")
-        << u"дом"_qs
-        << QList<QStringList>{{u"1"_qs, u"окна"_qs, u"20"_qs}, {u"2"_qs, u"дом"_qs, u"30"_qs}, {u"3"_qs, u"окна"_qs, u"40"_qs}}
-        << QStringList{u"дом"_qs, u"окна"_qs};
-    QTest::newRow("hexadecimal frequency") << QString() << QList<QStringList>{{u"1"_qs, u"hex"_qs, u"$10"_qs}}
-                                           << QStringList{u"hex"_qs};
+    QTest::newRow("key twice in the table, once in the list") << u"дом"_qs
+                                                              << QList<QStringList>{{u"1"_qs, u"окна"_qs, u"20"_qs},
+                                                                                    {u"2"_qs, u"дом"_qs, u"30"_qs},
+                                                                                    {u"3"_qs, u"окна"_qs, u"40"_qs}}
+                                                              << QStringList{u"дом"_qs, u"окна"_qs};
+    QTest::newRow("hexadecimal frequency")
+        << QString() << QList<QStringList>{{u"1"_qs, u"hex"_qs, u"$10"_qs}} << QStringList{u"hex"_qs};
 }
 
 void ImportTest::pick()
@@ -236,10 +239,10 @@ void ImportTest::pickStopsAtBadNumber_data()
     QTest::addColumn<QString>("badFrequency");
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QString>("message");
-    QTest::newRow("bad frequency keeps earlier keys") << u"10"_qs << u"1 000"_qs << QStringList{u"первый"_qs}
-                                                      << u"error: '1 000' is not a valid integer value."_qs;
-    QTest::newRow("empty threshold stops at the first row") << QString() << u"20"_qs << QStringList()
-                                                            << u"error: '' is not a valid integer value."_qs;
+    QTest::newRow("bad frequency keeps earlier keys")
+        << u"10"_qs << u"1 000"_qs << QStringList{u"первый"_qs} << u"error: '1 000' is not a valid integer value."_qs;
+    QTest::newRow("empty threshold stops at the first row")
+        << QString() << u"20"_qs << QStringList() << u"error: '' is not a valid integer value."_qs;
 }
 
 void ImportTest::pickStopsAtBadNumber()

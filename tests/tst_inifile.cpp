@@ -34,8 +34,8 @@ void IniFileTest::read_data()
     QTest::newRow("key in another section") << QByteArray("[A]\nk=1\n[B]\nk=2\n") << u"b"_qs << u"K"_qs << u"2"_qs;
     QTest::newRow("1251 value") << QByteArray("[Url]\nk=\xEE\xEA\xED\xEE\n") << u"Url"_qs << u"k"_qs << u"окно"_qs;
     QTest::newRow("comment line is no key") << QByteArray("[Url]\n;k=1\n") << u"Url"_qs << u";k"_qs << QString();
-    QTest::newRow("long value cut at 2047") << QByteArray("[Url]\nk=") + QByteArray(3000, 'x') << u"Url"_qs << u"k"_qs
-                                            << QString(2047, u'x');
+    QTest::newRow("long value cut at 2047")
+        << QByteArray("[Url]\nk=") + QByteArray(3000, 'x') << u"Url"_qs << u"k"_qs << QString(2047, u'x');
     QTest::newRow("section header with blanks") << QByteArray(" [ Url ] \nk=v\n") << u"Url"_qs << u"k"_qs << u"v"_qs;
 }
 
@@ -66,13 +66,12 @@ void IniFileTest::write_data()
     QTest::newRow("append at end of its section")
         << QByteArray("[Url]\r\nversiya=1\r\n\r\n[Other]\r\na=b\r\n") << u"Url"_qs << u"papka"_qs << u"true"_qs
         << QByteArray("[Url]\r\nversiya=1\r\npapka=true\r\n\r\n[Other]\r\na=b\r\n");
-    QTest::newRow("section appended at end of file")
-        << QByteArray("[Other]\r\na=b\r\n") << u"Url"_qs << u"xml"_qs << u"x"_qs
-        << QByteArray("[Other]\r\na=b\r\n[Url]\r\nxml=x\r\n");
-    QTest::newRow("empty section gets the key") << QByteArray("[Url]\r\n") << u"Url"_qs << u"k"_qs << u"v"_qs
-                                                << QByteArray("[Url]\r\nk=v\r\n");
-    QTest::newRow("lf file written with crlf") << QByteArray("[Url]\nk=1\n") << u"Url"_qs << u"k"_qs << u"2"_qs
-                                               << QByteArray("[Url]\r\nk=2\r\n");
+    QTest::newRow("section appended at end of file") << QByteArray("[Other]\r\na=b\r\n") << u"Url"_qs << u"xml"_qs
+                                                     << u"x"_qs << QByteArray("[Other]\r\na=b\r\n[Url]\r\nxml=x\r\n");
+    QTest::newRow("empty section gets the key")
+        << QByteArray("[Url]\r\n") << u"Url"_qs << u"k"_qs << u"v"_qs << QByteArray("[Url]\r\nk=v\r\n");
+    QTest::newRow("lf file written with crlf")
+        << QByteArray("[Url]\nk=1\n") << u"Url"_qs << u"k"_qs << u"2"_qs << QByteArray("[Url]\r\nk=2\r\n");
     QTest::newRow("cyrillic in 1251") << QByteArray("[Url]\r\n") << u"Url"_qs << u"k"_qs << u"да"_qs
                                       << QByteArray("[Url]\r\nk=\xE4\xE0\r\n");
     QTest::newRow("repeated byte-order marks: the section is the first line's")
@@ -100,12 +99,13 @@ void IniFileTest::utf16FileStaysUtf16()
     TempFolders dirs;
     const QString path = dirs.program(u"Setting.ini"_qs);
     const QString text = u"[Url]\r\nxml=окно\r\n"_qs;
-    writeBytes(path, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    writeBytes(path,
+               QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
     QCOMPARE(IniFile(path).readString(u"Url"_qs, u"xml"_qs), u"окно"_qs);
     IniFile(path).writeString(u"Url"_qs, u"galka"_qs, u"true"_qs);
     const QString expected = u"[Url]\r\nxml=окно\r\ngalka=true\r\n"_qs;
-    QCOMPARE(readBytes(path),
-             QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(expected.utf16()), expected.size() * 2));
+    QCOMPARE(readBytes(path), QByteArray("\xFF\xFE")
+                                  + QByteArray(reinterpret_cast<const char *>(expected.utf16()), expected.size() * 2));
 }
 
 void IniFileTest::refusedWriteMessage()

@@ -1,10 +1,10 @@
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "error.h"
-#include "windows/memolines.h"
 #include "morphology/lemmatiser.h"
+#include "seams/dialogs.h"
 #include "testsupport.h"
 #include "testwindows.h"
+#include "windows/createforms.h"
+#include "windows/memolines.h"
 
 #include <QFile>
 #include <QTest>
@@ -85,7 +85,8 @@ void LemmatizeTest::exchangeFilesAndResult()
 
 void LemmatizeTest::emptyListStillRunsAnalyser()
 {
-    installAnalyser(*m_dirs, "pwd > \"$(dirname \"$0\")/ran\"; printf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/ran\"; : > \"$5\"");
+    installAnalyser(*m_dirs,
+                    "pwd > \"$(dirname \"$0\")/ran\"; printf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/ran\"; : > \"$5\"");
     QVERIFY(Lemmatize({}).isEmpty());
     QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom);
     const QString ran = QString::fromUtf8(readBytes(m_dirs->program(u"ran"_qs)));
@@ -95,7 +96,8 @@ void LemmatizeTest::emptyListStillRunsAnalyser()
 
 void LemmatizeTest::answerLinesDeduplicatedAndSorted()
 {
-    installAnalyser(*m_dirs, "printf 'Окна{окно}\\r\\nокна{окно}\\nокно{окно}\\rМыла{Мыло|мыть}\\nмыло{мыло}\\n{}\\n' > \"$5\"");
+    installAnalyser(*m_dirs,
+                    "printf 'Окна{окно}\\r\\nокна{окно}\\nокно{окно}\\rМыла{Мыло|мыть}\\nмыло{мыло}\\n{}\\n' > \"$5\"");
     const TextList lemmas = Lemmatize({u"x"_qs});
     QCOMPARE(lemmas.entries(), (QStringList{QString(), u"Мыло"_qs, u"окно"_qs}));
 }

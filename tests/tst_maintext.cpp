@@ -66,11 +66,10 @@ void MainTextTest::rules_data()
                 + u"<label>Ваш город</label><input value='Москва'><select><option>Москва</option><option>Тверь"
                   "</option></select><button>Найти</button><textarea>Напишите отзыв</textarea></div></form>"_qs)
         << articleText();
-    QTest::newRow("ul.nav and div.menu")
-        << page(u"<ul class='nav navbar'><li><a href='/'>Главная</a></li><li><a href='/okna'>Окна</a></li></ul>"
-                "<div class='menu'>Каталог Доставка Оплата Контакты</div><div class='wrap'>"_qs
-                + article() + u"</div>"_qs)
-        << articleText();
+    QTest::newRow("ul.nav and div.menu") << page(
+        u"<ul class='nav navbar'><li><a href='/'>Главная</a></li><li><a href='/okna'>Окна</a></li></ul>"
+        "<div class='menu'>Каталог Доставка Оплата Контакты</div><div class='wrap'>"_qs
+        + article() + u"</div>"_qs) << articleText();
     QTest::newRow("comment thread inside the article's block")
         << page(u"<div class='post'>"_qs + article() + u"<div id='comments'><div class='comment-body'><p>"_qs
                 + lure(u"Отличная статья, спасибо автору"_qs) + u"</p></div><div class='comment-body'><p>"_qs
@@ -86,10 +85,10 @@ void MainTextTest::rules_data()
                 + u"</div><div class='col-md-3'><p>Акция недели: москитная сетка в подарок при заказе.</p>"
                   "<p>Звоните: 8 800 000-00-00, без выходных.</p></div></div>"_qs)
         << articleText();
-    QTest::newRow("sidebar by its name")
-        << page(u"<div class='content'>"_qs + article() + u"</div><div id='sidebar'><p>"_qs
-                + lure(u"Популярные товары магазина"_qs) + u"</p></div>"_qs)
-        << articleText();
+    QTest::newRow("sidebar by its name") << page(u"<div class='content'>"_qs + article()
+                                                 + u"</div><div id='sidebar'><p>"_qs
+                                                 + lure(u"Популярные товары магазина"_qs) + u"</p></div>"_qs)
+                                         << articleText();
     QTest::newRow("a name of the frame on the page's wrapper")
         << page(u"<div class='widget Blog' id='Blog1'>"_qs + article() + u"</div>"_qs) << articleText();
     QTest::newRow("roles, aria-hidden and inline styles hide")
@@ -105,8 +104,7 @@ void MainTextTest::rules_data()
         << QString();
     QTest::newRow("the article root: only the one article counts")
         << page(u"<div class='about'><p>"_qs + lure(u"О компании: мы работаем с 2001 года"_qs) + u"</p><p>"_qs
-                + lure(u"Наши мастера прошли обучение"_qs) + u"</p></div><article>"_qs + article()
-                + u"</article>"_qs)
+                + lure(u"Наши мастера прошли обучение"_qs) + u"</p></div><article>"_qs + article() + u"</article>"_qs)
         << articleText();
     QTest::newRow("articleBody comes before article")
         << page(u"<article><h1>Заголовок</h1><div class='byline'>Иван Петров, 1 марта</div>"
@@ -116,17 +114,19 @@ void MainTextTest::rules_data()
     QTest::newRow("a short article element is no root")
         << page(u"<article><p>Короткая заметка.</p></article><div class='entry'>"_qs + article() + u"</div>"_qs)
         << articleText();
-    QTest::newRow("600 unclosed p") << [] {
-        QString html;
-        for (int i = 1; i <= 600; ++i)
-            html += u"<p>Строка %1 текста"_qs.arg(i);
-        return page(u"<div class='entry'>"_qs + html + u"</div>"_qs);
-    }() << [] {
-        QStringList lines;
-        for (int i = 1; i <= 600; ++i)
-            lines << u"Строка %1 текста"_qs.arg(i);
-        return lines.join(u' ');
-    }();
+    QTest::newRow("600 unclosed p") <<
+        [] {
+            QString html;
+            for (int i = 1; i <= 600; ++i)
+                html += u"<p>Строка %1 текста"_qs.arg(i);
+            return page(u"<div class='entry'>"_qs + html + u"</div>"_qs);
+        }()
+                                    << [] {
+                                           QStringList lines;
+                                           for (int i = 1; i <= 600; ++i)
+                                               lines << u"Строка %1 текста"_qs.arg(i);
+                                           return lines.join(u' ');
+                                       }();
     QTest::newRow("600 options before the article") << [] {
         QString options;
         for (int i = 1; i <= 600; ++i)
@@ -141,18 +141,20 @@ void MainTextTest::rules_data()
                "процентов</a>, пишет <a href='/n/%1b'>отраслевой журнал о строительстве и ремонте</a>; монтажники "
                "советуют заказывать окна до осени."_qs.arg(n);
     };
-    QTest::newRow("a digest keeps paragraphs whose links cover most of them") << [&] {
-        QString items;
-        for (int i = 1; i <= 5; ++i)
-            items += u"<p>"_qs + digestItem(i) + u"</p>"_qs;
-        return page(u"<nav><a href='/'>Главная</a> <a href='/news'>Новости</a></nav><div class='digest'>"_qs + items
-                    + u"</div>"_qs);
-    }() << [&] {
-        QStringList lines;
-        for (int i = 1; i <= 5; ++i)
-            lines << QString(digestItem(i)).remove(QRegularExpression(u"<[^>]*>"_qs));
-        return lines.join(u' ');
-    }();
+    QTest::newRow("a digest keeps paragraphs whose links cover most of them") <<
+        [&] {
+            QString items;
+            for (int i = 1; i <= 5; ++i)
+                items += u"<p>"_qs + digestItem(i) + u"</p>"_qs;
+            return page(u"<nav><a href='/'>Главная</a> <a href='/news'>Новости</a></nav><div class='digest'>"_qs + items
+                        + u"</div>"_qs);
+        }() <<
+        [&] {
+            QStringList lines;
+            for (int i = 1; i <= 5; ++i)
+                lines << QString(digestItem(i)).remove(QRegularExpression(u"<[^>]*>"_qs));
+            return lines.join(u' ');
+        }();
     QTest::newRow("a paragraph of headlines still leaves for its links")
         << page(u"<div class='wrap'>"_qs + article()
                 + u"<p><a href='/1'>Как утеплить пластиковые окна на зиму своими руками без лишних затрат</a> "
@@ -189,17 +191,18 @@ void MainTextTest::headingsCountedInTheMainTextOnly()
                  "1300×1400 мм</h3></a><div class='price'>%1 990 ₽</div><a href='/p/%1'>Подробнее</a>"
                  "<button>В корзину</button></div>"_qs.arg(i);
     }
-    const QString description =
-        u"<h2>Пластиковые окна в Москве</h2><p>"_qs + paragraph(1) + u"</p><h3>Монтаж</h3><p>"_qs + paragraph(2)
-        + u"</p><h3>Гарантия</h3><p>"_qs + paragraph(3) + u"</p>"_qs;
+    const QString description = u"<h2>Пластиковые окна в Москве</h2><p>"_qs + paragraph(1)
+                                + u"</p><h3>Монтаж</h3><p>"_qs + paragraph(2) + u"</p><h3>Гарантия</h3><p>"_qs
+                                + paragraph(3) + u"</p>"_qs;
     const QByteArray html = page(
         u"<header><div class='logo'>ОкнаСити</div><nav><a href='/'>Главная</a><a href='/okna'>Окна</a></nav></header>"
         "<h1>Пластиковые окна</h1><div class='catalog'><div class='filters'><form><h3>Профиль</h3>"
         "<label><input type='checkbox'>REHAU</label><label><input type='checkbox'>KBE</label></form>"
         "<ul class='brands'><li><a href='/b/1'>REHAU</a></li><li><a href='/b/2'>VEKA</a></li></ul></div>"
         "<div class='products'>"_qs
-        + cards + u"</div><div class='pager'><a href='?p=2'>2</a><a href='?p=3'>3</a></div>"
-                  "<div class='category-description'>"_qs
+        + cards
+        + u"</div><div class='pager'><a href='?p=2'>2</a><a href='?p=3'>3</a></div>"
+          "<div class='category-description'>"_qs
         + description + u"</div></div><footer><h3>Контакты</h3><p>Москва, ул. Оконная, 1</p></footer>"_qs);
     const PageText text = readPage(html, "text/html; charset=utf-8");
     QCOMPARE(text.mainText.simplified(), u"Пластиковые окна в Москве "_qs + paragraph(1) + u" Монтаж "_qs + paragraph(2)

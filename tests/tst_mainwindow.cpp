@@ -1,18 +1,18 @@
 #include "seams/dialogs.h"
-#include "windows/createforms.h"
-#include "testwindows.h"
-#include "windows/memolines.h"
 #include "testsupport.h"
+#include "testwindows.h"
 #include "windowcheck.h"
+#include "windows/createforms.h"
+#include "windows/memolines.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
-#include <QClipboard>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -80,9 +80,9 @@ void MainWindowTest::windowsCreatedInOrderAndOwned()
     }
     // The five in their order, then the competitor analysis window, "Службы", "Проверка текста",
     // "Кластеры", "Темы заголовков" and "Справка".
-    QCOMPARE(owned, (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(),
-                                      competitorsWindow(), servicesWindow(), textCheckWindow(), forms().clusters,
-                                      forms().themes, forms().help}));
+    QCOMPARE(owned,
+             (QList<QWidget *>{headingsWindow(), importWindow(), settingsWindow(), aboutWindow(), competitorsWindow(),
+                               servicesWindow(), textCheckWindow(), forms().clusters, forms().themes, forms().help}));
     QCOMPARE(headingsWindow()->windowTitle(), u"Парсинг h2-h3"_qs);
     QCOMPARE(settingsWindow()->windowTitle(), u"Настройки"_qs);
     QCOMPARE(aboutWindow()->windowTitle(), u"О программе Lorvane"_qs);
@@ -113,9 +113,10 @@ void MainWindowTest::controls_data()
                            << QRect(580, 60, 341, 381) << 14;
     QTest::newRow("Label4") << u"Label4"_qs << u"Уникальные слова + LSI"_qs << QString() << QRect(1010, 30, 225, 24)
                             << 20;
-    QTest::newRow("Memo2") << u"Memo2"_qs << QString()
-                           << u"Сюда добавляются LSI слова и результат клика по кнопке \"Уникальные слова из ключей\" "_qs
-                           << QRect(990, 70, 371, 371) << 14;
+    QTest::newRow("Memo2")
+        << u"Memo2"_qs << QString()
+        << u"Сюда добавляются LSI слова и результат клика по кнопке \"Уникальные слова из ключей\" "_qs
+        << QRect(990, 70, 371, 371) << 14;
     QTest::newRow("Memo3") << u"Memo3"_qs << QString() << QString() << QRect(950, 493, 118, 121) << 14;
     QTest::newRow("Label1") << u"Label1"_qs << u"Название статьи(оно же и название файла)"_qs << QString()
                             << QRect(10, 460, 407, 24) << 20;
@@ -168,7 +169,8 @@ void MainWindowTest::tabOrder()
     QStringList menu;
     for (const QAction *action : fUi.N1->actions())
         menu << action->text();
-    QCOMPARE(menu, (QStringList{u"Настройки"_qs, u"Службы"_qs, u"Проверка текста"_qs, u"Справка"_qs, u"О программе"_qs}));
+    QCOMPARE(menu,
+             (QStringList{u"Настройки"_qs, u"Службы"_qs, u"Проверка текста"_qs, u"Справка"_qs, u"О программе"_qs}));
 }
 
 void MainWindowTest::addSelectedKeysThroughClipboard_data()
@@ -384,13 +386,11 @@ void MainWindowTest::captionsFitTheirControls()
                "[keywords]\r\ncsv_service_domain=keys.so\r\n");
     destroyForms();
     createForms();
-    const QList<std::pair<QWidget *, QString>> windows{{mainWindow(), u"main"_qs},
-                                                       {headingsWindow(), u"headings"_qs},
-                                                       {importWindow(), u"import"_qs},
-                                                       {settingsWindow(), u"settings"_qs},
-                                                       {aboutWindow(), u"about"_qs},
-                                                       {competitorsWindow(), u"competitors-empty"_qs},
-                                                       {servicesWindow(), u"services"_qs}};
+    const QList<std::pair<QWidget *, QString>> windows{
+        {mainWindow(), u"main"_qs},        {headingsWindow(), u"headings"_qs},
+        {importWindow(), u"import"_qs},    {settingsWindow(), u"settings"_qs},
+        {aboutWindow(), u"about"_qs},      {competitorsWindow(), u"competitors-empty"_qs},
+        {servicesWindow(), u"services"_qs}};
     for (const auto &[window, name] : windows) {
         showWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -1,11 +1,11 @@
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "downloadfixture.h"
-#include "windows/memolines.h"
 #include "query/harvest.h"
+#include "seams/dialogs.h"
 #include "testwindows.h"
 #include "web/markupguard.h"
 #include "web/pages.h"
+#include "windows/createforms.h"
+#include "windows/memolines.h"
 
 #include <QTest>
 
@@ -29,18 +29,18 @@ void PagesTest::headings_data()
     QTest::newRow("utf-8 by header, nested markup")
         << u"<h2><a href='/x'>Цена</a> <span>окон</span></h2><h3>  Монтаж\n\t окон </h3>"_qs.toUtf8()
         << QByteArray("text/html; charset=utf-8") << QStringList{u"Цена окон"_qs, u"Монтаж окон"_qs};
-    QTest::newRow("windows-1251 by header") << cp1251(u"<h2>Окна</h2>"_qs) << QByteArray("text/html; charset=windows-1251")
-                                            << QStringList{u"Окна"_qs};
+    QTest::newRow("windows-1251 by header")
+        << cp1251(u"<h2>Окна</h2>"_qs) << QByteArray("text/html; charset=windows-1251") << QStringList{u"Окна"_qs};
     QTest::newRow("windows-1251 by meta charset")
         << cp1251(u"<html><head><meta charset=\"windows-1251\"></head><body><h2>Двери</h2></body></html>"_qs)
         << QByteArray("text/html") << QStringList{u"Двери"_qs};
     QTest::newRow("windows-1251 by http-equiv")
         << cp1251(u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\"><h3>Рамы</h3>"_qs)
         << QByteArray("text/html") << QStringList{u"Рамы"_qs};
-    QTest::newRow("undeclared windows-1251") << cp1251(u"<h2>Стекло</h2>"_qs) << QByteArray("text/html")
-                                             << QStringList{u"Стекло"_qs};
-    QTest::newRow("h1 and h4 ignored") << QByteArray("<h1>a</h1><h2>b</h2><h4>c</h4><H3>d</H3>") << QByteArray("text/html")
-                                       << QStringList{u"b"_qs, u"d"_qs};
+    QTest::newRow("undeclared windows-1251")
+        << cp1251(u"<h2>Стекло</h2>"_qs) << QByteArray("text/html") << QStringList{u"Стекло"_qs};
+    QTest::newRow("h1 and h4 ignored") << QByteArray("<h1>a</h1><h2>b</h2><h4>c</h4><H3>d</H3>")
+                                       << QByteArray("text/html") << QStringList{u"b"_qs, u"d"_qs};
     QTest::newRow("script, style, template, noscript ignored")
         << QByteArray("<body><script>document.write('<h2>s</h2>')</script><noscript><h2>n</h2></noscript>"
                       "<template><h2>t</h2></template><style>h2{}</style><h2>real</h2>")
@@ -52,7 +52,8 @@ void PagesTest::headings_data()
     QTest::newRow("deep nesting") << QByteArray("<h2>x</h2>") + QByteArray(100000, '<').replace("<", "<div>")
                                   << QByteArray("text/html") << QStringList{u"x"_qs};
     // A heading inside another is part of it: its text counts once.
-    QTest::newRow("headings nested") << QByteArray("<h2>one<div><h2>two<div><h3>three</h3></div></h2></div></h2><h2>four</h2>")
+    QTest::newRow("headings nested") << QByteArray(
+        "<h2>one<div><h2>two<div><h3>three</h3></div></h2></div></h2><h2>four</h2>")
                                      << QByteArray("text/html") << QStringList{u"onetwothree"_qs, u"four"_qs};
     // An h2 left open holds the whole article: its h3 are part of it, in the main text too.
     const QString sentences = u"Пластиковые окна ставят в квартирах и домах, их выбирают по профилю. "_qs.repeated(6);
@@ -69,12 +70,13 @@ void PagesTest::guardedMarkup_data()
     QTest::addColumn<QByteArray>("guarded");
     QTest::newRow("nothing to do") << QByteArray("<div><b>x</b></div>") << QByteArray("<div><b>x</b></div>");
     // Closed by an end tag, formatting elements get their own end tags there: the text after is built once.
-    QTest::newRow("closed by an end tag") << QByteArray("<div><b id=1><i>x</div>y")
-                                          << QByteArray("<div><b id=1><i>x</i></b></div>y");
-    QTest::newRow("closed by their own end tag, out of order") << QByteArray("<b><i>x</b>y</i>")
-                                                               << QByteArray("<b><i>x</i></b>y</i>");
+    QTest::newRow("closed by an end tag")
+        << QByteArray("<div><b id=1><i>x</div>y") << QByteArray("<div><b id=1><i>x</i></b></div>y");
+    QTest::newRow("closed by their own end tag, out of order")
+        << QByteArray("<b><i>x</b>y</i>") << QByteArray("<b><i>x</i></b>y</i>");
     QTest::newRow("closed by a start tag") << QByteArray("<p><a href=/>x<p>y") << QByteArray("<p><a href=/>x</a><p>y");
-    QTest::newRow("closed by a list item") << QByteArray("<ul><li><font>x<li>y") << QByteArray("<ul><li><font>x</font><li>y");
+    QTest::newRow("closed by a list item")
+        << QByteArray("<ul><li><font>x<li>y") << QByteArray("<ul><li><font>x</font><li>y");
     QTest::newRow("a run of tags left out breaks the line once")
         << QByteArray("<b>").repeated(3) + QByteArray("<div>").repeated(deepestNesting + 3) + "x"
         << QByteArray("<b>").repeated(3) + QByteArray("<div>").repeated(deepestNesting - 3) + "<br>x";
@@ -141,15 +143,16 @@ void PagesTest::builtInHarvest()
 {
     DownloadFixture f;
     const QString base = f.server.base();
-    const QByteArray page = u"<html><body><h2>Как выбрать <b>окна</b></h2><h3>Отзывы</h3><h2>Цены</h2></body></html>"_qs.toUtf8();
+    const QByteArray page =
+        u"<html><body><h2>Как выбрать <b>окна</b></h2><h3>Отзывы</h3><h2>Цены</h2></body></html>"_qs.toUtf8();
     f.server.answer("/p/ok", {page, "text/html; charset=utf-8"});
     f.server.answer("/p/1251", {cp1251(u"<h2>Монтаж окон</h2>"_qs), "text/html; charset=windows-1251"});
     f.server.answer("/p/moved", {"", "text/html", 301, "Moved", (base + u"/p/ok"_qs).toUtf8()});
     f.server.answer("/p/tofile", {"", "text/html", 302, "Found", "file:///etc/hostname"});
     f.server.answer("/p/pdf", {"%PDF-1.4", "application/pdf"});
     f.server.answer("/p/huge", {QByteArray(6 * 1024 * 1024, 'x'), "text/html"});
-    const QStringList paths{u"/p/ok"_qs, u"/p/1251"_qs, u"/p/moved"_qs, u"/p/tofile"_qs, u"/p/pdf"_qs, u"/p/huge"_qs,
-                            u"/p/missing"_qs};
+    const QStringList paths{u"/p/ok"_qs,  u"/p/1251"_qs, u"/p/moved"_qs,  u"/p/tofile"_qs,
+                            u"/p/pdf"_qs, u"/p/huge"_qs, u"/p/missing"_qs};
     f.server.answer("/search/xml", {searchAnswer(base, paths)});
     // No parser service: the program reads the pages itself.
     f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + base.toUtf8()
@@ -158,10 +161,10 @@ void PagesTest::builtInHarvest()
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
 
     const QStringList builtIn = memoLines(headingsUi().Memo1);
-    QCOMPARE(builtIn, (QStringList{base + u"/p/ok"_qs, u"Как выбрать окна"_qs, QString(), u"Цены"_qs,
-                                   base + u"/p/1251"_qs, u"Монтаж окон"_qs, base + u"/p/moved"_qs,
-                                   u"Как выбрать окна"_qs, QString(), u"Цены"_qs, base + u"/p/tofile"_qs,
-                                   base + u"/p/pdf"_qs, base + u"/p/huge"_qs, base + u"/p/missing"_qs}));
+    QCOMPARE(builtIn,
+             (QStringList{base + u"/p/ok"_qs, u"Как выбрать окна"_qs, QString(), u"Цены"_qs, base + u"/p/1251"_qs,
+                          u"Монтаж окон"_qs, base + u"/p/moved"_qs, u"Как выбрать окна"_qs, QString(), u"Цены"_qs,
+                          base + u"/p/tofile"_qs, base + u"/p/pdf"_qs, base + u"/p/huge"_qs, base + u"/p/missing"_qs}));
     QCOMPARE(statusText(), u"Выполнено"_qs);
     QCOMPARE(Dialogs::shown().size(), 1);
     const QString report = Dialogs::shown().first();
@@ -179,13 +182,19 @@ void PagesTest::builtInHarvest()
                                        "GET /p/tofile HTTP/1.1"}));
 
     // The same headings through the parser service give the same headings list.
-    QList<QStringList> sites{{u"Как выбрать окна"_qs, u"Отзывы"_qs, u"Цены"_qs}, {u"Монтаж окон"_qs},
-                             {u"Как выбрать окна"_qs, u"Отзывы"_qs, u"Цены"_qs}, {}, {}, {}, {}};
+    QList<QStringList> sites{{u"Как выбрать окна"_qs, u"Отзывы"_qs, u"Цены"_qs},
+                             {u"Монтаж окон"_qs},
+                             {u"Как выбрать окна"_qs, u"Отзывы"_qs, u"Цены"_qs},
+                             {},
+                             {},
+                             {},
+                             {}};
     f.server.answer("/parser/parser.php", {headingsDocument(sites)});
     f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + base.toUtf8()
                                                  + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
                                                    "[headings]\r\nparser_base="
-                                                 + base.toUtf8() + "\r\nparser_script_path=/var/www/parser/parser.php\r\n");
+                                                 + base.toUtf8()
+                                                 + "\r\nparser_script_path=/var/www/parser/parser.php\r\n");
     Dialogs::clearShown();
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());

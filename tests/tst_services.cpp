@@ -1,12 +1,12 @@
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "httpsserver.h"
 #include "query/harvest.h"
+#include "seams/dialogs.h"
 #include "settings/services.h"
 #include "testfiles.h"
 #include "testsupport.h"
 #include "testwindows.h"
 #include "text/textfile.h"
+#include "windows/createforms.h"
 
 #include <QDir>
 #include <QTest>
@@ -109,7 +109,8 @@ ServicesWindow *ServicesTest::openServices()
 void ServicesTest::fieldsFilledChangedAndSaved()
 {
     writeBytes(program(u"services.ini"_qs), userServices(QStringLiteral(TEST_DATA_DIR)));
-    QFile::setPermissions(program(u"services.ini"_qs), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(program(u"services.ini"_qs),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     ServicesWindow *w = openServices();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), u"Службы"_qs);
@@ -129,23 +130,23 @@ void ServicesTest::fieldsFilledChangedAndSaved()
     QTest::mouseClick(w->saveButton(), Qt::LeftButton);
 
     QCOMPARE(Dialogs::shown(), QStringList());
-    QCOMPARE(readBytes(program(u"services.ini"_qs)),
-             encodeText(u"; мои службы\r\n"
-                        "[search]\r\n"
-                        "; XMLProxy\r\n"
-                        "xmlproxy_endpoint=%1/new/xml\r\n"
-                        "xmlproxy_user=me@example.com\r\n"
-                        "xmlproxy_key=new-key\r\n"
-                        "region=213\r\n"
-                        "\r\n"
-                        "[network]\r\n"
-                        "ca_file=%2/ca.pem\r\n"
-                        "timeout_s=15\r\n"
-                        "[extra]\r\n"
-                        "note=keep me\r\n"
-                        "[headings]\r\n"
-                        "parser_script_path=/var/www/parser.php\r\n"_qs.arg(m_server->base(), QStringLiteral(TEST_DATA_DIR)),
-                        TextEncoding::Ansi));
+    QCOMPARE(readBytes(program(u"services.ini"_qs)), encodeText(u"; мои службы\r\n"
+                                                                "[search]\r\n"
+                                                                "; XMLProxy\r\n"
+                                                                "xmlproxy_endpoint=%1/new/xml\r\n"
+                                                                "xmlproxy_user=me@example.com\r\n"
+                                                                "xmlproxy_key=new-key\r\n"
+                                                                "region=213\r\n"
+                                                                "\r\n"
+                                                                "[network]\r\n"
+                                                                "ca_file=%2/ca.pem\r\n"
+                                                                "timeout_s=15\r\n"
+                                                                "[extra]\r\n"
+                                                                "note=keep me\r\n"
+                                                                "[headings]\r\n"
+                                                                "parser_script_path=/var/www/parser.php\r\n"_qs.arg(
+                                                                    m_server->base(), QStringLiteral(TEST_DATA_DIR)),
+                                                                TextEncoding::Ansi));
     QCOMPARE(permissionBits(program(u"services.ini"_qs)), 0600);
     QCOMPARE(w->findChild<QLabel *>(u"savedLabel"_qs)->text(), u"Сохранено"_qs);
     w->openAt(u"network"_qs, u"timeout_s"_qs);
@@ -183,8 +184,9 @@ void ServicesTest::saveKeepsEditsMadeElsewhere()
     retype(w->field(u"network"_qs, u"timeout_s"_qs), u"90"_qs);
     QTest::mouseClick(w->saveButton(), Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
-    QCOMPARE(readBytes(program(u"services.ini"_qs)), QByteArray("[search]\r\nxmlproxy_user=me\r\nxmlproxy_key=edited-key\r\n"
-                                                                "[network]\r\ntimeout_s=90\r\n"));
+    QCOMPARE(readBytes(program(u"services.ini"_qs)),
+             QByteArray("[search]\r\nxmlproxy_user=me\r\nxmlproxy_key=edited-key\r\n"
+                        "[network]\r\ntimeout_s=90\r\n"));
     // The window now shows the file as it is.
     QCOMPARE(w->field(u"search"_qs, u"xmlproxy_key"_qs)->text(), u"edited-key"_qs);
 }
@@ -227,14 +229,14 @@ void ServicesTest::checkTriesTheAddressAlone_data()
     QTest::addColumn<bool>("trusted");    // the tests' authority in ca_file
     QTest::addColumn<QString>("result");  // the start of the report
     QTest::addColumn<QByteArray>("arrived");
-    QTest::newRow("an address that answers") << u"%1/ok"_qs << true << u"Доступен: HTTP/1.1 200 OK"_qs
-                                             << QByteArray("GET /ok HTTP/1.1");
-    QTest::newRow("an error status") << u"%1/down"_qs << true
-                                     << u"127.0.0.1: HTTP/1.1 503 Service Unavailable"_qs << QByteArray("GET /down HTTP/1.1");
-    QTest::newRow("a certificate nobody vouches for") << u"%1/ok"_qs << false
-                                                      << u"Ошибка соединения с 127.0.0.1: "_qs << QByteArray();
-    QTest::newRow("nobody listens") << u"https://127.0.0.1:1/"_qs << true
-                                    << u"Ошибка соединения с 127.0.0.1: "_qs << QByteArray();
+    QTest::newRow("an address that answers")
+        << u"%1/ok"_qs << true << u"Доступен: HTTP/1.1 200 OK"_qs << QByteArray("GET /ok HTTP/1.1");
+    QTest::newRow("an error status") << u"%1/down"_qs << true << u"127.0.0.1: HTTP/1.1 503 Service Unavailable"_qs
+                                     << QByteArray("GET /down HTTP/1.1");
+    QTest::newRow("a certificate nobody vouches for")
+        << u"%1/ok"_qs << false << u"Ошибка соединения с 127.0.0.1: "_qs << QByteArray();
+    QTest::newRow("nobody listens") << u"https://127.0.0.1:1/"_qs << true << u"Ошибка соединения с 127.0.0.1: "_qs
+                                    << QByteArray();
     QTest::newRow("not an address") << u"адрес сайта"_qs << true
                                     << u"Неверный адрес: нужен адрес вида https://example.com"_qs << QByteArray();
 }
@@ -245,13 +247,15 @@ void ServicesTest::checkTriesTheAddressAlone()
     QFETCH(bool, trusted);
     QFETCH(QString, result);
     QFETCH(QByteArray, arrived);
-    m_server->writeServices(program(QString()), "[search]\r\nxmlproxy_user=me@example.com\r\nxmlproxy_key=secret-key\r\n");
+    m_server->writeServices(program(QString()),
+                            "[search]\r\nxmlproxy_user=me@example.com\r\nxmlproxy_key=secret-key\r\n");
     m_server->answer("/ok", {"<html></html>", "text/html"});
     m_server->answer("/down", {"", "text/html", 503, "Service Unavailable"});
     ServicesWindow *w = openServices();
     if (!trusted)
         retype(w->field(u"network"_qs, u"ca_file"_qs), QString());
-    retype(w->field(u"search"_qs, u"engine_base"_qs), address.contains(u"%1"_qs) ? address.arg(m_server->base()) : address);
+    retype(w->field(u"search"_qs, u"engine_base"_qs),
+           address.contains(u"%1"_qs) ? address.arg(m_server->base()) : address);
     QTest::mouseClick(w->checkButton(u"search"_qs, u"engine_base"_qs), Qt::LeftButton);
 
     const QString report = w->checkResult(u"search"_qs, u"engine_base"_qs)->text();
@@ -291,8 +295,9 @@ void ServicesTest::failedWriteKeepsWhatWasTyped()
     Dialogs::clearShown();
     retype(w->field(u"network"_qs, u"ca_file"_qs), u"/home/李/ca.pem"_qs);
     QTest::mouseClick(w->saveButton(), Qt::LeftButton);
-    QCOMPARE(Dialogs::shown(), QStringList{u"error: Значение «Сертификаты центров» нельзя записать в services.ini: в нём "
-                                           "есть знаки вне кодировки Windows-1251."_qs});
+    QCOMPARE(Dialogs::shown(),
+             QStringList{u"error: Значение «Сертификаты центров» нельзя записать в services.ini: в нём "
+                         "есть знаки вне кодировки Windows-1251."_qs});
     QCOMPARE(readBytes(program(u"services.ini"_qs)), QByteArray("[update]\r\nserver=https://old.example\r\n"));
     // Opened again, the window still holds what was typed.
     w->close();
@@ -314,7 +319,8 @@ void ServicesTest::errorBoxOpensServicesOnTheMissingKey_data()
         << u"Открыть запрос"_qs << true << u"error: "_qs + notSet.arg(u"engine_base"_qs) + u". [Открыть «Службы»]"_qs
         << u"engine_base"_qs;
     QTest::newRow("Скачать, Открыть «Службы»")
-        << u"Скачать"_qs << true << u"message: Ошибка: "_qs + notSet.arg(u"xmlproxy_endpoint"_qs) + u" [Открыть «Службы»]"_qs
+        << u"Скачать"_qs << true
+        << u"message: Ошибка: "_qs + notSet.arg(u"xmlproxy_endpoint"_qs) + u" [Открыть «Службы»]"_qs
         << u"xmlproxy_endpoint"_qs;
 }
 

@@ -1,7 +1,7 @@
 #include "seams/dialogs.h"
-#include "windows/createforms.h"
-#include "testwindows.h"
 #include "testsupport.h"
+#include "testwindows.h"
+#include "windows/createforms.h"
 
 #include <QFile>
 #include <QTest>
@@ -18,8 +18,12 @@ struct Controls {
 Controls readControls()
 {
     const SettingsControls ui = settingsUi();
-    return {ui.Edit1->text(),           ui.Edit2->text(),         ui.yandexXML->isChecked(),
-            ui.XMLproxyradio->isChecked(), ui.CheckBox1->isChecked(), ui.CheckBox2->isChecked(),
+    return {ui.Edit1->text(),
+            ui.Edit2->text(),
+            ui.yandexXML->isChecked(),
+            ui.XMLproxyradio->isChecked(),
+            ui.CheckBox1->isChecked(),
+            ui.CheckBox2->isChecked(),
             ui.Checkxmlproxy->isChecked()};
 }
 
@@ -61,8 +65,9 @@ void SettingsTest::cleanup()
 void SettingsTest::xmlProxyLineWithoutService()
 {
     createForms();
-    QCOMPARE(settingsUi().Label2->text(),
-             u"Служба XMLProxy не задана: её адрес ставится в services.ini, раздел [search], ключ xmlproxy_endpoint"_qs);
+    QCOMPARE(
+        settingsUi().Label2->text(),
+        u"Служба XMLProxy не задана: её адрес ставится в services.ini, раздел [search], ключ xmlproxy_endpoint"_qs);
 }
 
 void SettingsTest::competitorAnalysisSetting_data()
@@ -103,7 +108,8 @@ void SettingsTest::competitorAnalysisSetting()
 
 void SettingsTest::controlsAtStart()
 {
-    writeBytes(m_dirs->program(u"services.ini"_qs), "[search]\r\nxmlproxy_endpoint=https://xmlproxy.example/search/xml\r\n");
+    writeBytes(m_dirs->program(u"services.ini"_qs),
+               "[search]\r\nxmlproxy_endpoint=https://xmlproxy.example/search/xml\r\n");
     createForms();
     const SettingsControls ui = settingsUi();
     const Controls c = readControls();
@@ -111,8 +117,9 @@ void SettingsTest::controlsAtStart()
     QCOMPARE(c.edit2, u"nety"_qs);
     QVERIFY(!c.yandex && !c.proxyRadio && !c.wide && c.openFolder && c.free);
     QCOMPARE(ui.Label1->text(), u"Скопируйте запрос для яндекса  ниже"_qs);
-    QCOMPARE(ui.Label2->text(), u"Использовать xmlproxy.example . Скопируйте из https://xmlproxy.example/queries ваш url "
-                                u"для совершения запроса:"_qs);
+    QCOMPARE(ui.Label2->text(),
+             u"Использовать xmlproxy.example . Скопируйте из https://xmlproxy.example/queries ваш url "
+             u"для совершения запроса:"_qs);
     QCOMPARE(ui.CheckBox1->text(), u"Использовать широкую частотность"_qs);
     QCOMPARE(ui.CheckBox2->text(), u"Открыть папку после создания ТЗ"_qs);
     QCOMPARE(ui.Checkxmlproxy->text(), u"Использовать программу бесплатно"_qs);
@@ -145,8 +152,8 @@ void SettingsTest::load_data()
         << true;
     QTest::newRow("True with a capital is off") << QByteArray("[Url]\r\ngalka=True\r\nproxyxml=TRUE\r\npapka=1\r\n")
                                                 << QString() << false << false << false << false;
-    QTest::newRow("no Url section: everything off") << QByteArray("[Other]\r\nxml=a\r\ngalka=true\r\n") << QString()
-                                                    << false << false << false << false;
+    QTest::newRow("no Url section: everything off")
+        << QByteArray("[Other]\r\nxml=a\r\ngalka=true\r\n") << QString() << false << false << false << false;
 }
 
 void SettingsTest::load()
@@ -184,7 +191,8 @@ void SettingsTest::loadRunsOnceFromTheTimer()
 
 void SettingsTest::saveWritesKeysInOrderAndKeepsOtherLines()
 {
-    writeBytes(m_dirs->program(u"Setting.ini"_qs), "; comment\r\n[Url]\r\nversiya=1.5\r\ngalka=true\r\n\r\n[Other]\r\nx=y\r\n");
+    writeBytes(m_dirs->program(u"Setting.ini"_qs),
+               "; comment\r\n[Url]\r\nversiya=1.5\r\ngalka=true\r\n\r\n[Other]\r\nx=y\r\n");
     createForms();
     const SettingsControls ui = settingsUi();
     showWindow(settingsWindow());

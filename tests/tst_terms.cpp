@@ -101,7 +101,8 @@ void TermsTest::wordsOfAPhrase()
 {
     QFETCH(QString, between);
     QFETCH(bool, parted);
-    const CompetitorAnalysis analysis = analysePages({page(1, u"<p>Окно"_qs + between + u"дверь</p>"_qs)}, dictionary());
+    const CompetitorAnalysis analysis =
+        analysePages({page(1, u"<p>Окно"_qs + between + u"дверь</p>"_qs)}, dictionary());
     const QList<PageWord> &words = analysis.pages.first().text;
     QCOMPARE(words.size(), 2);
     QVERIFY(words[0].parted);
@@ -111,8 +112,9 @@ void TermsTest::wordsOfAPhrase()
 void TermsTest::contentWords()
 {
     // Function words, numbers, lone letters and stop words (in any form) begin and end no term.
-    const CompetitorAnalysis analysis = analysePages(
-        {page(1, u"<p>Окна для дома в 2024 и 5-й год: м Купить купила стеклопакеты</p>"_qs)}, dictionary(), {u"КУПИТЬ"_qs});
+    const CompetitorAnalysis analysis =
+        analysePages({page(1, u"<p>Окна для дома в 2024 и 5-й год: м Купить купила стеклопакеты</p>"_qs)}, dictionary(),
+                     {u"КУПИТЬ"_qs});
     QStringList content;
     for (const PageWord &word : analysis.pages.first().text) {
         if (word.content)
@@ -199,7 +201,8 @@ void TermsTest::phraseLinesOfTheWordList()
 void TermsTest::labels()
 {
     const QList<Page> pages{
-        page(1, u"<title>Пластиковые окна в Москве — купить</title><meta name='Description' content=' Окна  ПВХ от производителя. '>"
+        page(1, u"<title>Пластиковые окна в Москве — купить</title><meta name='Description' content=' Окна  ПВХ от "
+                u"производителя. '>"
                 "<h1>Окна <b>ПВХ</b></h1><p>Текст.</p><h1>Второй</h1>"_qs),
         page(2, u"<title>Окна ПВХ недорого</title><meta name='description' content='Недорогие окна с установкой.'>"_qs),
         page(3, u"<title>Пластиковые окна от производителя</title><svg><title>Значок</title></svg>"_qs),
@@ -219,8 +222,8 @@ void TermsTest::labels()
     QCOMPARE(labels.title.words, (QStringList{u"окно"_qs, u"пластиковый"_qs}));
     QCOMPARE(labels.description.pages, 2);
     QCOMPARE(labels.description.median, 27); // 26 and 28: the mean, half up
-    QCOMPARE(labels.description.words, (QStringList{u"окно"_qs, u"пвх"_qs, u"производитель"_qs, u"недорогой"_qs,
-                                                    u"установка"_qs}));
+    QCOMPARE(labels.description.words,
+             (QStringList{u"окно"_qs, u"пвх"_qs, u"производитель"_qs, u"недорогой"_qs, u"установка"_qs}));
 }
 
 void TermsTest::labelsOfOddPages_data()
@@ -232,20 +235,19 @@ void TermsTest::labelsOfOddPages_data()
 
     QTest::newRow("none") << QByteArray("<p>Текст</p>") << QByteArray("text/html") << QString() << QString();
     const QString longTitle = QString(u"Окна "_qs).repeated(1000).trimmed();
-    QTest::newRow("a title of 5,000 characters")
-        << (u"<title>"_qs + longTitle + u"</title>"_qs).toUtf8() << QByteArray("text/html; charset=utf-8") << longTitle
-        << QString();
+    QTest::newRow("a title of 5,000 characters") << (u"<title>"_qs + longTitle + u"</title>"_qs).toUtf8()
+                                                 << QByteArray("text/html; charset=utf-8") << longTitle << QString();
     QTest::newRow("Windows-1251 by the header")
         << cp1251(u"<title>Окна — цены</title><meta name=description content='Всё об окнах'>"_qs)
         << QByteArray("text/html; charset=windows-1251") << u"Окна — цены"_qs << u"Всё об окнах"_qs;
-    QTest::newRow("Windows-1251 by the page's meta")
-        << cp1251(u"<meta charset='windows-1251'><title>Окна</title>"_qs) << QByteArray("text/html") << u"Окна"_qs
-        << QString();
+    QTest::newRow("Windows-1251 by the page's meta") << cp1251(u"<meta charset='windows-1251'><title>Окна</title>"_qs)
+                                                     << QByteArray("text/html") << u"Окна"_qs << QString();
     QTest::newRow("a description without content, then one with")
         << QByteArray("<meta name=description><meta name=description content=Second>") << QByteArray("text/html")
         << QString() << u"Second"_qs;
     QTest::newRow("a title in the body, code and the title of a picture left aside")
-        << u"<body><svg><title>Значок</title></svg><script>document.title='x'</script><title>Окна <b>ПВХ</b></title>"_qs.toUtf8()
+        << u"<body><svg><title>Значок</title></svg><script>document.title='x'</script><title>Окна <b>ПВХ</b></title>"_qs
+               .toUtf8()
         << QByteArray("text/html") << u"Окна <b>ПВХ</b>"_qs << QString();
 }
 

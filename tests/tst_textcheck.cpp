@@ -3,15 +3,15 @@
 #include "brief/briefdata.h"
 #include "brief/checkreport.h"
 #include "brief/textcheck.h"
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
 #include "morphology/morphology.h"
+#include "seams/dialogs.h"
 #include "testsupport.h"
 #include "testwindows.h"
 #include "text/documents.h"
 #include "text/shingles.h"
-#include "text/words.h"
 #include "text/textfile.h"
+#include "text/words.h"
+#include "windows/createforms.h"
 #include "windows/textcheckwindow.h"
 
 #include <QDir>
@@ -59,14 +59,15 @@ void writeZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>
     QCOMPARE(zip_close(zip), 0);
 }
 
-const QByteArray docxBody = u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
-                            "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Как выбрать </w:t>"
-                            "</w:r><w:r><w:rPr><w:b/></w:rPr><w:t>окна</w:t></w:r></w:p>\n"
-                            "<w:p><w:r><w:t>Пластиковые окна</w:t></w:r><w:r><w:tab/><w:t>служат</w:t></w:r>"
-                            "<w:del><w:r><w:delText>удалено</w:delText></w:r></w:del><w:r><w:br/><w:t>долго</w:t></w:r></w:p>"
-                            "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Цены</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
-                            "</w:body></w:document>"_qs.toUtf8();
+const QByteArray docxBody =
+    u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+    "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/></w:pPr><w:r><w:t xml:space=\"preserve\">Как выбрать </w:t>"
+    "</w:r><w:r><w:rPr><w:b/></w:rPr><w:t>окна</w:t></w:r></w:p>\n"
+    "<w:p><w:r><w:t>Пластиковые окна</w:t></w:r><w:r><w:tab/><w:t>служат</w:t></w:r>"
+    "<w:del><w:r><w:delText>удалено</w:delText></w:r></w:del><w:r><w:br/><w:t>долго</w:t></w:r></w:p>"
+    "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Цены</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+    "</w:body></w:document>"_qs.toUtf8();
 
 const QByteArray odtBody = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -227,7 +228,7 @@ void TextCheckTest::score_data()
     QTest::newRow("everything within range") << text << met << 100;
     met.words.first().recommended = 7; // 5 to 10: still ok
     QTest::newRow("a word near its recommendation") << text << met << 100;
-    met.words.first().recommended = 20; // 14 to 26: 8 of 14
+    met.words.first().recommended = 20;                     // 14 to 26: 8 of 14
     QTest::newRow("one word too few") << text << met << 78; // 30 + 50 * 8/14 + 20 = 78.6, of 100
     QTest::newRow("the text checked with the hand brief") << text << handBrief() << 73;
 }
@@ -313,8 +314,8 @@ void TextCheckTest::invisibleMarksBelongToTheirWord_data()
     QTest::newRow("soft hyphens") << u"пласти\u00ADковые ок\u00ADна"_qs << 15 << 2 << u"пластиковые окна"_qs;
     QTest::newRow("zero-width space, joiners, word joiner")
         << u"пласти\u200Bковые о\u200Cк\u200Dн\u2060а"_qs << 15 << 2 << u"пластиковые окна"_qs;
-    QTest::newRow("a non-breaking hyphen is a hyphen") << u"интернет\u2011магазин окон"_qs << 20 << 2
-                                                       << u"интернет-магазин окон"_qs;
+    QTest::newRow("a non-breaking hyphen is a hyphen")
+        << u"интернет\u2011магазин окон"_qs << 20 << 2 << u"интернет-магазин окон"_qs;
 }
 
 void TextCheckTest::invisibleMarksBelongToTheirWord()
@@ -339,7 +340,8 @@ void TextCheckTest::statesInRussian()
     BriefData brief = handBrief();
     brief.size = 115;
     const QStringList lines = reportLines(checker.check(text, brief), u"x"_qs);
-    QVERIFY2(lines.contains(u"Объём: 115 знаков без пробелов, по ТЗ 115 (от 104 до 127) — в норме"_qs), qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.contains(u"Объём: 115 знаков без пробелов, по ТЗ 115 (от 104 до 127) — в норме"_qs),
+             qPrintable(lines.join(u'\n')));
     QVERIFY(lines.contains(u"  пластиковые окна — точно: 1, в любой форме: 2 — в норме"_qs));
     QVERIFY(std::none_of(lines.cbegin(), lines.cend(), [](const QString &line) { return line.contains(u"ok"_qs); }));
 }
@@ -361,13 +363,19 @@ void TextCheckTest::briefDataRoundTrip()
     QCOMPARE(object.value(u"size"_qs).toInt(), 100);
     QCOMPARE(object.value(u"words"_qs).toArray().at(3).toObject(),
              (QJsonObject{{u"word"_qs, u"цена"_qs}, {u"recommended"_qs, QJsonValue()}, {u"pages"_qs, QJsonValue()}}));
-    QCOMPARE(object.value(u"terms"_qs).toArray().at(0).toObject(),
-             (QJsonObject{{u"term"_qs, u"монтажная пена"_qs}, {u"pages"_qs, 8}, {u"headings"_qs, 3}, {u"per1000"_qs, 1.3},
-                          {u"recommended"_qs, 4}, {u"min"_qs, 2}, {u"max"_qs, 6}}));
+    QCOMPARE(object.value(u"terms"_qs).toArray().at(0).toObject(), (QJsonObject{{u"term"_qs, u"монтажная пена"_qs},
+                                                                                {u"pages"_qs, 8},
+                                                                                {u"headings"_qs, 3},
+                                                                                {u"per1000"_qs, 1.3},
+                                                                                {u"recommended"_qs, 4},
+                                                                                {u"min"_qs, 2},
+                                                                                {u"max"_qs, 6}}));
     QCOMPARE(object.value(u"terms"_qs).toArray().at(1).toObject().value(u"min"_qs), QJsonValue());
-    QCOMPARE(object.value(u"meta"_qs).toObject(),
-             (QJsonObject{{u"title"_qs, QJsonObject{{u"median"_qs, 55}, {u"words"_qs, QJsonArray{u"окно"_qs, u"пластиковый"_qs}}}},
-                          {u"description"_qs, QJsonObject{{u"median"_qs, QJsonValue()}, {u"words"_qs, QJsonArray()}}}}));
+    QCOMPARE(
+        object.value(u"meta"_qs).toObject(),
+        (QJsonObject{
+            {u"title"_qs, QJsonObject{{u"median"_qs, 55}, {u"words"_qs, QJsonArray{u"окно"_qs, u"пластиковый"_qs}}}},
+            {u"description"_qs, QJsonObject{{u"median"_qs, QJsonValue()}, {u"words"_qs, QJsonArray()}}}}));
     const BriefData read = readBriefJson(json, u"x.json"_qs);
     QCOMPARE(read.title, brief.title);
     QCOMPARE(read.created, brief.created);
@@ -434,14 +442,14 @@ void TextCheckTest::handWrittenBrief_data()
         << u"ТЗ x.json: поле «size» должно быть целым числом не меньше 0 или null, а в файле строка «3000»"_qs;
     QTest::newRow("a size beyond any whole number type")
         << QByteArray("{\"size\": 3e81}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
-    QTest::newRow("a fraction") << QByteArray("{\"size\": 2.5}") << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
+    QTest::newRow("a fraction") << QByteArray("{\"size\": 2.5}")
+                                << u"ТЗ x.json: поле «size» должно быть целым числом"_qs;
     QTest::newRow("keys that are no strings")
         << QByteArray("{\"keys\": [1]}") << u"ТЗ x.json: поле «keys» должно быть списком строк, а в файле число 1"_qs;
     QTest::newRow("terms that are no objects")
         << QByteArray("{\"terms\": [\"окно\"]}") << u"ТЗ x.json: в «terms» каждый элемент — объект"_qs;
-    QTest::newRow("a term's count below 0")
-        << QByteArray("{\"terms\": [{\"term\": \"окно\", \"per1000\": -1}]}")
-        << u"ТЗ x.json: поле «per1000» должно быть числом не меньше 0"_qs;
+    QTest::newRow("a term's count below 0") << QByteArray("{\"terms\": [{\"term\": \"окно\", \"per1000\": -1}]}")
+                                            << u"ТЗ x.json: поле «per1000» должно быть числом не меньше 0"_qs;
     QTest::newRow("meta that is no object")
         << QByteArray("{\"meta\": [1]}") << u"ТЗ x.json: поле «meta» должно быть объектом"_qs;
     QTest::newRow("words of the titles that are no strings")
@@ -478,16 +486,18 @@ void TextCheckTest::documents_data()
         << u"text.odt"_qs << QByteArray("content.xml") << odtBody << (documentText + QStringList{u"Цены  ниже"_qs});
     QTest::newRow("docx: changes accepted, a text box once, hidden text out, a non-breaking hyphen")
         << u"tracked.docx"_qs << QByteArray("word/document.xml") << docxTracked
-        << QStringList{u"Интернет-магазин окон работает"_qs, u"В рамке"_qs, QString(), u"Было"_qs, u"Перенесено стало"_qs};
+        << QStringList{u"Интернет-магазин окон работает"_qs, u"В рамке"_qs, QString(), u"Было"_qs,
+                       u"Перенесено стало"_qs};
     QTest::newRow("odt: changes accepted, comments and notes out, a frame's text once")
         << u"tracked.odt"_qs << QByteArray("content.xml") << odtTracked
         << QStringList{u"Окно служит долго."_qs, u"В рамке"_qs, u"Конец"_qs};
-    QTest::newRow("txt in UTF-8 without a mark") << u"text.txt"_qs << QByteArray() << u"окна\nцены"_qs.toUtf8()
-                                                  << QStringList{u"окна"_qs, u"цены"_qs};
+    QTest::newRow("txt in UTF-8 without a mark")
+        << u"text.txt"_qs << QByteArray() << u"окна\nцены"_qs.toUtf8() << QStringList{u"окна"_qs, u"цены"_qs};
     QTest::newRow("txt in Windows-1251") << u"text.txt"_qs << QByteArray() << cp1251(u"окна\r\nцены\r\n"_qs)
-                                          << QStringList{u"окна"_qs, u"цены"_qs};
-    QTest::newRow("txt in UTF-16 by its mark") << u"text.txt"_qs << QByteArray()
-                                                << QByteArray("\xFF\xFE") + utf16(u"окна"_qs, true) << QStringList{u"окна"_qs};
+                                         << QStringList{u"окна"_qs, u"цены"_qs};
+    QTest::newRow("txt in UTF-16 by its mark")
+        << u"text.txt"_qs << QByteArray() << QByteArray("\xFF\xFE") + utf16(u"окна"_qs, true)
+        << QStringList{u"окна"_qs};
 }
 
 void TextCheckTest::documents()
@@ -513,10 +523,11 @@ void TextCheckTest::damagedDocuments_data()
     QTest::newRow("a cut docx") << u"cut.docx"_qs << QByteArray("PK\x03\x04\x14\x00garbage", 14)
                                 << u"это не документ .docx или файл повреждён"_qs;
     QTest::newRow("a text named docx") << u"plain.docx"_qs << QByteArray("окна") << u"это не документ .docx"_qs;
-    QTest::newRow("a zip without its body") << u"empty.odt"_qs << QByteArray() << u"это не документ .odt: в нём нет content.xml"_qs;
+    QTest::newRow("a zip without its body")
+        << u"empty.odt"_qs << QByteArray() << u"это не документ .odt: в нём нет content.xml"_qs;
     QTest::newRow("broken XML inside") << u"broken.docx"_qs << QByteArray("<w:document") << u"ошибка XML"_qs;
-    QTest::newRow("a binary file named txt") << u"picture.txt"_qs << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11)
-                                             << u"это не текст"_qs;
+    QTest::newRow("a binary file named txt")
+        << u"picture.txt"_qs << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << u"это не текст"_qs;
 }
 
 void TextCheckTest::damagedDocuments()
@@ -580,12 +591,17 @@ void TextCheckTest::commandLine()
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs, u"--json"_qs}, &out), 1);
     const QJsonObject json = QJsonDocument::fromJson(out).object();
     QCOMPARE(json.value(u"score"_qs).toInt(), 73);
-    QCOMPARE(json.value(u"size"_qs).toObject(),
-             (QJsonObject{{u"characters"_qs, 115}, {u"target"_qs, 100}, {u"min"_qs, 90}, {u"max"_qs, 110},
-                          {u"state"_qs, u"high"_qs}}));
-    QCOMPARE(json.value(u"words"_qs).toArray().at(0).toObject(),
-             (QJsonObject{{u"word"_qs, u"окно"_qs}, {u"count"_qs, 8}, {u"recommended"_qs, 3}, {u"min"_qs, 2},
-                          {u"max"_qs, 4}, {u"state"_qs, u"high"_qs}}));
+    QCOMPARE(json.value(u"size"_qs).toObject(), (QJsonObject{{u"characters"_qs, 115},
+                                                             {u"target"_qs, 100},
+                                                             {u"min"_qs, 90},
+                                                             {u"max"_qs, 110},
+                                                             {u"state"_qs, u"high"_qs}}));
+    QCOMPARE(json.value(u"words"_qs).toArray().at(0).toObject(), (QJsonObject{{u"word"_qs, u"окно"_qs},
+                                                                              {u"count"_qs, 8},
+                                                                              {u"recommended"_qs, 3},
+                                                                              {u"min"_qs, 2},
+                                                                              {u"max"_qs, 4},
+                                                                              {u"state"_qs, u"high"_qs}}));
     QCOMPARE(json.value(u"words"_qs).toArray().at(3).toObject().value(u"state"_qs), QJsonValue());
     QCOMPARE(json.value(u"keys"_qs).toArray().at(0).toObject(),
              (QJsonObject{{u"key"_qs, u"пластиковые окна"_qs}, {u"exact"_qs, 1}, {u"forms"_qs, 2}}));
@@ -606,9 +622,18 @@ void TextCheckTest::commandLine()
                pagesJson({{u"https://okna.example/"_qs, shingleSet(analyserWords(u"Купить окна в Москве: окна"_qs))}}));
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs, u"--json"_qs}, &out), 1);
     const QJsonObject withPages = QJsonDocument::fromJson(out).object();
-    QCOMPARE(withPages.value(u"style"_qs).toArray(), (QJsonArray{QJsonObject{{u"entry"_qs, u"Купить"_qs}, {u"count"_qs, 1}}}));
+    QCOMPARE(withPages.value(u"style"_qs).toArray(),
+             (QJsonArray{QJsonObject{{u"entry"_qs, u"Купить"_qs}, {u"count"_qs, 1}}}));
     // One of the text's 19 shingles stands on the page: 5.3 %, rounded up.
-    QCOMPARE(withPages.value(u"uniqueness"_qs).toObject().value(u"pages"_qs).toArray().at(0).toObject().value(u"percent"_qs).toInt(), 6);
+    QCOMPARE(withPages.value(u"uniqueness"_qs)
+                 .toObject()
+                 .value(u"pages"_qs)
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(u"percent"_qs)
+                 .toInt(),
+             6);
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs}, &out), 1);
     QVERIFY(QString::fromUtf8(out).contains(u"\nСтиль (stil.txt): Купить — 1\n"_qs));
 
@@ -619,18 +644,23 @@ void TextCheckTest::commandLine()
     writeBytes(dirs.work(u"stray.txt"_qs), stray);
     QCOMPARE(run({u"--check"_qs, u"stray.txt"_qs, u"--brief"_qs, u"met.json"_qs, u"--json"_qs}, &out, &err), 0);
     QCOMPARE(QJsonDocument::fromJson(out).object().value(u"size"_qs).toObject().value(u"characters"_qs).toInt(), 116);
-    QVERIFY2(QString::fromUtf8(err).contains(u"stray.txt» прочитан как UTF-8, но 1 байт не читается и заменён знаком «�»; "
-                                              "первый — в строке 3"_qs),
-             err.constData());
+    QVERIFY2(
+        QString::fromUtf8(err).contains(u"stray.txt» прочитан как UTF-8, но 1 байт не читается и заменён знаком «�»; "
+                                        "первый — в строке 3"_qs),
+        err.constData());
     // Its figures not written (a full disk) is no result: status 2, not 0 or 1.
-    QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs, u"--json"_qs}, &out, &err, u"/dev/full"_qs), 2);
-    QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: не удалось записать стандартный вывод: "_qs), err.constData());
+    QCOMPARE(
+        run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"met.json"_qs, u"--json"_qs}, &out, &err, u"/dev/full"_qs),
+        2);
+    QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: не удалось записать стандартный вывод: "_qs),
+             err.constData());
     QCOMPARE(run({u"--check"_qs, u"missing.docx"_qs, u"--brief"_qs, u"brief.json"_qs}, &out, &err), 2);
     QVERIFY2(err.startsWith("lorvane: Cannot open file"), err.constData());
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"text.txt"_qs}, &out, &err), 2);
     QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: ТЗ text.txt: не объект JSON"_qs), err.constData());
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs}, &out, &err), 2);
-    QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: нужны --check TEXT и --brief BRIEF.json"_qs), err.constData());
+    QVERIFY2(QString::fromUtf8(err).startsWith(u"lorvane: нужны --check TEXT и --brief BRIEF.json"_qs),
+             err.constData());
     QCOMPARE(run({u"--check"_qs, u"text.txt"_qs, u"--brief"_qs, u"brief.json"_qs, u"--batch"_qs, u"l.txt"_qs}), 2);
 }
 
@@ -693,7 +723,7 @@ void TextCheckTest::window()
     };
     QCOMPARE(colourAt(0, 13), TextCheckWindow::stateColour(CheckState::High)); // окна: too many
     QCOMPARE(colourAt(1, 2), TextCheckWindow::stateColour(CheckState::Ok));    // Пластиковые
-    QCOMPARE(colourAt(0, 5), QColor());                                         // выбрать: no word of the brief
+    QCOMPARE(colourAt(0, 5), QColor());                                        // выбрать: no word of the brief
     saveScreenshot(window, u"text-check"_qs);
     QCOMPARE(clippedCaptions(window).join(u'\n'), QString());
 
@@ -703,7 +733,8 @@ void TextCheckTest::window()
     Dialogs::setNextFileName(dirs.work(u"cut.docx"_qs));
     QTest::mouseClick(control<QPushButton>(window, "openTextButton"), Qt::LeftButton);
     QCOMPARE(Dialogs::shown().size(), 2);
-    QVERIFY2(Dialogs::shown().last().startsWith(u"error: Не удалось прочитать документ"_qs), qPrintable(Dialogs::shown().last()));
+    QVERIFY2(Dialogs::shown().last().startsWith(u"error: Не удалось прочитать документ"_qs),
+             qPrintable(Dialogs::shown().last()));
     QCOMPARE(box->toPlainText(), text);
     writeZip(dirs.work(u"text.odt"_qs), {{"content.xml", odtBody}});
     Dialogs::setNextFileName(dirs.work(u"text.odt"_qs));

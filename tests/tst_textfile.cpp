@@ -36,29 +36,29 @@ void TextFileTest::read_data()
     const QStringList privet{u"привет"_qs, u"мир"_qs};
     QTest::newRow("utf-8 bom, crlf") << QByteArray("\xEF\xBB\xBF") + u"привет\r\nмир\r\n"_qs.toUtf8() << privet
                                      << TextEncoding::Utf8Bom;
-    QTest::newRow("utf-16 le bom, lf")
-        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"привет\nмир"), 20) << privet
-        << TextEncoding::Utf16LE;
+    QTest::newRow("utf-16 le bom, lf") << QByteArray("\xFF\xFE")
+                                              + QByteArray(reinterpret_cast<const char *>(u"привет\nмир"), 20)
+                                       << privet << TextEncoding::Utf16LE;
     QTest::newRow("utf-16 be bom, cr") << QByteArray("\xFE\xFF\x04\x3F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x00\x0D"
                                                      "\x04\x3C\x04\x38\x04\x40",
                                                      22)
                                        << privet << TextEncoding::Utf16BE;
-    QTest::newRow("no bom is windows-1251") << QByteArray("\xEF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0") << privet
-                                            << TextEncoding::Ansi;
+    QTest::newRow("no bom is windows-1251")
+        << QByteArray("\xEF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0") << privet << TextEncoding::Ansi;
     QTest::newRow("utf-8 without bom is read as 1251")
         << QByteArray("\xD0\xBC") << QStringList{u"Рј"_qs} << TextEncoding::Ansi;
     QTest::newRow("mixed line ends") << QByteArray("a\r\nb\rc\nd") << QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}
                                      << TextEncoding::Ansi;
     QTest::newRow("final break makes no line") << QByteArray("a\n") << QStringList{u"a"_qs} << TextEncoding::Ansi;
-    QTest::newRow("empty middle line kept") << QByteArray("a\r\n\r\nb") << QStringList{u"a"_qs, QString(), u"b"_qs}
-                                            << TextEncoding::Ansi;
+    QTest::newRow("empty middle line kept")
+        << QByteArray("a\r\n\r\nb") << QStringList{u"a"_qs, QString(), u"b"_qs} << TextEncoding::Ansi;
     QTest::newRow("two final breaks make one empty line")
         << QByteArray("a\n\n") << QStringList{u"a"_qs, QString()} << TextEncoding::Ansi;
     QTest::newRow("lone break is one empty line") << QByteArray("\r\n") << QStringList{QString()} << TextEncoding::Ansi;
     QTest::newRow("empty file") << QByteArray() << QStringList() << TextEncoding::Ansi;
     QTest::newRow("bom only") << QByteArray("\xEF\xBB\xBF") << QStringList() << TextEncoding::Utf8Bom;
-    QTest::newRow("three boms are one") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Url]") << QStringList{u"[Url]"_qs}
-                                       << TextEncoding::Utf8Bom;
+    QTest::newRow("three boms are one") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[Url]")
+                                        << QStringList{u"[Url]"_qs} << TextEncoding::Utf8Bom;
     QTest::newRow("utf-16 le, two boms") << QByteArray("\xFF\xFE\xFF\xFE\x61\x00", 6) << QStringList{u"a"_qs}
                                          << TextEncoding::Utf16LE;
     QTest::newRow("lf cr is two breaks") << QByteArray("a\n\rb") << QStringList{u"a"_qs, QString(), u"b"_qs}
@@ -131,7 +131,8 @@ void TextFileTest::replaceKeepsPermissionBits()
     struct stat info = {};
     ::stat(QFile::encodeName(path).constData(), &info);
     QCOMPARE(info.st_mode & 0777, 0640u);
-    QCOMPARE(QDir(dirs.work()).entryList(QDir::Files | QDir::Hidden), QStringList{u"f.txt"_qs}); // no temporary left behind
+    QCOMPARE(QDir(dirs.work()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"f.txt"_qs}); // no temporary left behind
 }
 
 void TextFileTest::longestNameIsWritten()
@@ -149,8 +150,7 @@ void TextFileTest::unwritableFolderMessage()
     TempFolders dirs;
     const QString path = dirs.work(u"missing-folder/f.txt"_qs);
     const QString error = errorOf([&] { writeFileBytes(path, "x"); });
-    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
-             qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)), qPrintable(error));
 }
 
 void TextFileTest::codePageMatchesWindows1251AndRoundTrips()
@@ -195,18 +195,21 @@ void TextFileTest::userTextEncoding_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("badBytes");
     QTest::addColumn<int>("firstBadLine");
-    const QString article = u"Пластиковые окна служат долго.\nМонтаж окон делают по ГОСТ.\nЦена окна складывается из профиля."_qs;
+    const QString article =
+        u"Пластиковые окна служат долго.\nМонтаж окон делают по ГОСТ.\nЦена окна складывается из профиля."_qs;
     QTest::newRow("UTF-8") << article.toUtf8() << article << 0 << 0;
     // "№" typed in Windows-1251 into a UTF-8 file: the file stays UTF-8, the byte becomes "�".
     QByteArray stray = article.toUtf8();
     stray.insert(stray.indexOf("Цена"), "\xB9 ");
-    QTest::newRow("UTF-8 with a stray byte") << stray << QString(article).insert(article.indexOf(u"Цена"_qs), u"\uFFFD "_qs)
-                                             << 1 << 3;
+    QTest::newRow("UTF-8 with a stray byte")
+        << stray << QString(article).insert(article.indexOf(u"Цена"_qs), u"\uFFFD "_qs) << 1 << 3;
     QTest::newRow("Windows-1251") << encodeAnsi(article) << article << 0 << 0;
-    QTest::newRow("Windows-1251, a word in Latin text") << encodeAnsi(u"Price: 500 руб."_qs) << u"Price: 500 руб."_qs << 0 << 0;
+    QTest::newRow("Windows-1251, a word in Latin text")
+        << encodeAnsi(u"Price: 500 руб."_qs) << u"Price: 500 руб."_qs << 0 << 0;
     // Half UTF-8, half Windows-1251: the code page wins when the bad bytes are many.
     QTest::newRow("mostly Windows-1251") << u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)
-                                         << decodeAnsi(u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)) << 0 << 0;
+                                         << decodeAnsi(u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)) << 0
+                                         << 0;
 }
 
 void TextFileTest::userTextEncoding()
@@ -220,8 +223,9 @@ void TextFileTest::userTextEncoding()
     QCOMPARE(bad.count, badBytes);
     QCOMPARE(bad.firstLine, firstBadLine);
     if (badBytes > 0) {
-        QCOMPARE(badBytesNote(u"/tmp/статья.txt"_qs, bad),
-                 u"Файл «/tmp/статья.txt» прочитан как UTF-8, но 1 байт не читается и заменён знаком «�»; первый — в строке 3"_qs);
+        QCOMPARE(
+            badBytesNote(u"/tmp/статья.txt"_qs, bad),
+            u"Файл «/tmp/статья.txt» прочитан как UTF-8, но 1 байт не читается и заменён знаком «�»; первый — в строке 3"_qs);
     }
 }
 

@@ -17,16 +17,17 @@ void TextListTest::sortedUniqueOrderAndFirstVariant_data()
 {
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("case variants: first stays") << QStringList{u"купить"_qs, u"Купить"_qs, u"КУПИТЬ"_qs}
-                                                << QStringList{u"купить"_qs};
+    QTest::newRow("case variants: first stays")
+        << QStringList{u"купить"_qs, u"Купить"_qs, u"КУПИТЬ"_qs} << QStringList{u"купить"_qs};
     QTest::newRow("upper case first stays") << QStringList{u"Окно"_qs, u"окно"_qs} << QStringList{u"Окно"_qs};
     QTest::newRow("latin case-insensitive") << QStringList{u"SEO"_qs, u"seo"_qs, u"Seo"_qs} << QStringList{u"SEO"_qs};
     QTest::newRow("russian alphabet order ignores case")
         << QStringList{u"яблоко"_qs, u"Вишня"_qs, u"арбуз"_qs, u"Банан"_qs}
         << QStringList{u"арбуз"_qs, u"Банан"_qs, u"Вишня"_qs, u"яблоко"_qs};
-    QTest::newRow("empty entry is kept once") << QStringList{QString(), u"а"_qs, QString()}
-                                              << QStringList{QString(), u"а"_qs};
-    QTest::newRow("trailing blank is another entry") << QStringList{u"и"_qs, u"и "_qs} << QStringList{u"и"_qs, u"и "_qs};
+    QTest::newRow("empty entry is kept once")
+        << QStringList{QString(), u"а"_qs, QString()} << QStringList{QString(), u"а"_qs};
+    QTest::newRow("trailing blank is another entry")
+        << QStringList{u"и"_qs, u"и "_qs} << QStringList{u"и"_qs, u"и "_qs};
 }
 
 void TextListTest::sortedUniqueOrderAndFirstVariant()

@@ -1,14 +1,14 @@
 // The themes of the top pages' headings, on headings whose themes are known by hand.
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
-#include "windows/forms.h"
-#include "windows/memolines.h"
 #include "morphology/morphology.h"
 #include "query/themes.h"
+#include "seams/dialogs.h"
 #include "testsupport.h"
 #include "testwindows.h"
 #include "text/words.h"
 #include "windowcheck.h"
+#include "windows/createforms.h"
+#include "windows/forms.h"
+#include "windows/memolines.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -44,7 +44,8 @@ QList<QPair<QString, QStringList>> designedSites()
         {u"https://s3.example/"_qs,
          {u"Цены на пластиковые окна!"_qs, u"Этапы установки окон"_qs, u"Уход за стеклами"_qs,
           u"Сколько стоит монтаж?"_qs}},
-        {u"https://s4.example/"_qs, {u"ЦЕНЫ НА ПЛАСТИКОВЫЕ ОКНА"_qs, u"Гарантия производителя"_qs, u"Для вас и о вас"_qs}},
+        {u"https://s4.example/"_qs,
+         {u"ЦЕНЫ НА ПЛАСТИКОВЫЕ ОКНА"_qs, u"Гарантия производителя"_qs, u"Для вас и о вас"_qs}},
         {u"https://s5.example/"_qs, {u"Цены на пластиковые окна."_qs, u"Сколько стоит монтаж окон"_qs}},
         {u"https://s6.example/"_qs, {u"Уход за стеклами"_qs, u"Окна 2024"_qs}},
     };
@@ -109,9 +110,9 @@ private Q_SLOTS:
 void ThemesTest::designedThemes()
 {
     const HeadingThemes found = groupHeadings(headingsOf(designedSites()), dictionary(), stopWords);
-    QCOMPARE(labels(found.themes), (QStringList{u"Цены на пластиковые окна (5/5)"_qs, u"Уход за стёклами (3/3)"_qs,
-                                                u"Этапы установки (3/3)"_qs, u"Гарантия производителя (1/1)"_qs,
-                                                u"Окна 2024 (1/1)"_qs}));
+    QCOMPARE(labels(found.themes),
+             (QStringList{u"Цены на пластиковые окна (5/5)"_qs, u"Уход за стёклами (3/3)"_qs,
+                          u"Этапы установки (3/3)"_qs, u"Гарантия производителя (1/1)"_qs, u"Окна 2024 (1/1)"_qs}));
     QCOMPARE(labels(found.questions), (QStringList{u"Как выбрать окна? (2/2)"_qs, u"Сколько стоит монтаж? (2/2)"_qs}));
     // A theme's headings in the order of the results, each with its site.
     const Theme &steps = found.themes[2];
@@ -145,8 +146,7 @@ void ThemesTest::relatedSets_data()
     QTest::newRow("half of the joint lemmas") << u"Выбор профиля"_qs << u"Профиль и фурнитура"_qs << false;
     QTest::newRow("half shared") << u"Выбор профиля окна"_qs << u"Профиль окна и фурнитура"_qs << true;
     // One word in a long heading: a word is no theme of every heading that names it.
-    QTest::newRow("a single word in a long heading") << u"Окна"_qs << u"Уход за пластиковыми окнами зимой"_qs
-                                                     << false;
+    QTest::newRow("a single word in a long heading") << u"Окна"_qs << u"Уход за пластиковыми окнами зимой"_qs << false;
     QTest::newRow("nothing shared") << u"Гарантия"_qs << u"Доставка"_qs << false;
 }
 
@@ -163,8 +163,9 @@ void ThemesTest::relatedSets()
 void ThemesTest::planFromThemes()
 {
     const HeadingThemes found = groupHeadings(headingsOf(designedSites()), dictionary(), stopWords);
-    QCOMPARE(themePlan(found), (QStringList{u"Цены на пластиковые окна"_qs, u"Уход за стёклами"_qs, u"Этапы установки"_qs,
-                                            u"Как выбрать окна?"_qs, u"Сколько стоит монтаж?"_qs}));
+    QCOMPARE(themePlan(found),
+             (QStringList{u"Цены на пластиковые окна"_qs, u"Уход за стёклами"_qs, u"Этапы установки"_qs,
+                          u"Как выбрать окна?"_qs, u"Сколько стоит монтаж?"_qs}));
     QCOMPARE(themePlan(found, 4), QStringList{u"Цены на пластиковые окна"_qs});
     QCOMPARE(themePlan({}), QStringList());
 }

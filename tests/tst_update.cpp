@@ -14,12 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontInfo>
-#include <QLocale>
-#include <QTemporaryDir>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -77,7 +77,8 @@ private Q_SLOTS:
     void installedVersionWrittenInPlace();
 
 private:
-    std::unique_ptr<Updater> start(const QByteArray &versionFile, const QByteArray &settings = "[Url]\r\nversiya=1\r\n");
+    std::unique_ptr<Updater> start(const QByteArray &versionFile,
+                                   const QByteArray &settings = "[Url]\r\nversiya=1\r\n");
     QString own(const QString &name) const { return m_own->filePath(name); }
 
     // Serves a release: its manifest and signature (none when null), the file list and the files.
@@ -155,7 +156,8 @@ void UpdateTest::noSettingsDownloadsEverything()
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("A"));
     QCOMPARE(readBytes(own(u"b.txt"_qs)), QByteArray("B"));
-    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), u"Версия 0,5\na.txt скачан\nb.txt скачан\nПрограмма обновлена"_qs);
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(),
+             u"Версия 0,5\na.txt скачан\nb.txt скачан\nПрограмма обновлена"_qs);
     QVERIFY(control<QLabel>(w.get(), "Label1")->text().isEmpty());
     QVERIFY(!(QFile::permissions(own(u"a.txt"_qs)) & QFile::ExeOwner));
 }
@@ -277,7 +279,8 @@ void UpdateTest::parentStepEndsTheRun()
 void UpdateTest::redirectNotFollowed()
 {
     auto w = start("2\r\n");
-    m_server->answer("/soft/filelist.txt", {"", "text/plain", 301, "Moved Permanently", (m_server->base() + u"/other"_qs).toUtf8()});
+    m_server->answer("/soft/filelist.txt",
+                     {"", "text/plain", 301, "Moved Permanently", (m_server->base() + u"/other"_qs).toUtf8()});
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList{u"HTTP/1.1 301 Moved Permanently"_qs});
     QCOMPARE(m_server->distinctLines(),
@@ -287,7 +290,8 @@ void UpdateTest::redirectNotFollowed()
 void UpdateTest::cookiesSentBack()
 {
     auto w = start("2\r\n");
-    m_server->answer("/soft/filelist.txt", {"a.txt\r\n", "text/plain", 200, "OK", {}, "Set-Cookie: session=s42; Path=/\r\n"});
+    m_server->answer("/soft/filelist.txt",
+                     {"a.txt\r\n", "text/plain", 200, "OK", {}, "Set-Cookie: session=s42; Path=/\r\n"});
     m_server->answer("/soft/a.txt", {"A", "text/plain"});
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(m_server->requests.last().header("Cookie"), QByteArray("session=s42"));
@@ -328,7 +332,8 @@ void UpdateTest::logFollowsNotesWithoutEmptyLine()
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(w->errors, QStringList());
     // The empty line inside the notes is theirs; none stands before the log.
-    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), u"Версия 2\nНовое\n\nИсправлено\na.txt скачан\nПрограмма обновлена"_qs);
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(),
+             u"Версия 2\nНовое\n\nИсправлено\na.txt скачан\nПрограмма обновлена"_qs);
 }
 
 void UpdateTest::progressBarIdleAfterTransferOfUnknownSize()
@@ -344,7 +349,8 @@ void UpdateTest::progressBarIdleAfterTransferOfUnknownSize()
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(readBytes(own(u"a.dat"_qs)), body);
     // Qt draws a bar whose minimum and maximum are both 0 as busy.
-    QVERIFY(control<QProgressBar>(w.get(), "ProgressBar1")->maximum() > control<QProgressBar>(w.get(), "ProgressBar1")->minimum());
+    QVERIFY(control<QProgressBar>(w.get(), "ProgressBar1")->maximum()
+            > control<QProgressBar>(w.get(), "ProgressBar1")->minimum());
     QCOMPARE(control<QProgressBar>(w.get(), "ProgressBar1")->value(), 0);
 }
 
@@ -484,7 +490,8 @@ void UpdateTest::signedUpdateInstalled()
     QCOMPARE(readBytes(own(u"Setting.ini"_qs)), QByteArray("[Url]\r\nxml=https://x.example/\r\nversiya=3\r\n"));
     QCOMPARE(w->LocalVersion, 3.0);
     QCOMPARE(readBytes(own(u"update_new.exe"_qs)), QByteArray("new updater"));
-    QCOMPARE(filesIn(m_own->path()), (QStringList{u"Setting.ini"_qs, u"a.txt"_qs, u"services.ini"_qs, u"update_new.exe"_qs}));
+    QCOMPARE(filesIn(m_own->path()),
+             (QStringList{u"Setting.ini"_qs, u"a.txt"_qs, u"services.ini"_qs, u"update_new.exe"_qs}));
     QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(),
              u"Версия 3\nПодпись верна: версия 3\na.txt скачан\nupdate_new.exe скачан\nПрограмма обновлена"_qs);
     saveScreenshot(w.get(), u"updater-signed"_qs);
@@ -510,8 +517,10 @@ void UpdateTest::signedUpdateWithReadOnlySettings()
     QVERIFY(QFile::setPermissions(own(u"Setting.ini"_qs), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("new a"));
-    QCOMPARE(w->errors, QStringList{u"Файлы версии 3 установлены, но версия не записана в Setting.ini: Не удалось записать файл "_qs
-                                    + QDir::toNativeSeparators(own(u"Setting.ini"_qs)) + u": Permission denied"_qs});
+    QCOMPARE(
+        w->errors,
+        QStringList{u"Файлы версии 3 установлены, но версия не записана в Setting.ini: Не удалось записать файл "_qs
+                    + QDir::toNativeSeparators(own(u"Setting.ini"_qs)) + u": Permission denied"_qs});
     QCOMPARE(readBytes(own(u"Setting.ini"_qs)), QByteArray("[Url]\r\nversiya=1\r\n"));
 }
 
@@ -524,16 +533,19 @@ void UpdateTest::signedUpdateRefused_data()
     QTest::addColumn<bool>("filesFetched"); // the fault is seen only on a program file
     QTest::newRow("a signature of other bytes") << u"signature"_qs << u"Подпись manifest.txt неверна"_qs << false;
     QTest::newRow("signed by another key") << u"key"_qs << u"manifest.txt подписан другим ключом"_qs << false;
-    QTest::newRow("a signature that cannot be read") << u"garbled"_qs << u"Подпись manifest.sig не читается"_qs << false;
+    QTest::newRow("a signature that cannot be read")
+        << u"garbled"_qs << u"Подпись manifest.sig не читается"_qs << false;
     QTest::newRow("no manifest") << u"no manifest"_qs
                                  << u"Не получен manifest.txt с сервера обновлений: HTTP/1.1 404 Not Found"_qs << false;
     QTest::newRow("no signature") << u"no signature"_qs
-                                  << u"Не получен manifest.sig с сервера обновлений: HTTP/1.1 404 Not Found"_qs << false;
+                                  << u"Не получен manifest.sig с сервера обновлений: HTTP/1.1 404 Not Found"_qs
+                                  << false;
     QTest::newRow("a version other than versiya.txt")
         << u"version"_qs << u"Версия в manifest.txt (2,5) не совпадает с опубликованной в versiya.txt (3)"_qs << false;
     QTest::newRow("an older signed version served again")
         << u"replay"_qs << u"Версия 1,5 в manifest.txt не новее установленной (2)"_qs << false;
-    QTest::newRow("expired") << u"expired"_qs << u"Срок manifest.txt истёк "_qs + QString::fromLatin1(expiry(-1)) << false;
+    QTest::newRow("expired") << u"expired"_qs << u"Срок manifest.txt истёк "_qs + QString::fromLatin1(expiry(-1))
+                             << false;
     QTest::newRow("one more file than the list")
         << u"more"_qs << u"В manifest.txt есть файл «c.txt», которого нет в filelist.txt"_qs << false;
     QTest::newRow("one fewer file than the list")
@@ -638,11 +650,11 @@ void UpdateTest::installedVersionWrittenInPlace_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("the key's line")
-        << QByteArray("; настройки\r\n[url]\r\nVersiya = 1\r\n[Other]\r\nk=v")
-        << QByteArray("; настройки\r\n[url]\r\nversiya=3,1\r\n[Other]\r\nk=v\r\n");
+    QTest::newRow("the key's line") << QByteArray("; настройки\r\n[url]\r\nVersiya = 1\r\n[Other]\r\nk=v")
+                                    << QByteArray("; настройки\r\n[url]\r\nversiya=3,1\r\n[Other]\r\nk=v\r\n");
     QTest::newRow("no key: at the end of the section")
-        << QByteArray("[Url]\nxml=a\n\n[Other]\nk=v\n") << QByteArray("[Url]\r\nxml=a\r\nversiya=3,1\r\n\r\n[Other]\r\nk=v\r\n");
+        << QByteArray("[Url]\nxml=a\n\n[Other]\nk=v\n")
+        << QByteArray("[Url]\r\nxml=a\r\nversiya=3,1\r\n\r\n[Other]\r\nk=v\r\n");
     QTest::newRow("no section") << QByteArray("[Other]\r\nk=v\r\n")
                                 << QByteArray("[Other]\r\nk=v\r\n[Url]\r\nversiya=3,1\r\n");
     QTest::newRow("no file") << QByteArray() << QByteArray("[Url]\r\nversiya=3,1\r\n");
@@ -659,7 +671,8 @@ void UpdateTest::installedVersionWrittenInPlace()
     const QString path = own(u"Setting.ini"_qs);
     // The rows are written in UTF-8 here; Setting.ini is Windows-1251 unless it starts as UTF-16.
     const auto onDisk = [](const QByteArray &text) {
-        return text.startsWith("\xFF\xFE") ? text : QByteArray(QStringEncoder("windows-1251").encode(QString::fromUtf8(text)));
+        return text.startsWith("\xFF\xFE") ? text
+                                           : QByteArray(QStringEncoder("windows-1251").encode(QString::fromUtf8(text)));
     };
     if (!before.isEmpty())
         writeBytes(path, onDisk(before));

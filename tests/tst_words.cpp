@@ -28,10 +28,11 @@ void WordsTest::splitWords_data()
     QTest::newRow("case variants: first one stays") << u"купить Купить КУПИТЬ"_qs << true << QStringList{u"купить"_qs};
     QTest::newRow("apostrophe splits") << u"д'Артаньян"_qs << false << QStringList{u"д"_qs, u"Артаньян"_qs};
     QTest::newRow("parentheses belong to the word") << u"(купить)"_qs << false << QStringList{u"(купить)"_qs};
-    QTest::newRow("lines, tabs and delimiter runs") << u"  окна,\r\n\tцена!!;:\"двери\" окна"_qs
-                                                    << true << QStringList{u"двери"_qs, u"окна"_qs, u"цена"_qs};
+    QTest::newRow("lines, tabs and delimiter runs")
+        << u"  окна,\r\n\tцена!!;:\"двери\" окна"_qs << true << QStringList{u"двери"_qs, u"окна"_qs, u"цена"_qs};
     QTest::newRow("no-break space, slash, plus, underscore, guillemets are word characters")
-        << u"a\u00A0b c/d e+f g_h «и»"_qs << false << QStringList{u"a\u00A0b"_qs, u"c/d"_qs, u"e+f"_qs, u"g_h"_qs, u"«и»"_qs};
+        << u"a\u00A0b c/d e+f g_h «и»"_qs << false
+        << QStringList{u"a\u00A0b"_qs, u"c/d"_qs, u"e+f"_qs, u"g_h"_qs, u"«и»"_qs};
     QTest::newRow("delimiters only") << u" -.,?"_qs << false << QStringList();
     QTest::newRow("empty") << QString() << false << QStringList();
     QTest::newRow("last word without delimiter") << u"a b"_qs << false << QStringList{u"a"_qs, u"b"_qs};
@@ -52,20 +53,19 @@ void WordsTest::stopEntries_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("stop");
     QTest::addColumn<QStringList>("kept");
-    QTest::newRow("case-insensitive whole match") << QStringList{u"и"_qs, u"окно"_qs, u"в"_qs}
-                                                  << QStringList{u"И"_qs, u"В"_qs} << QStringList{u"окно"_qs};
+    QTest::newRow("case-insensitive whole match")
+        << QStringList{u"и"_qs, u"окно"_qs, u"в"_qs} << QStringList{u"И"_qs, u"В"_qs} << QStringList{u"окно"_qs};
     QTest::newRow("entry with a trailing blank never matches")
         << QStringList{u"и"_qs, u"окно"_qs} << QStringList{u"и "_qs} << QStringList{u"и"_qs, u"окно"_qs};
     QTest::newRow("empty stop entry removes empty lines")
         << QStringList{u"a"_qs, QString(), u"b"_qs, QString()} << QStringList{u"x"_qs, QString(), u"y"_qs}
         << QStringList{u"a"_qs, u"b"_qs};
-    QTest::newRow("no empty entry keeps empty lines") << QStringList{u"a"_qs, QString()} << QStringList{u"x"_qs}
-                                                      << QStringList{u"a"_qs, QString()};
-    QTest::newRow("duplicates all go, order kept")
-        << QStringList{u"быть"_qs, u"окно"_qs, u"Быть"_qs, u"цена"_qs} << QStringList{u"быть"_qs}
-        << QStringList{u"окно"_qs, u"цена"_qs};
-    QTest::newRow("part of a line does not match") << QStringList{u"купить окна"_qs} << QStringList{u"окна"_qs}
-                                                   << QStringList{u"купить окна"_qs};
+    QTest::newRow("no empty entry keeps empty lines")
+        << QStringList{u"a"_qs, QString()} << QStringList{u"x"_qs} << QStringList{u"a"_qs, QString()};
+    QTest::newRow("duplicates all go, order kept") << QStringList{u"быть"_qs, u"окно"_qs, u"Быть"_qs, u"цена"_qs}
+                                                   << QStringList{u"быть"_qs} << QStringList{u"окно"_qs, u"цена"_qs};
+    QTest::newRow("part of a line does not match")
+        << QStringList{u"купить окна"_qs} << QStringList{u"окна"_qs} << QStringList{u"купить окна"_qs};
 }
 
 void WordsTest::stopEntries()

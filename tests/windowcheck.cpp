@@ -28,8 +28,8 @@ std::pair<int, int> roomAndNeed(const QWidget *widget, const QString &text)
     QStyleOptionButton option;
     option.initFrom(widget);
     option.text = text;
-    const auto element = qobject_cast<const QRadioButton *>(widget) ? QStyle::SE_RadioButtonContents
-                                                                     : QStyle::SE_CheckBoxContents;
+    const auto element =
+        qobject_cast<const QRadioButton *>(widget) ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents;
     return {widget->style()->subElementRect(element, &option, widget).width(), need};
 }
 

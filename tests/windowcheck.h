@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QWidget>
 
-
 // A window's control found by its name, as the user knows it from the
 // window; a name that is missing ends the test run at once.
 template <typename T = QWidget>

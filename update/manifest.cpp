@@ -29,7 +29,8 @@ std::optional<QByteArray> after(const QByteArray &line, const char *word)
 
 bool isLowerHex(const QByteArray &text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 SignedFile fileLine(const QByteArray &rest, int line)
@@ -135,8 +136,8 @@ void checkSignature(const QByteArray &manifest, const QByteArray &signatureFile,
                                 .arg(manifestName, shortKey(*keyBytes), shortKey(publisherKey)));
     }
     if (!verifyDetached(manifest, *signatureBytes_, publisherKey)) {
-        throw UpdateFailure(QStringLiteral("Подпись %1 неверна: файл изменён после подписи или подпись испорчена")
-                                .arg(manifestName));
+        throw UpdateFailure(
+            QStringLiteral("Подпись %1 неверна: файл изменён после подписи или подпись испорчена").arg(manifestName));
     }
 }
 
@@ -158,7 +159,8 @@ void checkRelease(const Manifest &manifest, const QString &publishedVersion, con
     const QSet<QString> listedNames(listed.begin(), listed.end());
     for (const SignedFile &file : manifest.files) {
         if (!listedNames.contains(file.name))
-            throw UpdateFailure(QStringLiteral("В %1 есть файл «%2», которого нет в filelist.txt").arg(manifestName, file.name));
+            throw UpdateFailure(
+                QStringLiteral("В %1 есть файл «%2», которого нет в filelist.txt").arg(manifestName, file.name));
     }
 }
 
@@ -166,8 +168,10 @@ void checkNewer(const Manifest &manifest, double installed)
 {
     const double version = versionNumber(manifest.version);
     if (!(version > installed)) {
-        throw UpdateFailure(QStringLiteral("Версия %1 в %2 не новее установленной (%3): старое обновление не устанавливается")
-                                .arg(manifest.version, manifestName, QLocale().toString(installed, 'g', QLocale::FloatingPointShortest)));
+        throw UpdateFailure(
+            QStringLiteral("Версия %1 в %2 не новее установленной (%3): старое обновление не устанавливается")
+                .arg(manifest.version, manifestName,
+                     QLocale().toString(installed, 'g', QLocale::FloatingPointShortest)));
     }
 }
 
@@ -183,7 +187,9 @@ void checkFile(const SignedFile &file, const QByteArray &bytes)
 {
     if (bytes.size() != file.size) {
         throw UpdateFailure(QStringLiteral("Файл «%1» не тот, что подписан: %2 байт, а подписано %3")
-                                .arg(file.name).arg(bytes.size()).arg(file.size));
+                                .arg(file.name)
+                                .arg(bytes.size())
+                                .arg(file.size));
     }
     if (sha256Hex(bytes) != file.sha256)
         throw UpdateFailure(QStringLiteral("Файл «%1» не тот, что подписан: SHA-256 не совпадает").arg(file.name));

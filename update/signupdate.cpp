@@ -39,7 +39,8 @@ QByteArray readWhole(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw UpdateFailure(QStringLiteral("Не удалось прочитать %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw UpdateFailure(
+            QStringLiteral("Не удалось прочитать %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     return file.readAll();
 }
 
@@ -56,7 +57,8 @@ struct Release {
 
 Release readRelease(const QDir &folder)
 {
-    const std::optional<VersionFile> version = splitVersionFile(readWhole(folder.filePath(QStringLiteral("versiya.txt"))));
+    const std::optional<VersionFile> version =
+        splitVersionFile(readWhole(folder.filePath(QStringLiteral("versiya.txt"))));
     if (!version || version->version.trimmed().isEmpty())
         throw UpdateFailure(QStringLiteral("В versiya.txt нет версии в первой строке"));
     return {version->version.trimmed(), fileListNames(readWhole(folder.filePath(QStringLiteral("filelist.txt"))))};
@@ -104,7 +106,8 @@ void sign(const QString &secretPath, const QDir &folder, int days)
     const QByteArray text = manifestText(manifest);
     // The public key is the secret key's second half.
     writeWhole(folder.filePath(manifestName), text);
-    writeWhole(folder.filePath(signatureName), signatureText(secret->right(publicKeyBytes), signDetached(text, *secret)));
+    writeWhole(folder.filePath(signatureName),
+               signatureText(secret->right(publicKeyBytes), signDetached(text, *secret)));
     print(stdout, QStringLiteral("%1 и %2 записаны: версия %3, файлов %4, годен до %5")
                       .arg(manifestName, signatureName, manifest.version)
                       .arg(manifest.files.size())

@@ -1,6 +1,6 @@
 // The updater's window, TForm1 ("Обновление программы Lorvane").
-#include "ui_updatewindow.h"
 #include "updatewindow.h"
+#include "ui_updatewindow.h"
 
 #include "localfiles.h"
 #include "manifest.h"
@@ -17,10 +17,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSslCertificate>
-#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -40,8 +40,9 @@ const QByteArray accept = "text/html,application/xhtml+xml,application/xml;q=0.9
 int timeoutMs(const QString &ownDir)
 {
     bool ok = false;
-    const int seconds = readIniValue(ownDir + QStringLiteral("/services.ini"), QStringLiteral("network"),
-                                 QStringLiteral("timeout_s")).toInt(&ok);
+    const int seconds =
+        readIniValue(ownDir + QStringLiteral("/services.ini"), QStringLiteral("network"), QStringLiteral("timeout_s"))
+            .toInt(&ok);
     return ok && seconds > 0 ? seconds * 1000 : 60 * 1000;
 }
 
@@ -79,7 +80,8 @@ TForm1::TForm1(const QString &ownDir, const QString &workDir, const QByteArray &
 {
     ui->setupUi(this);
     // Laid out for Tahoma; where it is missing, a font of similar metrics stands in.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
@@ -109,9 +111,11 @@ void TForm1::FormDestroy()
 
 QString TForm1::serverBase() const
 {
-    const QString server = readIniValue(m_ownDir + QStringLiteral("/services.ini"), QStringLiteral("update"), QStringLiteral("server"));
+    const QString server =
+        readIniValue(m_ownDir + QStringLiteral("/services.ini"), QStringLiteral("update"), QStringLiteral("server"));
     if (server.isEmpty())
-        throw UpdateFailure(QStringLiteral("Не задан адрес сервера обновлений: ключ server в разделе [update] файла services.ini"));
+        throw UpdateFailure(
+            QStringLiteral("Не задан адрес сервера обновлений: ключ server в разделе [update] файла services.ini"));
     return server;
 }
 
@@ -155,7 +159,9 @@ QString TForm1::awaitReply(QNetworkReply *reply)
     if (!reply->isFinished()) {
         reply->abort();
         const QString host = reply->url().host();
-        return timedOut ? QStringLiteral("Ошибка соединения с %1: время ожидания истекло (%2 с)").arg(host).arg(limitMs / 1000)
+        return timedOut ? QStringLiteral("Ошибка соединения с %1: время ожидания истекло (%2 с)")
+                              .arg(host)
+                              .arg(limitMs / 1000)
                         : QStringLiteral("Загрузка прервана");
     }
     return httpFailure(reply);
@@ -178,7 +184,8 @@ static QNetworkRequest updateRequest(const QString &address, const QString &ownD
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString caFile = readIniValue(ownDir + QStringLiteral("/services.ini"), QStringLiteral("network"), QStringLiteral("ca_file"));
+    const QString caFile =
+        readIniValue(ownDir + QStringLiteral("/services.ini"), QStringLiteral("network"), QStringLiteral("ca_file"));
     if (!caFile.isEmpty())
         tls.addCaCertificates(QFileInfo(caFile).isAbsolute() ? caFile : ownDir + u'/' + caFile);
     request.setSslConfiguration(tls);
@@ -194,7 +201,8 @@ bool TForm1::DownloadToFile(const QString &address, const QString &fileName)
     QFile file(fileName);
     requireWritable(fileName);
     if (!file.open(QIODevice::WriteOnly)) // the file is created (emptied) first; this failure reaches the caller
-        throw UpdateFailure(QStringLiteral("Не удалось создать файл %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw UpdateFailure(QStringLiteral("Не удалось создать файл %1: %2")
+                                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     file.close();
     try {
         QNetworkAccessManager client; // its own client, without progress events
@@ -226,7 +234,8 @@ void TForm1::FormCreate()
 
         QFile file(versionFile);
         if (!file.open(QIODevice::ReadOnly))
-            throw UpdateFailure(QStringLiteral("Не удалось открыть файл %1: %2").arg(QDir::toNativeSeparators(versionFile), file.errorString()));
+            throw UpdateFailure(QStringLiteral("Не удалось открыть файл %1: %2")
+                                    .arg(QDir::toNativeSeparators(versionFile), file.errorString()));
         const QByteArray bytes = file.readAll();
         file.close();
 
@@ -240,7 +249,8 @@ void TForm1::FormCreate()
 
         // The version line, then the notes' lines: no line break after the last one,
         // so the log's first line follows the notes directly.
-        ui->Memo1->setPlainText(QStringLiteral("Версия ") + QLocale().toString(RemoteVersion, 'g', QLocale::FloatingPointShortest));
+        ui->Memo1->setPlainText(QStringLiteral("Версия ")
+                                + QLocale().toString(RemoteVersion, 'g', QLocale::FloatingPointShortest));
         for (const QString &line : notesLines(version->notes))
             appendLogLine(line);
     });
@@ -330,7 +340,7 @@ mode_t TForm1::newFileMode(const QString &name) const
 {
     struct stat self = {};
     const bool program = name.endsWith(QStringLiteral(".exe"))
-        && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &self) == 0;
+                         && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &self) == 0;
     return program ? self.st_mode & 07777 : 0666;
 }
 
@@ -388,7 +398,8 @@ void TForm1::CheckSigned(const QString &Server, const QString &FList)
     // The installed version moves with the files, so the update just put in
     // place, or an older one, is refused from now on.
     try {
-        writeIniValue(m_ownDir + QStringLiteral("/Setting.ini"), QStringLiteral("Url"), QStringLiteral("versiya"), version);
+        writeIniValue(m_ownDir + QStringLiteral("/Setting.ini"), QStringLiteral("Url"), QStringLiteral("versiya"),
+                      version);
     } catch (const UpdateFailure &failure) {
         throw UpdateFailure(QStringLiteral("Файлы версии %1 установлены, но версия не записана в Setting.ini: %2")
                                 .arg(version, failure.text));

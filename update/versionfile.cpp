@@ -24,7 +24,8 @@ std::optional<VersionFile> splitVersionFile(const QByteArray &bytes)
     const bool le = bytes.startsWith("\xFF\xFE");
     if (le || bytes.startsWith("\xFE\xFF")) {
         // UTF-16 is decoded and written back; its lines are the text's lines.
-        const QString text = QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE).decode(bytes.mid(2));
+        const QString text =
+            QStringDecoder(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE).decode(bytes.mid(2));
         QStringList lines = textLines(text);
         if (lines.isEmpty())
             return std::nullopt;

@@ -11,8 +11,8 @@
 
 // The version file: line 1 the published version, the rest release notes.
 struct VersionFile {
-    QString version;   // line 1
-    QByteArray notes;  // the file without line 1: its byte-order mark, then each further line with CR LF
+    QString version;  // line 1
+    QByteArray notes; // the file without line 1: its byte-order mark, then each further line with CR LF
 };
 
 // Splits a version file read as bytes; a UTF-8 or UTF-16 byte-order mark

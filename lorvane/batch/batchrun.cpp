@@ -1,8 +1,8 @@
 #include "batchrun.h"
 
+#include "batch/console.h"
 #include "brief/brief.h"
 #include "brief/briefdata.h"
-#include "batch/console.h"
 #include "error.h"
 #include "keys/clusters.h"
 #include "text/textfile.h"
@@ -72,7 +72,8 @@ int BatchRun::run(const QList<BatchQuery> &queries)
     QTemporaryDir exchange; // the lemmatiser's files, away from the windows' in.txt and out.txt
     if (!exchange.isValid())
         return printError(exchange.errorString());
-    const LemmatiserFiles lemmatiser{exchange.filePath(QStringLiteral("in.txt")), exchange.filePath(QStringLiteral("out.txt"))};
+    const LemmatiserFiles lemmatiser{exchange.filePath(QStringLiteral("in.txt")),
+                                     exchange.filePath(QStringLiteral("out.txt"))};
 
     // A query whose brief cannot have its name is told at once, and sends nothing.
     QList<QString> nameErrors(queries.size());
@@ -99,7 +100,7 @@ int BatchRun::run(const QList<BatchQuery> &queries)
         for (const QString &note : notes)
             print(QStringLiteral("    замечание: ") + note);
         QCoreApplication::processEvents(); // a Ctrl+C during the query's last stages is heard here
-        closeIdleConnections(); // the next query goes to other sites
+        closeIdleConnections();            // the next query goes to other sites
     }
     printSummary();
     return m_failed > 0 ? 1 : 0;
@@ -123,9 +124,8 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
         }
         pause();
         m_sentRequests = true;
-        const QueryBrief brief =
-            makeQueryBrief(query, batchQuery.keys, m_options.brief, inputs, lemmatiser,
-                           [this](const QString &stage) { showStage(stage); });
+        const QueryBrief brief = makeQueryBrief(query, batchQuery.keys, m_options.brief, inputs, lemmatiser,
+                                                [this](const QString &stage) { showStage(stage); });
         writeTextFile(path, brief.lines, brief.encoding);
         writeBriefData(query, brief.data);
         *detail = QStringLiteral("готово: ") + shown;

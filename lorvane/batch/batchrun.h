@@ -57,7 +57,7 @@ private:
     std::FILE *m_out;
     bool m_live;
     QString m_prefix;       // "[3/20] query" of the running query
-    bool m_running = false;    // a query is under way
+    bool m_running = false; // a query is under way
     bool m_sentRequests = false;
     int m_done = 0, m_skipped = 0, m_failed = 0;
 };

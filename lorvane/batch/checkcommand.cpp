@@ -1,9 +1,9 @@
 #include "checkcommand.h"
 
+#include "batch/console.h"
 #include "brief/briefdata.h"
 #include "brief/checkreport.h"
 #include "brief/textcheck.h"
-#include "batch/console.h"
 #include "error.h"
 #include "query/analysis.h"
 #include "text/documents.h"

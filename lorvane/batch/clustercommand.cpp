@@ -35,7 +35,8 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
                 const QString outcome = state.cached              ? QStringLiteral("из кэша")
                                         : state.failure.isEmpty() ? QStringLiteral("готово")
                                                                   : QStringLiteral("ошибка: ") + state.failure;
-                printLine(progress, QStringLiteral("[%1/%2] %3 — %4").arg(state.done).arg(state.total).arg(state.key, outcome));
+                printLine(progress,
+                          QStringLiteral("[%1/%2] %3 — %4").arg(state.done).arg(state.total).arg(state.key, outcome));
             },
             stop);
         if (collection.stopped) {

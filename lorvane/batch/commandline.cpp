@@ -16,8 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -124,14 +124,17 @@ int runCommandLine(int argc, char *argv[])
     const QCommandLineOption brief(QStringLiteral("brief"), QStringLiteral("ТЗ в данных: tz/<название>.json."),
                                    QStringLiteral("BRIEF.json"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Вывести проверку одним объектом JSON."));
-    const QCommandLineOption cluster(QStringLiteral("cluster"),
-                                     QStringLiteral("Разбить ключи из файла (ключ[;частотность] в строке) на группы по выдаче."),
-                                     QStringLiteral("FILE"));
-    const QCommandLineOption method(QStringLiteral("method"), QStringLiteral("Метод: soft (мягкая, так по умолчанию) или hard."),
+    const QCommandLineOption cluster(
+        QStringLiteral("cluster"),
+        QStringLiteral("Разбить ключи из файла (ключ[;частотность] в строке) на группы по выдаче."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption method(QStringLiteral("method"),
+                                    QStringLiteral("Метод: soft (мягкая, так по умолчанию) или hard."),
                                     QStringLiteral("hard|soft"));
     const QCommandLineOption shared(QStringLiteral("shared"), QStringLiteral("Общих адресов в топ-10, от 2 до 9 (4)."),
                                     QStringLiteral("N"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("Куда записать CSV групп (clusters.csv; - : на экран)."),
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("Куда записать CSV групп (clusters.csv; - : на экран)."),
                                  QStringLiteral("CSV"));
     parser.addOptions({batch, force, pause, terms, plan, check, brief, json, cluster, method, shared, out});
     if (!parser.parse(QCoreApplication::arguments()))
@@ -147,7 +150,8 @@ int runCommandLine(int argc, char *argv[])
         return usageError(QStringLiteral("--batch, --check и --cluster запускаются порознь"));
     const std::optional<int> pauseMs = parser.isSet(pause) ? pauseMilliseconds(parser.value(pause)) : 0;
     if (!pauseMs)
-        return usageError(QStringLiteral("--pause: нужно число секунд от 0 до 86400, а не «%1»").arg(parser.value(pause)));
+        return usageError(
+            QStringLiteral("--pause: нужно число секунд от 0 до 86400, а не «%1»").arg(parser.value(pause)));
     if (parser.isSet(terms) && !parser.isSet(batch))
         return usageError(QStringLiteral("--terms — для --batch FILE"));
     if (parser.isSet(plan) && !parser.isSet(batch))
@@ -174,15 +178,18 @@ int runCommandLine(int argc, char *argv[])
             options.shared = parser.value(shared).toInt(&number);
             if (!number || options.shared < fewestShared || options.shared > mostShared)
                 return usageError(QStringLiteral("--shared: число от %1 до %2, а не «%3»")
-                                      .arg(fewestShared).arg(mostShared).arg(parser.value(shared)));
+                                      .arg(fewestShared)
+                                      .arg(mostShared)
+                                      .arg(parser.value(shared)));
         }
         if (parser.isSet(out))
             options.out = parser.value(out);
         if (const std::optional<QString> error = setUpFolders())
             return usageError(*error);
         bool interrupted = false;
-        return checkedStatus(withInterrupt([&interrupted] { interrupted = true; },
-                                           [&] { return runCluster(options, [&interrupted] { return interrupted; }); }));
+        return checkedStatus(
+            withInterrupt([&interrupted] { interrupted = true; },
+                          [&] { return runCluster(options, [&interrupted] { return interrupted; }); }));
     }
     if (parser.isSet(check) || parser.isSet(brief) || parser.isSet(json)) {
         if (parser.isSet(force) || parser.isSet(pause))

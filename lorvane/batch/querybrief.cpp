@@ -47,16 +47,16 @@ BatchInputs readBatchInputs()
 }
 
 QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
-                          const BatchInputs &inputs,
-                          const LemmatiserFiles &lemmatiser, const StageReport &stage)
+                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage)
 {
     QueryInput input;
     input.search = {.query = query, .viaXmlProxy = inputs.settings.galka, .userAddress = inputs.settings.xml};
     input.analyse = inputs.settings.konkurenty;
     input.stops = inputs.stops;
     input.lemmatiser = lemmatiser;
-    const QueryRun run = runQuery(input, inputs.services,
-                                  [&](QueryStage reached, int done, int total) { stage(stageName(reached, done, total)); });
+    const QueryRun run = runQuery(input, inputs.services, [&](QueryStage reached, int done, int total) {
+        stage(stageName(reached, done, total));
+    });
     if (!run.ok())
         throw Error(run.errorMessage);
 
@@ -84,6 +84,6 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
                                .competitors = konkurentyLines(run.analysis),
                                .occurrences = vhozhdeniyaLines(run.analysis, wordList, textSize),
                                .meta = metaLines(pagesLabels(run.analysis))};
-    return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding, briefData(content, query, run.analysis, themes),
-            notes};
+    return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding,
+            briefData(content, query, run.analysis, themes), notes};
 }

@@ -49,5 +49,4 @@ struct BriefChoices {
 // `keys`: the key phrases of the brief ("[keys]"). The brief's data lists
 // every term, theme and question.
 QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
-                          const BatchInputs &inputs,
-                          const LemmatiserFiles &lemmatiser, const StageReport &stage);
+                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage);

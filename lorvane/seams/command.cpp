@@ -1,7 +1,7 @@
 #include "command.h"
 
-#include "seams/dialogs.h"
 #include "error.h"
+#include "seams/dialogs.h"
 #include "settings/services.h"
 
 QString withFullStop(const QString &message)

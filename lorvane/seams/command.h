@@ -27,16 +27,16 @@ void setServicesOpener(const std::function<void(const QString &section, const QS
 template <typename Sender, typename Signal, typename Window>
 void connectCommand(Sender *sender, Signal signal, Window *window, void (Window::*handler)())
 {
-    QObject::connect(sender, signal, window, [window, handler] { runCommand([window, handler] { (window->*handler)(); }); });
+    QObject::connect(sender, signal, window,
+                     [window, handler] { runCommand([window, handler] { (window->*handler)(); }); });
 }
 
 // The same for a command that takes what the signal tells (a selected cell's place).
 template <typename Sender, typename Base, typename... Args, typename Window>
 void connectCommand(Sender *sender, void (Base::*signal)(Args...), Window *window, void (Window::*handler)(Args...))
 {
-    QObject::connect(sender, signal, window, [window, handler](Args... args) {
-        runCommand([&] { (window->*handler)(args...); });
-    });
+    QObject::connect(sender, signal, window,
+                     [window, handler](Args... args) { runCommand([&] { (window->*handler)(args...); }); });
 }
 
 // Runs a command, through the general error handler, when `watched` receives

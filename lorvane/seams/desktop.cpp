@@ -14,8 +14,8 @@ public:
     void openUrl(const QString &address) override
     {
         const QFileInfo local(address);
-        const QUrl url = local.isAbsolute() && local.exists() ? QUrl::fromLocalFile(address)
-                                                              : QUrl(address, QUrl::TolerantMode);
+        const QUrl url =
+            local.isAbsolute() && local.exists() ? QUrl::fromLocalFile(address) : QUrl(address, QUrl::TolerantMode);
         QDesktopServices::openUrl(url); // the result is of no consequence
     }
 

@@ -96,7 +96,8 @@ bool waitUntilGone(xcb_connection_t *c, xcb_window_t window, QDeadlineTimer dead
             const uint8_t type = event->response_type & 0x7f;
             if (type == 0) // an error: the window no longer exists
                 return true;
-            if ((type == XCB_UNMAP_NOTIFY && reinterpret_cast<xcb_unmap_notify_event_t *>(event.get())->window == window)
+            if ((type == XCB_UNMAP_NOTIFY
+                 && reinterpret_cast<xcb_unmap_notify_event_t *>(event.get())->window == window)
                 || (type == XCB_DESTROY_NOTIFY
                     && reinterpret_cast<xcb_destroy_notify_event_t *>(event.get())->window == window))
                 return true;

@@ -1,16 +1,16 @@
 #include "clusterswindow.h"
 
+#include "keys/serpcache.h"
+#include "query/querypipeline.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
-#include "windows/faces.h"
-#include "windows/forms.h"
-#include "keys/serpcache.h"
 #include "seams/longcommand.h"
-#include "query/querypipeline.h"
 #include "settings/folders.h"
 #include "settings/programsettings.h"
 #include "settings/services.h"
 #include "text/textfile.h"
+#include "windows/faces.h"
+#include "windows/forms.h"
 #include "windows/windowlook.h"
 
 #include <QCloseEvent>
@@ -154,7 +154,8 @@ QList<ClusterKey> ClustersWindow::keys() const
 
 void ClustersWindow::showKeys()
 {
-    m_keysLabel->setText(QStringLiteral("Ключей: %1 (%2)").arg(keys().size()).arg(forms().form3->keysForClustersSource()));
+    m_keysLabel->setText(
+        QStringLiteral("Ключей: %1 (%2)").arg(keys().size()).arg(forms().form3->keysForClustersSource()));
 }
 
 void ClustersWindow::collect()
@@ -185,7 +186,8 @@ void ClustersWindow::collect()
         for (auto it = collection.failures.cbegin(); it != collection.failures.cend(); ++it)
             failures << it.key() + QStringLiteral(" — ") + it.value();
         failures.sort();
-        m_failures->setText(failures.isEmpty() ? QString() : QStringLiteral("Без выдачи: ") + failures.join(QStringLiteral("; ")));
+        m_failures->setText(failures.isEmpty() ? QString()
+                                               : QStringLiteral("Без выдачи: ") + failures.join(QStringLiteral("; ")));
         if (collection.stopped)
             m_progress->setFormat(m_progress->format() + QStringLiteral(" · остановлено"));
     });
@@ -210,12 +212,14 @@ void ClustersWindow::cluster()
     SerpCache cache(serpCachePath());
     const QDate notBefore = QDate::currentDate().addDays(-m_days->value());
     const QHash<QString, QStringList> urlsOf = cache.allFresh(searchModeName(search), notBefore);
-    const auto missing = std::count_if(list.cbegin(), list.cend(), [&](const ClusterKey &key) { return !urlsOf.contains(key.key); });
-    m_clusters = clusterKeys(list, urlsOf,
-                             m_method->currentIndex() == 0 ? ClusterMethod::Soft : ClusterMethod::Hard, m_shared->value());
+    const auto missing =
+        std::count_if(list.cbegin(), list.cend(), [&](const ClusterKey &key) { return !urlsOf.contains(key.key); });
+    m_clusters = clusterKeys(list, urlsOf, m_method->currentIndex() == 0 ? ClusterMethod::Soft : ClusterMethod::Hard,
+                             m_shared->value());
     showClusters();
     if (missing > 0)
-        m_failures->setText(QStringLiteral("Без собранной выдачи, не в группах: %1 (нажмите «Собрать выдачу»)").arg(missing));
+        m_failures->setText(
+            QStringLiteral("Без собранной выдачи, не в группах: %1 (нажмите «Собрать выдачу»)").arg(missing));
     else
         m_failures->clear();
 }
@@ -224,8 +228,8 @@ void ClustersWindow::showClusters()
 {
     m_tree->clear();
     for (const Cluster &cluster : m_clusters) {
-        auto *group = new QTreeWidgetItem(m_tree, {cluster.name, QString::number(cluster.keys.size()),
-                                                   QString::number(cluster.totalFrequency)});
+        auto *group = new QTreeWidgetItem(
+            m_tree, {cluster.name, QString::number(cluster.keys.size()), QString::number(cluster.totalFrequency)});
         QFont bold = group->font(0);
         bold.setBold(true);
         group->setFont(0, bold);

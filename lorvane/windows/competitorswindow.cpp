@@ -1,16 +1,16 @@
 #include "competitorswindow.h"
 #include "ui_competitorswindow.h"
 
+#include "query/terms.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
-#include "windows/forms.h"
 #include "seams/longcommand.h"
-#include "query/terms.h"
 #include "settings/folders.h"
 #include "text/csv.h"
 #include "text/textfile.h"
 #include "text/textlist.h"
 #include "text/wholenumber.h"
+#include "windows/forms.h"
 #include "windows/windowlook.h"
 
 #include <QApplication>
@@ -18,12 +18,12 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
-#include <QLineSeries>
-#include <QValueAxis>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineSeries>
 #include <QTableWidget>
+#include <QValueAxis>
 
 namespace {
 
@@ -59,7 +59,8 @@ public:
 // A page's size: "нет текста" for a page without a main text.
 QTableWidgetItem *sizeItem(qint64 characters)
 {
-    return new SortedItem(characters > 0 ? QString::number(characters) : QStringLiteral("нет текста"), double(characters));
+    return new SortedItem(characters > 0 ? QString::number(characters) : QStringLiteral("нет текста"),
+                          double(characters));
 }
 
 // A page's label, whole in its tool tip: a title may run to thousands of characters.
@@ -185,13 +186,13 @@ void CompetitorsWindow::showPages()
         ui->sizesChart->hide();
     } else {
         const qsizetype withoutText = m_analysis.pages.size() - summary.pages;
-        ui->summaryLabel->setText(QStringLiteral("Медиана: %1 знаков без пробелов (от %2 до %3), страниц: %4%5")
-                                      .arg(summary.median)
-                                      .arg(summary.smallest)
-                                      .arg(summary.largest)
-                                      .arg(summary.pages)
-                                      .arg(withoutText > 0 ? QStringLiteral(", без текста: %1").arg(withoutText)
-                                                           : QString()));
+        ui->summaryLabel->setText(
+            QStringLiteral("Медиана: %1 знаков без пробелов (от %2 до %3), страниц: %4%5")
+                .arg(summary.median)
+                .arg(summary.smallest)
+                .arg(summary.largest)
+                .arg(summary.pages)
+                .arg(withoutText > 0 ? QStringLiteral(", без текста: %1").arg(withoutText) : QString()));
         ui->takeSizeButton->setText(QStringLiteral("Взять размер %1").arg(summary.suggested));
         ui->takeSizeButton->show();
         showSizesChart(summary);
@@ -263,9 +264,11 @@ void CompetitorsWindow::showTerms(const QStringList &wordList, qint64 size)
         table->setItem(row, 3, new SortedItem(russianDecimal(term.per1000), term.per1000));
         const qint64 recommended = term.recommended(size);
         const CountRange range = countRange(recommended);
-        table->setItem(row, 4, new SortedItem(recommended >= 1 ? QStringLiteral("%1 (%2–%3)").arg(recommended).arg(range.min).arg(range.max)
-                                                               : QString::number(recommended),
-                                              double(recommended)));
+        table->setItem(row, 4,
+                       new SortedItem(recommended >= 1
+                                          ? QStringLiteral("%1 (%2–%3)").arg(recommended).arg(range.min).arg(range.max)
+                                          : QString::number(recommended),
+                                      double(recommended)));
     }
     table->setSortingEnabled(true);
     ui->addTermsButton->setEnabled(!checkedTerms().isEmpty());

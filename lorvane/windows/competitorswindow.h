@@ -1,7 +1,7 @@
 #pragma once
 
-#include "windows/faces.h"
 #include "query/analysis.h"
+#include "windows/faces.h"
 
 #include <QWidget>
 #include <memory>

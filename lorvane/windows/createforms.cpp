@@ -1,8 +1,8 @@
 #include "createforms.h"
 
+#include "seams/command.h"
 #include "windows/aboutwindow.h"
 #include "windows/clusterswindow.h"
-#include "seams/command.h"
 #include "windows/competitorswindow.h"
 #include "windows/forms.h"
 #include "windows/headingswindow.h"

@@ -11,11 +11,11 @@ class QWidget;
 // The program's windows, created once at start and living until it ends;
 // each reaches the others through their faces.
 struct Forms {
-    MainWindowFace *form1 = nullptr;     // main window
-    HeadingsWindowFace *form2 = nullptr; // headings window
-    ImportWindowFace *form3 = nullptr;   // keyword import window
-    SettingsWindowFace *form5 = nullptr; // settings window
-    QWidget *form6 = nullptr;            // about window
+    MainWindowFace *form1 = nullptr;              // main window
+    HeadingsWindowFace *form2 = nullptr;          // headings window
+    ImportWindowFace *form3 = nullptr;            // keyword import window
+    SettingsWindowFace *form5 = nullptr;          // settings window
+    QWidget *form6 = nullptr;                     // about window
     CompetitorsWindowFace *competitors = nullptr; // competitor analysis window
     ServicesWindowFace *services = nullptr;       // "Службы": services.ini
     QWidget *textCheck = nullptr;                 // "Проверка текста"

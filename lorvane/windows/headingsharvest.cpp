@@ -1,19 +1,19 @@
 // The headings window, TForm2 ("Парсинг h2-h3"), its "Скачать": the query
 // pipeline of the core run for the window, and what it leaves in the windows
 // and the working files.
-#include "windows/headingswindow.h"
 #include "ui_headingswindow.h"
+#include "windows/headingswindow.h"
 
+#include "error.h"
+#include "query/querypipeline.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
-#include "error.h"
-#include "windows/forms.h"
 #include "seams/longcommand.h"
-#include "windows/memolines.h"
-#include "windows/programvalues.h"
-#include "query/querypipeline.h"
 #include "settings/folders.h"
 #include "text/textfile.h"
+#include "windows/forms.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

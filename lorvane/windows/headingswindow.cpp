@@ -5,19 +5,19 @@
 
 #include "brief/brief.h"
 #include "brief/briefdata.h"
-#include "seams/command.h"
-#include "seams/desktop.h"
-#include "seams/dialogs.h"
 #include "error.h"
-#include "windows/forms.h"
-#include "windows/memolines.h"
-#include "windows/programvalues.h"
 #include "query/analysis.h"
 #include "query/terms.h"
 #include "query/themes.h"
+#include "seams/command.h"
+#include "seams/desktop.h"
+#include "seams/dialogs.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
+#include "windows/forms.h"
+#include "windows/memolines.h"
+#include "windows/programvalues.h"
 #include "windows/windowlook.h"
 
 #include <QDateTime>
@@ -31,8 +31,8 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     ui->setupUi(this);
     setWindowFont(this, 14);
     setPixelFont(ui->Memo1, 15);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->Memo2, ui->Label3, ui->Label1, ui->ListBox2, ui->Label2,
-                                                       ui->Label4})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui->Memo2, ui->Label3, ui->Label1, ui->ListBox2, ui->Label2, ui->Label4})
         setPixelFont(w, 16);
     for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo3})
         memo->setTabChangesFocus(true); // Tab goes on in the tab order
@@ -281,7 +281,8 @@ BriefData TForm2::currentBrief() const
 {
     // The title as the brief would take it, without asking for one.
     const QString title = ui->Edit1->text().isEmpty() ? forms().form1->articleTitle() : ui->Edit1->text();
-    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis(), {}, BriefDetail::ForTheCheck);
+    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis(), {},
+                     BriefDetail::ForTheCheck);
 }
 
 void TForm2::Button4Click()

@@ -92,9 +92,10 @@ void HelpWindow::load()
 {
     const QString path = guidePath();
     if (path.isEmpty()) {
-        m_browser->setPlainText(QStringLiteral("Руководство не найдено: ни %1, ни %2.")
-                                    .arg(QDir::toNativeSeparators(folders().binaryFile(QStringLiteral("guide/guide.md"))),
-                                         QStringLiteral("/usr/share/doc/lorvane/guide/guide.md")));
+        m_browser->setPlainText(
+            QStringLiteral("Руководство не найдено: ни %1, ни %2.")
+                .arg(QDir::toNativeSeparators(folders().binaryFile(QStringLiteral("guide/guide.md"))),
+                     QStringLiteral("/usr/share/doc/lorvane/guide/guide.md")));
         return;
     }
     // The pictures are found beside the guide.

@@ -3,20 +3,20 @@
 #include "importwindow.h"
 #include "ui_importwindow.h"
 
-#include "seams/command.h"
-#include "seams/desktop.h"
-#include "seams/dialogs.h"
-#include "windows/forms.h"
 #include "keys/funcProgram.h"
 #include "keys/gridmodel.h"
 #include "keys/keys.h"
+#include "seams/command.h"
+#include "seams/desktop.h"
+#include "seams/dialogs.h"
 #include "seams/longcommand.h"
-#include "windows/programvalues.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
 #include "text/wholenumber.h"
 #include "web/httpclient.h"
+#include "windows/forms.h"
+#include "windows/programvalues.h"
 #include "windows/windowlook.h"
 
 #include <QHeaderView>
@@ -101,8 +101,8 @@ void TForm3::webImport(const KeywordTable &table, const std::function<void()> &a
     reportingRequestErrors([&] {
         const ServiceSettings services = serviceSettings();
         const QString section = QStringLiteral("keywords");
-        const QString address = table.address(services.require(section, table.baseKey), query,
-                                              services.require(section, table.accessKey));
+        const QString address =
+            table.address(services.require(section, table.baseKey), query, services.require(section, table.accessKey));
         const QString file = folders().workFile(table.fileName);
         writeFileBytes(file, httpGet({.url = address}, services.network()).body);
         LoadUtf8CsvToGrid(grid(), file, table.separator);
@@ -132,7 +132,8 @@ void TForm3::Button4Click()
 {
     runLongCommand([this] {
         ImportSource = KeywordSource::Wordstat; // before anything else, even a failed request
-        const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs, u','};
+        const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs,
+                                    u','};
         webImport(wordstat, [this] {
             FitColumnWidth(ui->StringGrid1, 0);
             ui->StringGrid1->setColumnWidth(1, 60);
@@ -168,7 +169,8 @@ void TForm3::Button2Click()
             main->appendKeys(added);
     });
     m_picked = true;
-    pickKeys(grid(), keyColumn, frequencyColumn, [this] { return ui->Edit2->text(); }, main->keys(), added);
+    pickKeys(
+        grid(), keyColumn, frequencyColumn, [this] { return ui->Edit2->text(); }, main->keys(), added);
 }
 
 void TForm3::StringGrid1SelectCell(int column, int row)

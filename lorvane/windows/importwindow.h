@@ -52,6 +52,6 @@ private:
     void Button5Click();
 
     std::unique_ptr<Ui::TForm3> ui;
-    QTimer m_soundStop; // ends the pick sound a second after it started
+    QTimer m_soundStop;    // ends the pick sound a second after it started
     bool m_picked = false; // the pick was applied to the table now in the grid
 };

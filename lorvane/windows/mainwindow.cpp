@@ -3,17 +3,17 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "morphology/lemmatiser.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
-#include "windows/forms.h"
-#include "windows/handover.h"
 #include "seams/longcommand.h"
-#include "windows/memolines.h"
-#include "morphology/lemmatiser.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
 #include "text/words.h"
+#include "windows/forms.h"
+#include "windows/handover.h"
+#include "windows/memolines.h"
 #include "windows/windowlook.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "serviceswindow.h"
 
+#include "error.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
-#include "error.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/inifile.h"
@@ -45,8 +45,8 @@ struct ServiceSection {
 };
 
 const ServiceSection sections[] = {
-    {"search", u"Поиск"},           {"headings", u"Заголовки"},  {"keywords", u"Ключевые слова"},
-    {"update", u"Обновление"},      {"about", u"О программе"}, {"network", u"Сеть"},
+    {"search", u"Поиск"},      {"headings", u"Заголовки"}, {"keywords", u"Ключевые слова"},
+    {"update", u"Обновление"}, {"about", u"О программе"},  {"network", u"Сеть"},
 };
 
 // Every key of services.ini, in the file's order.
@@ -76,8 +76,7 @@ const ServiceField fields[] = {
     {"keywords", "wordstat_token", u"Токен Wordstat", u"Токен доступа к скрипту Wordstat: строка букв и цифр",
      FieldKind::Secret},
     {"keywords", "csv_service_domain", u"Сайт выгрузки CSV",
-     u"Домен сервиса ключевых слов, чью выгрузку CSV читает окно импорта. Например: example.com",
-     FieldKind::Text},
+     u"Домен сервиса ключевых слов, чью выгрузку CSV читает окно импорта. Например: example.com", FieldKind::Text},
     {"update", "server", u"Сервер обновлений",
      u"Начало адреса сервера обновлений, до /soft/. Например: https://update.example.com", FieldKind::Address},
     {"about", "publisher_site", u"Сайт программы",
@@ -132,10 +131,11 @@ ServicesWindow::ServicesWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     buttons->addWidget(close);
 
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(QStringLiteral("Адреса и ключи внешних служб (файл services.ini в папке программы). "
-                                            "Пустое поле: служба не задана. Сохранённое действует со следующего запроса. "
-                                            "«Сохранить» записывает только поля, изменённые в этом окне: ключ, "
-                                            "изменённый в файле тем временем, сохраняет новое значение."));
+    auto *intro =
+        new QLabel(QStringLiteral("Адреса и ключи внешних служб (файл services.ini в папке программы). "
+                                  "Пустое поле: служба не задана. Сохранённое действует со следующего запроса. "
+                                  "«Сохранить» записывает только поля, изменённые в этом окне: ключ, "
+                                  "изменённый в файле тем временем, сохраняет новое значение."));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     layout->addWidget(m_scroll, 1);
@@ -207,9 +207,8 @@ void ServicesWindow::addRow(QGridLayout *grid, int &line, const ServiceField &fi
         button = new QPushButton(QStringLiteral("Показать"));
         button->setCheckable(true);
         QLineEdit *edit = row.edit;
-        connect(button, &QPushButton::toggled, edit, [edit](bool shown) {
-            edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        });
+        connect(button, &QPushButton::toggled, edit,
+                [edit](bool shown) { edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
         break;
     }
     case FieldKind::File:
@@ -217,7 +216,8 @@ void ServicesWindow::addRow(QGridLayout *grid, int &line, const ServiceField &fi
         connectCommand(button, &QPushButton::clicked, this, &ServicesWindow::chooseCaFile);
         break;
     case FieldKind::Seconds:
-        row.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), row.edit));
+        row.edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), row.edit));
         break;
     case FieldKind::Text:
         break;
@@ -301,9 +301,11 @@ void ServicesWindow::save()
     // A Windows-1251 file cannot hold every character: such a value is refused, not garbled.
     const IniText written = IniText::fromBytes(bytes);
     for (const ServiceField &field : fields) {
-        if (written.readString(field.sectionName(), field.keyName()) != typed.readString(field.sectionName(), field.keyName()))
+        if (written.readString(field.sectionName(), field.keyName())
+            != typed.readString(field.sectionName(), field.keyName()))
             throw Error(QStringLiteral("Значение «%1» нельзя записать в services.ini: в нём есть знаки вне кодировки "
-                                       "Windows-1251").arg(QString::fromUtf16(field.label)));
+                                       "Windows-1251")
+                            .arg(QString::fromUtf16(field.label)));
     }
     // The file holds keys: it is readable by its owner only.
     writeFileBytes(servicesPath(), bytes, FileAccess::OwnerOnly);
@@ -338,8 +340,8 @@ void ServicesWindow::chooseCaFile()
 {
     QLineEdit *edit = field(QStringLiteral("network"), QStringLiteral("ca_file"));
     const QString current = edit->text().trimmed();
-    const QString start = current.isEmpty() ? folders().programDir
-                                            : QFileInfo(QDir(folders().programDir), current).absolutePath();
+    const QString start =
+        current.isEmpty() ? folders().programDir : QFileInfo(QDir(folders().programDir), current).absolutePath();
     const std::optional<QString> chosen =
         Dialogs::openFileName(QStringLiteral("сертификаты PEM|*.pem *.crt|все файлы|*"), start);
     if (!chosen)

@@ -32,12 +32,13 @@ TForm5::TForm5(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     const QUrl endpoint(serviceSettings().value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint")));
     if (endpoint.host().isEmpty()) {
         ui->Label2->setText(QStringLiteral("Служба XMLProxy не задана: её адрес ставится в services.ini, "
-                                          "раздел [search], ключ xmlproxy_endpoint"));
+                                           "раздел [search], ключ xmlproxy_endpoint"));
     } else {
         const QString site =
-            endpoint.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
-        ui->Label2->setText(QStringLiteral("Использовать ") + endpoint.host() + QStringLiteral(" . Скопируйте из ") + site
-                           + QStringLiteral("/queries ваш url для совершения запроса:"));
+            endpoint.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                .toString();
+        ui->Label2->setText(QStringLiteral("Использовать ") + endpoint.host() + QStringLiteral(" . Скопируйте из ")
+                            + site + QStringLiteral("/queries ваш url для совершения запроса:"));
     }
     fitCaptions(this);
 

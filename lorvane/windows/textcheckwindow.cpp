@@ -1,23 +1,23 @@
 #include "textcheckwindow.h"
 
 #include "brief/checkreport.h"
+#include "error.h"
+#include "query/analysis.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
-#include "error.h"
-#include "windows/faces.h"
-#include "windows/forms.h"
-#include "windows/memolines.h"
-#include "query/analysis.h"
 #include "settings/folders.h"
 #include "text/documents.h"
 #include "text/textfile.h"
 #include "text/words.h"
+#include "windows/faces.h"
+#include "windows/forms.h"
+#include "windows/memolines.h"
 #include "windows/windowlook.h"
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,7 +66,8 @@ protected:
         const qsizetype blockStart = currentBlock().position();
         const qsizetype blockEnd = blockStart + text.size();
         // The first mark that may reach into the block: all before it end before the block.
-        qsizetype i = std::upper_bound(m_furthestEnd.cbegin(), m_furthestEnd.cend(), blockStart) - m_furthestEnd.cbegin();
+        qsizetype i =
+            std::upper_bound(m_furthestEnd.cbegin(), m_furthestEnd.cend(), blockStart) - m_furthestEnd.cbegin();
         QList<qsizetype> here;
         for (; i < m_byStart.size() && m_marks[m_byStart[i]].span.start < blockEnd; ++i) {
             if (m_marks[m_byStart[i]].span.end() > blockStart)
@@ -227,7 +228,8 @@ TextCheckWindow::TextCheckWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 
     m_text = new QPlainTextEdit;
     m_text->setObjectName(QStringLiteral("textBox"));
-    m_text->setPlaceholderText(QStringLiteral("Наберите или вставьте текст статьи, или откройте файл .txt, .docx, .odt"));
+    m_text->setPlaceholderText(
+        QStringLiteral("Наберите или вставьте текст статьи, или откройте файл .txt, .docx, .odt"));
     m_text->setTabChangesFocus(true);
     setPixelFont(m_text, 15);
     m_highlighter = new MarkHighlighter(m_text->document());
@@ -377,11 +379,13 @@ void TextCheckWindow::showCheck()
     QStringList top;
     for (const LemmaShare &lemma : check.top)
         top << QStringLiteral("%1 %2 %").arg(lemma.lemma, russianDecimal(lemma.share));
-    m_nausea->setText(QStringLiteral("Тошнота: %1%2%3")
-                          .arg(russianDecimal(check.nausea, 2),
-                               top.isEmpty() ? QString() : QStringLiteral("; чаще всего: ") + top.join(QStringLiteral(", ")),
-                               check.overused.isEmpty() ? QString()
-                                                        : QStringLiteral("; больше 3 % слов: ") + check.overused.join(QStringLiteral(", "))));
+    m_nausea->setText(
+        QStringLiteral("Тошнота: %1%2%3")
+            .arg(russianDecimal(check.nausea, 2),
+                 top.isEmpty() ? QString() : QStringLiteral("; чаще всего: ") + top.join(QStringLiteral(", ")),
+                 check.overused.isEmpty()
+                     ? QString()
+                     : QStringLiteral("; больше 3 % слов: ") + check.overused.join(QStringLiteral(", "))));
     m_readability->setText(readabilityLine(check.readability));
     m_uniqueness->setText(uniquenessLines(check.uniqueness).first());
     m_spread->setText(spreadLine(check.spread, check.readability.sentences)
@@ -401,9 +405,11 @@ void TextCheckWindow::showTables()
         m_words->setItem(row, 1, cell(QString::number(word.count), word.state));
         m_words->setItem(row, 2, cell(word.state ? rangeText(word.min, word.max) : QString(), word.state));
         m_words->setItem(row, 3, cell(word.recommended ? QString::number(*word.recommended) : QString(), word.state));
-        m_words->setItem(row, 4, cell(word.state ? stateCaption(*word.state)
-                                                 : word.count > 0 ? QStringLiteral("есть") : QStringLiteral("нет"),
-                                      word.state));
+        m_words->setItem(row, 4,
+                         cell(word.state       ? stateCaption(*word.state)
+                              : word.count > 0 ? QStringLiteral("есть")
+                                               : QStringLiteral("нет"),
+                              word.state));
     }
     m_keys->setRowCount(int(check.keys.size()));
     for (int row = 0; row < m_keys->rowCount(); ++row) {

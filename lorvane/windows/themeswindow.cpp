@@ -1,9 +1,9 @@
 #include "themeswindow.h"
 
+#include "query/themes.h"
 #include "seams/command.h"
 #include "windows/faces.h"
 #include "windows/forms.h"
-#include "query/themes.h"
 #include "windows/windowlook.h"
 
 #include <QHeaderView>
@@ -59,7 +59,8 @@ ThemesWindow::ThemesWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     auto *toPlan = new QPushButton(QStringLiteral("В план"));
     toPlan->setObjectName(QStringLiteral("toPlanButton"));
     toPlan->setToolTip(QStringLiteral("Добавить в план отмеченные темы и вопросы"));
-    auto *hint = new QLabel(QStringLiteral("Отметьте темы и нажмите «В план»; двойной щелчок по заголовку добавляет его."));
+    auto *hint =
+        new QLabel(QStringLiteral("Отметьте темы и нажмите «В план»; двойной щелчок по заголовку добавляет его."));
     hint->setWordWrap(true);
 
     auto *buttons = new QHBoxLayout;
@@ -97,7 +98,8 @@ void ThemesWindow::fill(QTreeWidget *tree, const QList<Theme> &themes)
     tree->clear();
     QList<QTreeWidgetItem *> items;
     for (const Theme &theme : themes) {
-        auto *item = new QTreeWidgetItem({theme.label, QString::number(theme.sites), QString::number(theme.headings.size())});
+        auto *item =
+            new QTreeWidgetItem({theme.label, QString::number(theme.sites), QString::number(theme.headings.size())});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         item->setToolTip(0, theme.label);

@@ -4,14 +4,14 @@
 // headings.png, themes.png, competitors.png, terms.png, meta.png, textcheck.png,
 // import.png, clusters.png, help.png. Run on a display (scripts/screenshots starts one under Xvfb):
 //   guide_screenshots OUTPUT_FOLDER
-#include "windows/clusterswindow.h"
-#include "windows/createforms.h"
-#include "seams/dialogs.h"
-#include "windows/forms.h"
 #include "httpsserver.h"
+#include "seams/dialogs.h"
 #include "testsupport.h"
 #include "testwindows.h"
 #include "web/kodirovka.h"
+#include "windows/clusterswindow.h"
+#include "windows/createforms.h"
+#include "windows/forms.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,7 +50,7 @@ QString article(int paragraphs, int seed)
     for (int p = 0; p < paragraphs; ++p) {
         if (p % 3 == 2)
             html += u"<h3>%1</h3>"_qs.arg(QStringList{u"Профиль и стеклопакет"_qs, u"Монтаж окон"_qs,
-                                                    u"Цены на окна"_qs, u"Уход за окнами"_qs}[(p + seed) % 4]);
+                                                      u"Цены на окна"_qs, u"Уход за окнами"_qs}[(p + seed) % 4]);
         html += u"<p>"_qs;
         for (int s = 0; s < 4; ++s)
             html += sentences[(p * 3 + s + seed) % sentences.size()] + u' ';
@@ -82,8 +82,9 @@ const QStringList descriptions{
 QByteArray page(int paragraphs, int seed)
 {
     return (u"<html><head><title>"_qs + titles[seed] + u"</title><meta name='description' content='"_qs
-            + descriptions[seed] + u"'></head><body><header><nav><a href='/'>Главная</a> "
-            "<a href='/okna'>Окна</a> <a href='/dveri'>Двери</a></nav></header><main><article><h1>Пластиковые окна</h1>"_qs
+            + descriptions[seed]
+            + u"'></head><body><header><nav><a href='/'>Главная</a> "
+              "<a href='/okna'>Окна</a> <a href='/dveri'>Двери</a></nav></header><main><article><h1>Пластиковые окна</h1>"_qs
             + article(paragraphs, seed)
             + u"</article><div id='comments'><p>Отличная статья, спасибо! Мы как раз выбираем окна.</p></div></main>"
               "<footer>© Оконная компания, 2026</footer></body></html>"_qs)
@@ -133,7 +134,8 @@ int main(int argc, char *argv[])
     QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/guide"), dirs.program(u"guide"_qs));
     QDir(dirs.program()).mkdir(u"tz"_qs);
     for (const char *name : {"stop.txt", "stop-url.txt", "deletestop.txt", "stil.txt", "tz.txt"})
-        QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/") + QString::fromLatin1(name), dirs.work(QString::fromLatin1(name)));
+        QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/") + QString::fromLatin1(name),
+                    dirs.work(QString::fromLatin1(name)));
     server.writeServices(dirs.program(), "[search]\r\nxmlproxy_endpoint=" + server.base().toUtf8()
                                              + "/search/xml\r\nxmlproxy_user=copywriter@example.com\r\n"
                                                "xmlproxy_key=0123456789abcdef0123456789abcdef\r\n"
@@ -145,8 +147,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 7; ++i) {
         const QByteArray path = "/okna/" + QByteArray::number(i + 1);
         server.answer(path, {page(lengths[i], i), "text/html; charset=utf-8"});
-        results.append({QString::fromLatin1(path), u"<hlword>Пластиковые</hlword> <hlword>окна</hlword> — профиль, "
-                                                    "<hlword>стеклопакет</hlword> и <hlword>монтаж</hlword> под ключ"_qs});
+        results.append({QString::fromLatin1(path),
+                        u"<hlword>Пластиковые</hlword> <hlword>окна</hlword> — профиль, "
+                        "<hlword>стеклопакет</hlword> и <hlword>монтаж</hlword> под ключ"_qs});
     }
     server.answer("/catalog", {u"<html><body><nav><a href='/a'>Окна</a> <a href='/b'>Двери</a></nav>"
                                "<header><h2>Каталог окон</h2></header></body></html>"_qs.toUtf8(),

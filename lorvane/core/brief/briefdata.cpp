@@ -7,10 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtEndian>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -87,7 +87,9 @@ public:
         const double number = value.toDouble(-1);
         // The range is checked before the conversion: a number beyond qint64 cannot be converted.
         if (!value.isDouble() || number < 0 || number > 1e12 || number != std::floor(number))
-            fail(QStringLiteral("поле «%1» должно быть целым числом не меньше 0 или null").arg(QLatin1StringView(field)), value);
+            fail(
+                QStringLiteral("поле «%1» должно быть целым числом не меньше 0 или null").arg(QLatin1StringView(field)),
+                value);
         return qint64(number);
     }
 
@@ -148,7 +150,8 @@ public:
         if (value.isUndefined() || value.isNull())
             return {};
         if (!value.isObject())
-            fail(QStringLiteral("поле «meta.%1» должно быть объектом {\"median\", \"words\"}").arg(QLatin1StringView(name)),
+            fail(QStringLiteral("поле «meta.%1» должно быть объектом {\"median\", \"words\"}")
+                     .arg(QLatin1StringView(name)),
                  value);
         const QJsonObject label = value.toObject();
         QStringList words;
@@ -157,7 +160,8 @@ public:
             fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)), list);
         for (const QJsonValue &word : list.toArray()) {
             if (!word.isString())
-                fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)), word);
+                fail(QStringLiteral("поле «meta.%1.words» должно быть списком строк").arg(QLatin1StringView(name)),
+                     word);
             words << word.toString();
         }
         return {whole("median", label), words};
@@ -281,7 +285,8 @@ QByteArray briefJson(const BriefData &brief)
         for (const Theme &theme : list) {
             QJsonArray headings;
             for (const SiteHeading &heading : theme.headings)
-                headings.append(QJsonObject{{QStringLiteral("text"), heading.text}, {QStringLiteral("site"), heading.site}});
+                headings.append(
+                    QJsonObject{{QStringLiteral("text"), heading.text}, {QStringLiteral("site"), heading.site}});
             array.append(QJsonObject{{QStringLiteral("label"), theme.label},
                                      {QStringLiteral("sites"), theme.sites},
                                      {QStringLiteral("headings"), headings}});
@@ -312,11 +317,13 @@ QByteArray briefJson(const BriefData &brief)
 BriefData readBriefJson(const QByteArray &bytes, const QString &path)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes, &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes, &error);
     if (!document.isObject()) {
         throw Error(QStringLiteral("ТЗ %1: не объект JSON (%2)")
-                        .arg(QDir::toNativeSeparators(path),
-                             error.error == QJsonParseError::NoError ? QStringLiteral("не объект") : error.errorString()));
+                        .arg(QDir::toNativeSeparators(path), error.error == QJsonParseError::NoError
+                                                                 ? QStringLiteral("не объект")
+                                                                 : error.errorString()));
     }
     const BriefReader reader(document.object(), path);
     const QJsonValue format = document.object().value(QStringLiteral("format"));
@@ -367,7 +374,8 @@ QList<BriefPage> readPagesJson(const QByteArray &bytes, const QString &path)
     QList<BriefPage> pages;
     for (const QJsonValue &value : document.object().value(QStringLiteral("pages")).toArray()) {
         const QJsonObject page = value.toObject();
-        const QByteArray shingles = QByteArray::fromBase64(page.value(QStringLiteral("shingles")).toString().toLatin1());
+        const QByteArray shingles =
+            QByteArray::fromBase64(page.value(QStringLiteral("shingles")).toString().toLatin1());
         if (!page.value(QStringLiteral("url")).isString() || shingles.size() % qsizetype(sizeof(quint64)) != 0)
             fail(QStringLiteral("каждая страница — {\"url\", \"shingles\"}"));
         BriefPage read{page.value(QStringLiteral("url")).toString(), {}};

@@ -10,8 +10,8 @@
 QString easeWords(double flesch)
 {
     const std::pair<double, const char16_t *> bands[] = {
-        {90, u"очень легко"}, {80, u"легко"}, {70, u"довольно легко"}, {60, u"обычный текст"},
-        {50, u"довольно трудно"}, {30, u"трудно"},
+        {90, u"очень легко"},   {80, u"легко"},           {70, u"довольно легко"},
+        {60, u"обычный текст"}, {50, u"довольно трудно"}, {30, u"трудно"},
     };
     for (const auto &[least, words] : bands) {
         if (flesch >= least)
@@ -22,9 +22,10 @@ QString easeWords(double flesch)
 
 QString readabilityLine(const Readability &readability)
 {
-    const QString ease = readability.flesch ? QStringLiteral("индекс Флеша %1 (%2)")
-                                                  .arg(russianDecimal(*readability.flesch), easeWords(*readability.flesch))
-                                            : QStringLiteral("слов нет");
+    const QString ease = readability.flesch
+                             ? QStringLiteral("индекс Флеша %1 (%2)")
+                                   .arg(russianDecimal(*readability.flesch), easeWords(*readability.flesch))
+                             : QStringLiteral("слов нет");
     return QStringLiteral("Читаемость: %1; предложений: %2, длиннее %3 слов: %4; абзацев длиннее %5 слов: %6")
         .arg(ease)
         .arg(readability.sentences)
@@ -64,8 +65,9 @@ std::optional<QString> spreadLine(const std::optional<KeySpread> &spread, int se
         return std::nullopt;
     if (!spread->firstKeySentence)
         return QStringLiteral("Ключи по тексту: ни одного ключа (предложений: %1)").arg(sentences);
-    return QStringLiteral("Ключи по тексту: первый — в предложении %1 из %2; самый длинный отрезок без ключей — %3 из %2 "
-                          "предложений (%4 %)")
+    return QStringLiteral(
+               "Ключи по тексту: первый — в предложении %1 из %2; самый длинный отрезок без ключей — %3 из %2 "
+               "предложений (%4 %)")
         .arg(*spread->firstKeySentence)
         .arg(sentences)
         .arg(spread->longestGap)
@@ -99,7 +101,8 @@ QStringList reportLines(const TextCheck &check, const QString &briefName)
                          .arg(*word.max)
                          .arg(stateCaption(*word.state));
         } else {
-            lines << QStringLiteral("  %1 — %2").arg(word.word, word.count > 0 ? QStringLiteral("есть") : QStringLiteral("нет"));
+            lines << QStringLiteral("  %1 — %2")
+                         .arg(word.word, word.count > 0 ? QStringLiteral("есть") : QStringLiteral("нет"));
         }
     }
     if (!check.keys.isEmpty())
@@ -114,13 +117,15 @@ QStringList reportLines(const TextCheck &check, const QString &briefName)
     if (!check.plan.isEmpty())
         lines << QStringLiteral("План:");
     for (const PlanCheck &line : check.plan)
-        lines << QStringLiteral("  %1 — %2").arg(line.line, line.present ? QStringLiteral("есть") : QStringLiteral("нет"));
+        lines << QStringLiteral("  %1 — %2")
+                     .arg(line.line, line.present ? QStringLiteral("есть") : QStringLiteral("нет"));
     lines << QStringLiteral("Вода: %1 %").arg(russianDecimal(check.water));
     QStringList top;
     for (const LemmaShare &lemma : check.top)
         top << QStringLiteral("%1 %2 %").arg(lemma.lemma, russianDecimal(lemma.share));
     lines << QStringLiteral("Тошнота: %1%2")
-                 .arg(russianDecimal(check.nausea, 2), top.isEmpty() ? QString() : QStringLiteral("; чаще всего: ") + top.join(QStringLiteral(", ")));
+                 .arg(russianDecimal(check.nausea, 2),
+                      top.isEmpty() ? QString() : QStringLiteral("; чаще всего: ") + top.join(QStringLiteral(", ")));
     if (!check.overused.isEmpty())
         lines << QStringLiteral("Больше 3 % слов: ") + check.overused.join(QStringLiteral(", "));
     lines << readabilityLine(check.readability);
@@ -157,13 +162,15 @@ QByteArray reportJson(const TextCheck &check)
     for (const PlanCheck &line : check.plan)
         plan.append(QJsonObject{{QStringLiteral("line"), line.line}, {QStringLiteral("present"), line.present}});
     for (const LemmaShare &lemma : check.top)
-        top.append(QJsonObject{{QStringLiteral("lemma"), lemma.lemma}, {QStringLiteral("share"), rounded(lemma.share)}});
+        top.append(
+            QJsonObject{{QStringLiteral("lemma"), lemma.lemma}, {QStringLiteral("share"), rounded(lemma.share)}});
     QJsonValue uniqueness(QJsonValue::Null);
     if (check.uniqueness) {
         QJsonArray pages;
         for (const PageShare &page : check.uniqueness->pages)
             pages.append(QJsonObject{{QStringLiteral("url"), page.url}, {QStringLiteral("percent"), page.percent}});
-        uniqueness = QJsonObject{{QStringLiteral("percent"), check.uniqueness->percent}, {QStringLiteral("pages"), pages}};
+        uniqueness =
+            QJsonObject{{QStringLiteral("percent"), check.uniqueness->percent}, {QStringLiteral("pages"), pages}};
     }
     QJsonArray style;
     for (const StyleHit &hit : check.style.value_or(QList<StyleHit>()))
@@ -171,8 +178,8 @@ QByteArray reportJson(const TextCheck &check)
     QJsonValue spread(QJsonValue::Null);
     if (check.spread) {
         spread = QJsonObject{{QStringLiteral("first_key_sentence"), check.spread->firstKeySentence
-                                                                       ? QJsonValue(*check.spread->firstKeySentence)
-                                                                       : QJsonValue(QJsonValue::Null)},
+                                                                        ? QJsonValue(*check.spread->firstKeySentence)
+                                                                        : QJsonValue(QJsonValue::Null)},
                              {QStringLiteral("longest_gap"), rounded(check.spread->longestGapShare)}};
     }
     const QJsonObject object{
@@ -185,10 +192,12 @@ QByteArray reportJson(const TextCheck &check)
         {QStringLiteral("keys"), keys},
         {QStringLiteral("plan"), plan},
         {QStringLiteral("water"), rounded(check.water)},
-        {QStringLiteral("nausea"), QJsonObject{{QStringLiteral("classic"), rounded(check.nausea)}, {QStringLiteral("top"), top}}},
+        {QStringLiteral("nausea"),
+         QJsonObject{{QStringLiteral("classic"), rounded(check.nausea)}, {QStringLiteral("top"), top}}},
         {QStringLiteral("readability"),
-         QJsonObject{{QStringLiteral("flesch"), check.readability.flesch ? QJsonValue(rounded(*check.readability.flesch))
-                                                                          : QJsonValue(QJsonValue::Null)},
+         QJsonObject{{QStringLiteral("flesch"), check.readability.flesch
+                                                    ? QJsonValue(rounded(*check.readability.flesch))
+                                                    : QJsonValue(QJsonValue::Null)},
                      {QStringLiteral("sentences"), check.readability.sentences},
                      {QStringLiteral("long_sentences"), check.readability.longSentences},
                      {QStringLiteral("long_paragraphs"), check.readability.longParagraphs}}},

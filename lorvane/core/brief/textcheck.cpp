@@ -238,7 +238,10 @@ public:
     }
 
 private:
-    long double value() const { return m_exact ? (long double)m_numerator / (long double)m_denominator : m_approximate; }
+    long double value() const
+    {
+        return m_exact ? (long double)m_numerator / (long double)m_denominator : m_approximate;
+    }
 
     Fraction &scale(qint64 multiplier, qint64 divisor)
     {
@@ -311,7 +314,8 @@ int scoreOf(const TextCheck &check)
         add(words, 50);
     }
     if (!check.keys.isEmpty()) {
-        const auto ok = std::count_if(check.keys.cbegin(), check.keys.cend(), [](const KeyCheck &key) { return key.ok(); });
+        const auto ok =
+            std::count_if(check.keys.cbegin(), check.keys.cend(), [](const KeyCheck &key) { return key.ok(); });
         add(Fraction(ok, check.keys.size()), 20);
     }
     if (weights == 0)
@@ -353,8 +357,9 @@ bool TextCheck::withinBrief() const
 {
     if (size.state && *size.state != CheckState::Ok)
         return false;
-    const bool wordsOk = std::all_of(words.cbegin(), words.cend(),
-                                     [](const WordCheck &word) { return !word.state || *word.state == CheckState::Ok; });
+    const bool wordsOk = std::all_of(words.cbegin(), words.cend(), [](const WordCheck &word) {
+        return !word.state || *word.state == CheckState::Ok;
+    });
     return wordsOk && std::all_of(keys.cbegin(), keys.cend(), [](const KeyCheck &key) { return key.ok(); });
 }
 
@@ -366,7 +371,8 @@ const TextChecker::Word &TextChecker::lookUp(const QString &word)
         Word entry;
         entry.lemma = firstLemma(m_morphology, plainWord(word), &tag);
         entry.function = !tag.isEmpty() && isFunctionWord(tag);
-        entry.content = !entry.function && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); });
+        entry.content =
+            !entry.function && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); });
         found = m_words.insert(word, entry);
     }
     return *found;
@@ -484,7 +490,8 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief, const 
             for (const qsizetype start : found)
                 check.marks.append({spanOf(written, start, entryWords.size()), MarkKind::Style, std::nullopt, entry});
         }
-        std::stable_sort(hits.begin(), hits.end(), [](const StyleHit &a, const StyleHit &b) { return a.count > b.count; });
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const StyleHit &a, const StyleHit &b) { return a.count > b.count; });
         check.style = hits;
     }
 

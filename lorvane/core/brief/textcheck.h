@@ -60,8 +60,8 @@ class Morphology;
 //   run of sentences with no key, as a share of all sentences.
 
 enum class CheckState { Ok, Low, High };
-QString stateName(CheckState state);     // "ok", "low", "high"
-QString stateCaption(CheckState state);  // "в норме", "мало", "много"
+QString stateName(CheckState state);    // "ok", "low", "high"
+QString stateCaption(CheckState state); // "в норме", "мало", "много"
 
 struct SizeCheck {
     qint64 characters = 0;
@@ -88,7 +88,7 @@ struct PlanCheck {
     bool present = false;
 };
 
-constexpr int longSentenceWords = 25;  // a sentence of more words is long
+constexpr int longSentenceWords = 25;   // a sentence of more words is long
 constexpr int longParagraphWords = 150; // a paragraph of more words is long
 
 struct Readability {
@@ -142,8 +142,8 @@ struct TextCheck {
     int totalWords = 0;
     double water = 0; // in %
     double nausea = 0;
-    QList<LemmaShare> top;  // the five most frequent content lemmas
-    QStringList overused;   // content lemmas above 3 % of the words
+    QList<LemmaShare> top; // the five most frequent content lemmas
+    QStringList overused;  // content lemmas above 3 % of the words
     Readability readability;
     std::optional<Uniqueness> uniqueness; // none when the brief has no pages
     std::optional<QList<StyleHit>> style; // the entries found, most first; none without a style list

@@ -78,9 +78,8 @@ public:
         const Addresses addresses = numbered(key);
         std::vector<int> groups = candidates(addresses);
         std::sort(groups.begin(), groups.end());
-        const auto chosen = std::find_if(groups.begin(), groups.end(), [&](int group) {
-            return fitsEveryKey(m_groups[size_t(group)], addresses);
-        });
+        const auto chosen = std::find_if(groups.begin(), groups.end(),
+                                         [&](int group) { return fitsEveryKey(m_groups[size_t(group)], addresses); });
         if (chosen == groups.end()) {
             const int started = startGroup(key, addresses);
             for (const int address : addresses)
@@ -169,9 +168,9 @@ private:
     const int m_shared;
     QList<Cluster> m_clusters;
     std::vector<Group> m_groups;
-    QHash<QString, int> m_numbers;               // address -> its number
-    std::vector<std::vector<int>> m_groupsOf;    // address number -> groups
-    std::vector<bool> m_seen;                    // groups met by the key being placed
+    QHash<QString, int> m_numbers;            // address -> its number
+    std::vector<std::vector<int>> m_groupsOf; // address number -> groups
+    std::vector<bool> m_seen;                 // groups met by the key being placed
 };
 
 } // namespace

@@ -10,13 +10,13 @@
 QString bukvarixAddress(const QString &base, const QString &query, const QString &key)
 {
     return base + QStringLiteral("/v1/keywords/?q=") + UrlEncode(query.toUtf8()) + QStringLiteral("&api_key=") + key
-        + QStringLiteral("&num=250&format=csv");
+           + QStringLiteral("&num=250&format=csv");
 }
 
 QString wordstatAddress(const QString &base, const QString &query, const QString &token)
 {
     return base + QStringLiteral("/soft/wordstat.php?words=") + UrlEncode(query.toUtf8())
-        + QStringLiteral("&region=225&dostup=free&token=") + token;
+           + QStringLiteral("&region=225&dostup=free&token=") + token;
 }
 
 std::pair<int, int> keyAndFrequencyColumns(KeywordSource source, bool broadFrequency)

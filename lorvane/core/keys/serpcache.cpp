@@ -5,10 +5,10 @@
 #include "web/httpclient.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,8 +49,10 @@ SerpCache::SerpCache(const QString &path)
     db.setDatabaseName(path);
     // A file without write permission is read only, as text files are: root could write it anyway.
     const QFileInfo file(path);
-    const bool readOnly = file.isFile() && !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000") + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+    const bool readOnly =
+        file.isFile() && !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                         + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     if (!db.open())
         throw Error(cacheError(QStringLiteral("Не удалось открыть"), path, db.lastError().text()));
     QSqlQuery create(db);
@@ -117,7 +119,8 @@ QStringList topAddresses(const QByteArray &answerFile)
 
 SerpCollection collectSerps(const QStringList &keys, const SearchRequest &search, const ServiceSettings &services,
                             int days, int pauseMs, SerpCache &cache,
-                            const std::function<void(const SerpProgress &)> &progress, const std::function<bool()> &stop)
+                            const std::function<void(const SerpProgress &)> &progress,
+                            const std::function<bool()> &stop)
 {
     const QString mode = searchModeName(search);
     const QDate notBefore = QDate::currentDate().addDays(-std::max(days, 0));

@@ -47,13 +47,13 @@ QString searchModeName(const SearchRequest &search);
 QStringList topAddresses(const QByteArray &answerFile);
 
 struct SerpProgress {
-    int done = 0;       // keys finished, from the cache or not
+    int done = 0; // keys finished, from the cache or not
     int total = 0;
-    int fromCache = 0;  // requests the cache saved
+    int fromCache = 0; // requests the cache saved
     int failed = 0;
     qint64 secondsLeft = -1; // unknown until a request has been timed
-    QString key;        // the key just finished
-    QString failure;    // its failure, "host: reason", or empty
+    QString key;             // the key just finished
+    QString failure;         // its failure, "host: reason", or empty
     bool cached = false;
 };
 

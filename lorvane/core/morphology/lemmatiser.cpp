@@ -134,9 +134,9 @@ void Delay(quint32 milliseconds)
     }
     // A 32-bit millisecond tick counter, which wraps like the system's.
     const auto tick = [] {
-        return quint32(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count());
+        return quint32(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     };
     const quint32 start = tick();
     for (;;) {

@@ -34,7 +34,8 @@ QByteArray partOfSpeech(const QByteArray &tag)
 
 bool hasAdjectiveEnding(const QString &lemma)
 {
-    static const QStringList endings{u"ый"_qs, u"ий"_qs, u"ой"_qs, u"ое"_qs, u"ее"_qs, u"ая"_qs, u"яя"_qs, u"ые"_qs, u"ие"_qs};
+    static const QStringList endings{u"ый"_qs, u"ий"_qs, u"ой"_qs, u"ое"_qs, u"ее"_qs,
+                                     u"ая"_qs, u"яя"_qs, u"ые"_qs, u"ие"_qs};
     return std::any_of(endings.cbegin(), endings.cend(), [&](const QString &end) { return lemma.endsWith(end); });
 }
 
@@ -42,7 +43,7 @@ bool hasAdjectiveEnding(const QString &lemma)
 bool fromAdjective(const QString &noun, const QString &adjective)
 {
     return noun != adjective && noun.size() > 2 && hasAdjectiveEnding(noun) && hasAdjectiveEnding(adjective)
-        && QStringView(noun).chopped(2) == QStringView(adjective).chopped(2);
+           && QStringView(noun).chopped(2) == QStringView(adjective).chopped(2);
 }
 
 // A shorter unknown word is not guessed.
@@ -108,9 +109,9 @@ quint16 tagFlags(const QByteArray &lemmaClass, quint32 grammemes)
 // Russian writes ordinals in digits. "2-х", "3-х", "4-х" are cardinals (двух, трёх).
 bool isDigitOrdinal(const QString &form)
 {
-    static const QStringList endings{u"й"_qs,  u"я"_qs,  u"е"_qs,  u"ю"_qs,  u"го"_qs, u"му"_qs, u"м"_qs,  u"х"_qs,
-                                     u"ой"_qs, u"ый"_qs, u"ий"_qs, u"ая"_qs, u"ое"_qs, u"ые"_qs, u"ую"_qs, u"ого"_qs,
-                                     u"ому"_qs, u"ом"_qs, u"ым"_qs, u"им"_qs, u"ых"_qs};
+    static const QStringList endings{u"й"_qs,  u"я"_qs,   u"е"_qs,   u"ю"_qs,  u"го"_qs, u"му"_qs, u"м"_qs,
+                                     u"х"_qs,  u"ой"_qs,  u"ый"_qs,  u"ий"_qs, u"ая"_qs, u"ое"_qs, u"ые"_qs,
+                                     u"ую"_qs, u"ого"_qs, u"ому"_qs, u"ом"_qs, u"ым"_qs, u"им"_qs, u"ых"_qs};
     const qsizetype hyphen = form.indexOf(u'-');
     if (hyphen <= 0 || !std::all_of(form.cbegin(), form.cbegin() + hyphen, [](QChar c) { return c.isDigit(); })
         || !endings.contains(form.mid(hyphen + 1)))
@@ -307,7 +308,8 @@ void Morphology::readFrequencies(QByteArrayView table)
         QString key = QString::fromUtf8(line.first(first));
         const QString lemmaClass = u'|' + QString::fromLatin1(line.sliced(first + 1, second - first - 1));
         key += lemmaClass;
-        const LemmaFrequency frequency{line.sliced(second + 1, third - second - 1).toFloat(), line.sliced(third + 1).toFloat()};
+        const LemmaFrequency frequency{line.sliced(second + 1, third - second - 1).toFloat(),
+                                       line.sliced(third + 1).toFloat()};
         m_frequencies.insert(key, frequency);
         if (first > 0) { // lines without a lemma hold the mean probabilities of readings
             m_countedWords += frequency.count;
@@ -378,7 +380,7 @@ QString Morphology::formAt(quint16 paradigmId, quint16 formIndex, const QString 
     if (stemLength < 0)
         return form;
     return m_paradigmPrefixes[paradigm[2 * forms + target]] % QStringView(form).mid(prefix.size(), stemLength)
-        % m_suffixes[paradigm[target]];
+           % m_suffixes[paradigm[target]];
 }
 
 QString Morphology::formWith(const Parse &parse, quint32 grammemes, quint32 without) const
@@ -393,7 +395,8 @@ QString Morphology::formWith(const Parse &parse, quint32 grammemes, quint32 with
             continue;
         // A paradigm may hold several series ("лучший", "наилучший"): the one the word is of.
         const QString candidate = formAt(parse.paradigm, parse.formIndex, parse.form, quint16(i));
-        const qsizetype shared = std::mismatch(candidate.cbegin(), candidate.cend(), parse.form.cbegin(), parse.form.cend()).first
+        const qsizetype shared =
+            std::mismatch(candidate.cbegin(), candidate.cend(), parse.form.cbegin(), parse.form.cend()).first
             - candidate.cbegin();
         if (shared > bestShared) {
             best = candidate;
@@ -441,7 +444,7 @@ QList<Morphology::Parse> Morphology::predicted(const QString &form) const
     };
     QList<Guess> guesses;
     std::vector<quint32> totals(size_t(m_paradigmPrefixes.size()), 1); // smoothed
-    QSet<std::pair<QString, std::pair<quint16, quint16>>> seen; // form, tag, paradigm
+    QSet<std::pair<QString, std::pair<quint16, quint16>>> seen;        // form, tag, paradigm
     if (form.size() < shortestGuessedWord)
         return {};
     for (qsizetype prefix = m_paradigmPrefixes.size() - 1; prefix >= 0; --prefix) {
@@ -459,22 +462,26 @@ QList<Morphology::Parse> Morphology::predicted(const QString &form) const
                 const QString fixedForm = start + decodeAnsi(fixedEnd);
                 completeOrFail(suffixes, QStringLiteral("prediction-suffixes-%1.dawg").arg(prefix), values,
                                [&](QByteArrayView value) {
-                    const auto triple = numbers(value, 3);
-                    if (!triple || (*triple)[1] >= m_paradigms.size()
-                        || (*triple)[2] >= m_paradigms[(*triple)[1]].size() / 3)
-                        return true;
-                    const auto [count, paradigm, formIndex] = *triple;
-                    const quint16 tag = m_paradigms[paradigm][m_paradigms[paradigm].size() / 3 + formIndex];
-                    if (!m_productive[tag])
-                        return true;
-                    totals[size_t(prefix)] += count;
-                    const auto key = std::pair(fixedForm, std::pair(tag, paradigm));
-                    if (seen.contains(key))
-                        return true;
-                    seen.insert(key);
-                    guesses.append({{normalForm(paradigm, formIndex, fixedForm), tag, paradigm, formIndex, fixedForm}, count, prefix});
-                    return true;
-                });
+                                   const auto triple = numbers(value, 3);
+                                   if (!triple || (*triple)[1] >= m_paradigms.size()
+                                       || (*triple)[2] >= m_paradigms[(*triple)[1]].size() / 3)
+                                       return true;
+                                   const auto [count, paradigm, formIndex] = *triple;
+                                   const quint16 tag =
+                                       m_paradigms[paradigm][m_paradigms[paradigm].size() / 3 + formIndex];
+                                   if (!m_productive[tag])
+                                       return true;
+                                   totals[size_t(prefix)] += count;
+                                   const auto key = std::pair(fixedForm, std::pair(tag, paradigm));
+                                   if (seen.contains(key))
+                                       return true;
+                                   seen.insert(key);
+                                   guesses.append({{normalForm(paradigm, formIndex, fixedForm), tag, paradigm,
+                                                    formIndex, fixedForm},
+                                                   count,
+                                                   prefix});
+                                   return true;
+                               });
             });
             if (totals[size_t(prefix)] > 1)
                 break;
@@ -552,9 +559,9 @@ struct Morphology::LemmaGroup {
     QString lemma;
     QByteArray kind;
     QVarLengthArray<qsizetype, 4> members; // indices into the parses
-    qint64 probability = 0; // the highest P(t|w) of its readings (× 1,000,000)
+    qint64 probability = 0;                // the highest P(t|w) of its readings (× 1,000,000)
     LemmaFrequency frequency;
-    bool rare = false; // a reading almost never meant
+    bool rare = false;       // a reading almost never meant
     bool participle = false; // a verb read only as a participle
     bool pronoun = false;
 };
@@ -650,8 +657,8 @@ void Morphology::putLikeliestFirst(LemmaGroups &groups)
     // probability), the one met most often in real text.
     qsizetype best = 0;
     for (qsizetype i = 1; i < groups.size() && !groups[i].rare; ++i) {
-        if (nearlyTied(groups[i], groups[0]) && !groups[i].participle
-            && !groups[best].participle && groups[i].frequency.count > groups[best].frequency.count)
+        if (nearlyTied(groups[i], groups[0]) && !groups[i].participle && !groups[best].participle
+            && groups[i].frequency.count > groups[best].frequency.count)
             best = i;
     }
     std::rotate(groups.begin(), groups.begin() + best, groups.begin() + best + 1);
@@ -664,8 +671,8 @@ void Morphology::nameAsMystemDoes(LemmaGroups &groups, const QList<Parse> &parse
     // pronoun, as mystem names "то" тот: "тем" тот, "чем" что, "всего" весь.
     static const QByteArrayList pronounsGrownInto{"CONJ", "PRCL", "ADVB"};
     if (pronounsGrownInto.contains(groups[0].kind)) {
-        const auto pronoun = std::find_if(groups.begin() + 1, groups.end(),
-                                          [](const LemmaGroup &g) { return !g.rare && g.pronoun; });
+        const auto pronoun =
+            std::find_if(groups.begin() + 1, groups.end(), [](const LemmaGroup &g) { return !g.rare && g.pronoun; });
         if (pronoun != groups.end())
             moveToFront(pronoun);
     }
@@ -694,7 +701,7 @@ void Morphology::nameAsMystemDoes(LemmaGroups &groups, const QList<Parse> &parse
     if (groups[0].kind == "ADVB" && isItself(groups[0], parses)) {
         const auto noun = std::find_if(groups.begin() + 1, groups.end(), [&](const LemmaGroup &g) {
             return g.kind == "NOUN" && !g.rare && g.frequency.count >= 2 * groups[0].frequency.count
-                && g.frequency.count > 0 && hasReadingWith(g, parses, Ablt);
+                   && g.frequency.count > 0 && hasReadingWith(g, parses, Ablt);
         });
         if (noun != groups.end())
             moveToFront(noun);
@@ -756,9 +763,9 @@ bool Morphology::isRareGuess(const Parse &parse, const QString &form) const
 {
     const quint16 flags = m_tagFlags[parse.tag];
     return (flags & ShortForm) || (m_tagGrammemes[parse.tag] & Impr)
-        || ((flags & GenitivePlural)
-            && ((m_tagGrammemes[parse.tag] & (Name | Femn | Neut))
-                || (parse.lemma.size() > form.size() && parse.lemma.startsWith(form))));
+           || ((flags & GenitivePlural)
+               && ((m_tagGrammemes[parse.tag] & (Name | Femn | Neut))
+                   || (parse.lemma.size() > form.size() && parse.lemma.startsWith(form))));
 }
 
 QList<Morphology::Parse> Morphology::parses(const QString &word, bool *guessed) const
@@ -846,7 +853,8 @@ QByteArray lemmaClass(const QByteArray &tag)
 bool isFunctionWord(const QByteArray &tag)
 {
     const QByteArray part = partOfSpeech(tag);
-    return part == "PREP" || part == "CONJ" || part == "PRCL" || part == "INTJ" || part == "NPRO" || tag.contains("Apro");
+    return part == "PREP" || part == "CONJ" || part == "PRCL" || part == "INTJ" || part == "NPRO"
+           || tag.contains("Apro");
 }
 
 QString Morphology::answerLine(const QString &word) const

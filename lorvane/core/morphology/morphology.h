@@ -129,17 +129,37 @@ public:
         VerbClass = 64,       // a verb, its infinitive, participles or verbal adverbs
         Participle = 128,
         Infinitive = 256,
-        Pronoun = 512,        // a pronoun, or an adjective of a pronoun's kind (этот, весь)
+        Pronoun = 512, // a pronoun, or an adjective of a pronoun's kind (этот, весь)
         GenitivePlural = 1024,
         ShortForm = 2048, // of an adjective or participle, masculine or neuter
     };
     // The grammemes the lemma choice asks a tag about, parts of speech among them.
     enum Grammeme : quint32 {
-        Anum = 1 << 0, Supr = 1 << 1, Patr = 1 << 2, Surn = 1 << 3, Vbe = 1 << 4, Vbi = 1 << 5,
-        Infn = 1 << 6, Abbr = 1 << 7, Masc = 1 << 8, Femn = 1 << 9, Neut = 1 << 10, Sing = 1 << 11,
-        Plur = 1 << 12, Nomn = 1 << 13, Gent = 1 << 14, Apro = 1 << 15, Npro = 1 << 16, Prtf = 1 << 17,
-        Prts = 1 << 18, Adjs = 1 << 19, Name = 1 << 20, Impr = 1 << 21, Ablt = 1 << 22,
-        Prnt = 1 << 23, Indc = 1 << 24,
+        Anum = 1 << 0,
+        Supr = 1 << 1,
+        Patr = 1 << 2,
+        Surn = 1 << 3,
+        Vbe = 1 << 4,
+        Vbi = 1 << 5,
+        Infn = 1 << 6,
+        Abbr = 1 << 7,
+        Masc = 1 << 8,
+        Femn = 1 << 9,
+        Neut = 1 << 10,
+        Sing = 1 << 11,
+        Plur = 1 << 12,
+        Nomn = 1 << 13,
+        Gent = 1 << 14,
+        Apro = 1 << 15,
+        Npro = 1 << 16,
+        Prtf = 1 << 17,
+        Prts = 1 << 18,
+        Adjs = 1 << 19,
+        Name = 1 << 20,
+        Impr = 1 << 21,
+        Ablt = 1 << 22,
+        Prnt = 1 << 23,
+        Indc = 1 << 24,
     };
 
 private:
@@ -233,20 +253,20 @@ private:
     std::vector<Dawg> m_predictionSuffixes; // one per paradigm prefix
     QStringList m_paradigmPrefixes;
     QStringList m_suffixes;
-    std::vector<QByteArray> m_tags;  // opencorpora-int spelling (Latin letters)
-    std::vector<QByteArray> m_tagClasses; // lemmaClass() of each tag
-    std::vector<quint16> m_tagFlags; // TagFlag bits of each tag
-    std::vector<quint32> m_tagGrammemes; // Grammeme bits of each tag
-    std::vector<QString> m_tagClassKeys; // "|NOUN": the class part of a frequency's key
+    std::vector<QByteArray> m_tags;          // opencorpora-int spelling (Latin letters)
+    std::vector<QByteArray> m_tagClasses;    // lemmaClass() of each tag
+    std::vector<quint16> m_tagFlags;         // TagFlag bits of each tag
+    std::vector<quint32> m_tagGrammemes;     // Grammeme bits of each tag
+    std::vector<QString> m_tagClassKeys;     // "|NOUN": the class part of a frequency's key
     std::vector<qint32> m_kindProbabilities; // P × 1,000,000 of readings of each tag's kind, for words without P(t|w)
-    std::vector<bool> m_productive;  // tags that may be guessed
+    std::vector<bool> m_productive;          // tags that may be guessed
     std::vector<std::vector<quint16>> m_paradigms;
     QHash<QString, LemmaFrequency> m_frequencies; // "lemma|class"
     QStringList m_frequencyClasses;               // "|class" of each class the table has
     double m_countedWords = 0;
     qsizetype m_countedLemmas = 0;
     int m_maxSuffixLength = 5;
-    std::optional<quint16> m_ordinalTag; // an ordinal's masculine nominative: what "1960-х" is read as
+    std::optional<quint16> m_ordinalTag;             // an ordinal's masculine nominative: what "1960-х" is read as
     std::optional<quint16> m_masculineNominativeTag; // what an unknown "митчелл" is read as first
 };
 

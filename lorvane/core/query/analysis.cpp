@@ -31,9 +31,8 @@ namespace {
 // line end, or a punctuation mark (sentence ends among them).
 bool parts(QStringView between)
 {
-    return std::any_of(between.cbegin(), between.cend(), [](QChar c) {
-        return c == u'\n' || c == u'\r' || !(c.isSpace() || c == QChar::Nbsp);
-    });
+    return std::any_of(between.cbegin(), between.cend(),
+                       [](QChar c) { return c == u'\n' || c == u'\r' || !(c.isSpace() || c == QChar::Nbsp); });
 }
 
 } // namespace
@@ -61,7 +60,9 @@ bool ContentWords::contains(const QString &word, const WordReading &reading) con
 PageFigures pageFigures(const QString &url, const PageText &text, const WordReader &read, const QStringList &stopWords)
 {
     const ContentWords contentWords(stopWords);
-    const auto isContent = [&](const QString &word, const WordReading &reading) { return contentWords.contains(word, reading); };
+    const auto isContent = [&](const QString &word, const WordReading &reading) {
+        return contentWords.contains(word, reading);
+    };
 
     PageFigures figures;
     figures.url = url;
@@ -132,8 +133,8 @@ QHash<QString, WordReading> readWords(const QList<Page> &pages, const Morphology
         distinct.unite(words);
     const QStringList words(distinct.cbegin(), distinct.cend());
     constexpr qsizetype chunk = 512;
-    const QList<QList<WordReading>> readings = onCores<QList<WordReading>>(
-        (words.size() + chunk - 1) / chunk, [&](qsizetype c) {
+    const QList<QList<WordReading>> readings =
+        onCores<QList<WordReading>>((words.size() + chunk - 1) / chunk, [&](qsizetype c) {
             QList<WordReading> read;
             for (qsizetype i = c * chunk; i < std::min(words.size(), (c + 1) * chunk); ++i)
                 read.append(readWord(morphology, words[i]));

@@ -3,8 +3,8 @@
 #include "web/pages.h"
 
 #include <QHash>
-#include <QSet>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -58,9 +58,9 @@ struct PageFigures {
     qint64 words = 0;      // as the analyser splits the main text (analyserWords)
     int h2 = 0;
     int h3 = 0;
-    QHash<QString, int> lemmas; // each word's first lemma (lower case, "ё" as "е"): how many words have it
-    QList<PageWord> text;       // the main text's words
-    QList<quint64> shingles;    // their word shingles (see shingleSet()), each once, sorted
+    QHash<QString, int> lemmas;       // each word's first lemma (lower case, "ё" as "е"): how many words have it
+    QList<PageWord> text;             // the main text's words
+    QList<quint64> shingles;          // their word shingles (see shingleSet()), each once, sorted
     QList<QStringList> headingLemmas; // the main text's h2 and h3 headings, each as its words' first lemmas
     // The page's own title, meta description and first h1; the content
     // lemmas of the title and the description, each once.
@@ -123,7 +123,7 @@ QString russianDecimal(double value, int decimals = 1);
 // The size of the pages' main text, in characters without spaces, over the pages with text.
 struct SizeSummary {
     int pages = 0;
-    qint64 median = 0;   // of an even count: the mean of the two middle ones, half up
+    qint64 median = 0; // of an even count: the mean of the two middle ones, half up
     qint64 smallest = 0;
     qint64 largest = 0;
     qint64 suggested = 0; // the median half up to a multiple of 500, at least 500
@@ -141,8 +141,8 @@ CountRange countRange(qint64 recommended);
 // How the pages use one word of the word list.
 struct WordUse {
     QString word;
-    int pagesWith = 0;         // pages where it occurs
-    double medianDensity = 0;  // of its occurrences a character without spaces, over the pages with text
+    int pagesWith = 0;        // pages where it occurs
+    double medianDensity = 0; // of its occurrences a character without spaces, over the pages with text
     // Occurrences for a text of that size, half up.
     qint64 recommended(qint64 size) const { return roundHalfUp(medianDensity * double(size)); }
 };

@@ -28,15 +28,16 @@ QString searchAddress(const SearchRequest &request, const ServiceSettings &servi
     const QString endpoint = services.require(section, QStringLiteral("xmlproxy_endpoint"));
     const QString user = services.require(section, QStringLiteral("xmlproxy_user"));
     const QString key = services.require(section, QStringLiteral("xmlproxy_key"));
-    const QString userkeys = QStringLiteral("user=") + QString(user).replace(u'@', QStringLiteral("%40"))
-        + QStringLiteral("&key=") + key;
+    const QString userkeys =
+        QStringLiteral("user=") + QString(user).replace(u'@', QStringLiteral("%40")) + QStringLiteral("&key=") + key;
     return xmlProxyAddress(endpoint + QStringLiteral("?query="), request.query, userkeys);
 }
 
 QString searchStatus(const SearchRequest &request, const ServiceSettings &services)
 {
-    const QString base = services.value(QStringLiteral("search"), request.viaXmlProxy ? QStringLiteral("xmlproxy_endpoint")
-                                                                                      : QStringLiteral("engine_base"));
+    const QString base =
+        services.value(QStringLiteral("search"),
+                       request.viaXmlProxy ? QStringLiteral("xmlproxy_endpoint") : QStringLiteral("engine_base"));
     const QString host = hostOf(base);
     return QStringLiteral("Запрос к ") + (host.isEmpty() ? base : host) + QStringLiteral("...");
 }
@@ -128,8 +129,8 @@ QStringList filterUrls(const QStringList &urls, const QStringList &stopLines)
     }
     QStringList kept;
     for (const QString &url : urls) {
-        const bool excluded = std::any_of(stops.cbegin(), stops.cend(),
-                                          [&url](const QString &stop) { return url.contains(stop); });
+        const bool excluded =
+            std::any_of(stops.cbegin(), stops.cend(), [&url](const QString &stop) { return url.contains(stop); });
         if (!excluded)
             kept << url;
     }
@@ -152,7 +153,7 @@ QByteArray fetchHeadingsAnswer(const QString &base, const QStringList &urls, con
 QString serverWarning(const QString &scriptPath)
 {
     return QStringLiteral("<br /><b>Warning</b>:  DOMDocument::loadHTML(): Empty string supplied as input in <b>")
-        + scriptPath + QStringLiteral("</b> on line <b>49</b><br />");
+           + scriptPath + QStringLiteral("</b> on line <b>49</b><br />");
 }
 
 QByteArray withoutServerWarning(const QByteArray &answerFile, const QString &scriptPath)

@@ -56,26 +56,33 @@ private:
     bool search()
     {
         QString address;
-        return stage(QueryStage::Search, [&] {
-            address = searchAddress(m_input.search, m_services);
-            m_run.searchAnswer = searchAnswerFile(fetchSearchAnswer(address, m_services.network()));
-        }, searchBase());
+        return stage(
+            QueryStage::Search,
+            [&] {
+                address = searchAddress(m_input.search, m_services);
+                m_run.searchAnswer = searchAnswerFile(fetchSearchAnswer(address, m_services.network()));
+            },
+            searchBase());
     }
 
     // The address whose host a failure of the search names.
     QString searchBase() const
     {
-        return m_input.search.viaXmlProxy ? m_services.value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint"))
-                                          : m_input.search.userAddress;
+        return m_input.search.viaXmlProxy
+                   ? m_services.value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint"))
+                   : m_input.search.userAddress;
     }
 
     bool results()
     {
-        return stage(QueryStage::Results, [&] {
-            m_run.results = readSearchAnswer(m_run.searchAnswer);
-            m_progress(QueryStage::Results, 0, 0); // shown once the answer has been read as XML
-            refuseServiceError(m_run.searchAnswer);
-        }, searchBase(), false);
+        return stage(
+            QueryStage::Results,
+            [&] {
+                m_run.results = readSearchAnswer(m_run.searchAnswer);
+                m_progress(QueryStage::Results, 0, 0); // shown once the answer has been read as XML
+                refuseServiceError(m_run.searchAnswer);
+            },
+            searchBase(), false);
     }
 
     bool lemmas()
@@ -86,7 +93,8 @@ private:
             m_run.highlighted = highlighted.entries();
             const auto lemmatizer = [this](const QStringList &words) { return lemmatize(words); };
             QStringList list = withoutStopEntries(
-                highlightedLemmas(highlighted, m_input.wordList, m_input.wordListHasText, lemmatizer), m_input.stops.words);
+                highlightedLemmas(highlighted, m_input.wordList, m_input.wordListHasText, lemmatizer),
+                m_input.stops.words);
             // The query's own words come out only of a word list that held something.
             if (m_input.wordListHasText)
                 list = withoutQueryLemmas(list, m_input.currentQuery, lemmatizer);
@@ -98,9 +106,8 @@ private:
     bool pages()
     {
         return stage(QueryStage::Pages, [&] {
-            m_run.pages = fetchResultPages(m_run.urls, m_services, m_input.analyse, [this](int done, int total) {
-                m_progress(QueryStage::Pages, done, total);
-            });
+            m_run.pages = fetchResultPages(m_run.urls, m_services, m_input.analyse,
+                                           [this](int done, int total) { m_progress(QueryStage::Pages, done, total); });
             m_run.notes << pageFailures(m_run.pages);
         });
     }

@@ -70,10 +70,10 @@ struct QueryRun {
     QString errorMessage;                    // its message, naming the host of a request that failed
     QByteArray searchAnswer;                 // the answer as yandex2.xml holds it; empty when none came
     SearchResults results;
-    QStringList highlighted;  // highlightedBefore and the answer's, sorted, each once
-    QStringList wordList;     // their lemmas (and the word list's), without stop words and the query's lemmas
-    QStringList urls;         // the result addresses that stop-url.txt lets through
-    QList<Page> pages;        // each address read once, when the headings or the analysis needed them
+    QStringList highlighted; // highlightedBefore and the answer's, sorted, each once
+    QStringList wordList;    // their lemmas (and the word list's), without stop words and the query's lemmas
+    QStringList urls;        // the result addresses that stop-url.txt lets through
+    QList<Page> pages;       // each address read once, when the headings or the analysis needed them
     CompetitorAnalysis analysis;
     QString headingsServiceError; // the headings request's failure, as the request gave it
     QByteArray headingsFile;      // what h2-h3.xml holds afterwards; empty when no headings came

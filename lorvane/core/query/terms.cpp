@@ -48,10 +48,7 @@ struct Occurrence {
     quint64 key;
     qint32 page; // index into the pages with text
     qint32 count;
-    bool operator<(const Occurrence &other) const
-    {
-        return key != other.key ? key < other.key : page < other.page;
-    }
+    bool operator<(const Occurrence &other) const { return key != other.key ? key < other.key : page < other.page; }
 };
 
 class TermFinder {
@@ -126,10 +123,7 @@ private:
     }
 
     // A content word on enough pages: only such a word may begin or end a kept term.
-    bool canBound(const Token &token) const
-    {
-        return token.content && m_pagesOfLemma[size_t(token.id)] >= m_minPages;
-    }
+    bool canBound(const Token &token) const { return token.content && m_pagesOfLemma[size_t(token.id)] >= m_minPages; }
 
     // The candidate beginning at a word that has `words` words, as a key; 0 when there is none.
     quint64 candidateAt(const std::vector<Token> &tokens, size_t at, int words) const
@@ -184,8 +178,8 @@ private:
     // sorted by candidate, then page: the pages' sorted runs merged.
     void countPhrases()
     {
-        const QList<std::vector<Occurrence>> pages =
-            onCores<std::vector<Occurrence>>(m_pages.size(), [this](qsizetype page) { return countOnPage(qint32(page)); });
+        const QList<std::vector<Occurrence>> pages = onCores<std::vector<Occurrence>>(
+            m_pages.size(), [this](qsizetype page) { return countOnPage(qint32(page)); });
         for (const std::vector<Occurrence> &counts : pages) {
             const auto middle = m_occurrences.insert(m_occurrences.end(), counts.begin(), counts.end());
             std::inplace_merge(m_occurrences.begin(), middle, m_occurrences.end());
@@ -249,9 +243,11 @@ private:
                 if (inner == candidateOf.constEnd())
                     continue;
                 const auto [innerFrom, innerTo] = ranges[*inner];
-                const bool sameUse = innerTo - innerFrom == to - from
+                const bool sameUse =
+                    innerTo - innerFrom == to - from
                     && std::equal(m_occurrences.begin() + qsizetype(from), m_occurrences.begin() + qsizetype(to),
-                                  m_occurrences.begin() + qsizetype(innerFrom), [](const Occurrence &a, const Occurrence &b) {
+                                  m_occurrences.begin() + qsizetype(innerFrom),
+                                  [](const Occurrence &a, const Occurrence &b) {
                                       return a.page == b.page && a.count == b.count;
                                   });
                 if (sameUse)
@@ -414,8 +410,8 @@ private:
     QStringList m_lemmas;
     std::vector<double> m_backgroundLogShare; // of each lemma, once looked up; NaN before
     std::vector<double> m_lemmaCount;         // of each lemma, on the pages with text
-    std::vector<bool> m_contentLemma;     // a content word somewhere
-    std::vector<int> m_pagesOfLemma;      // pages where it stands as a content word
+    std::vector<bool> m_contentLemma;         // a content word somewhere
+    std::vector<int> m_pagesOfLemma;          // pages where it stands as a content word
     std::vector<qint32> m_lastPageOfLemma;
     std::vector<std::vector<Token>> m_tokens; // a page's words
     std::vector<Occurrence> m_occurrences;

@@ -137,7 +137,7 @@ private:
                 return a.headings.size() > b.headings.size();
             return a.key < b.key;
         });
-        std::vector<std::vector<int>> members;              // each theme's units, its seed first
+        std::vector<std::vector<int>> members;                      // each theme's units, its seed first
         std::vector<std::vector<int>> seedsOf(m_lemmaTexts.size()); // lemma -> themes whose seed has it
         std::vector<bool> seen;
         for (int u = 0; u < int(units.size()); ++u) {
@@ -210,14 +210,17 @@ private:
             if (spelling.first < 0)
                 spelling.first = i;
         }
-        const auto length = [&](const Spelling &spelling) { return m_headings[spelling.first].text.simplified().size(); };
-        const Spelling label = *std::min_element(spellings.cbegin(), spellings.cend(), [&](const Spelling &a, const Spelling &b) {
-            if (a.count != b.count)
-                return a.count > b.count;
-            if (length(a) != length(b))
-                return length(a) < length(b);
-            return a.first < b.first;
-        });
+        const auto length = [&](const Spelling &spelling) {
+            return m_headings[spelling.first].text.simplified().size();
+        };
+        const Spelling label =
+            *std::min_element(spellings.cbegin(), spellings.cend(), [&](const Spelling &a, const Spelling &b) {
+                if (a.count != b.count)
+                    return a.count > b.count;
+                if (length(a) != length(b))
+                    return length(a) < length(b);
+                return a.first < b.first;
+            });
         theme.label = m_headings[label.first].text.simplified();
         return theme;
     }

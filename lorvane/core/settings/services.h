@@ -8,8 +8,8 @@
 // What every request is made with: the extra certificate authorities to
 // trust and the limit on the whole exchange.
 struct NetworkSettings {
-    QString caFile;         // PEM file, absolute; empty: the system's authorities only
-    int timeoutMs = 60000;  // [network] timeout_s, 60 s when unset or not a whole number
+    QString caFile;        // PEM file, absolute; empty: the system's authorities only
+    int timeoutMs = 60000; // [network] timeout_s, 60 s when unset or not a whole number
 };
 
 // A service whose address or key is empty in services.ini: the windows offer

@@ -44,7 +44,8 @@ QByteArray zipPart(const QByteArray &archive, const char *name, const QString &p
     if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         throw Error(damaged(path, QStringLiteral("это не %1: в нём нет %2").arg(kind, QString::fromLatin1(name))));
     if (stat.size > largestPart)
-        throw Error(damaged(path, QStringLiteral("%1 больше %2 МиБ").arg(QString::fromLatin1(name)).arg(largestPart >> 20)));
+        throw Error(
+            damaged(path, QStringLiteral("%1 больше %2 МиБ").arg(QString::fromLatin1(name)).arg(largestPart >> 20)));
     zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(index), 0);
     if (!file)
         throw Error(damaged(path, QStringLiteral("файл повреждён (%1)").arg(QString::fromUtf8(zip_strerror(zip)))));
@@ -78,8 +79,8 @@ struct Markup {
     QString text;
     QString tab;
     QString lineBreak;
-    QString space;          // with a count attribute "c" (OpenDocument's text:s)
-    QString hyphen;         // a non-breaking hyphen
+    QString space;  // with a count attribute "c" (OpenDocument's text:s)
+    QString hyphen; // a non-breaking hyphen
     QList<Name> skipped;
     QString run, runProperties, hidden;
 };
@@ -95,10 +96,10 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
 {
     QXmlStreamReader reader(xml);
     QStringList lines;
-    QList<QString> open; // the paragraphs being read, innermost last
+    QList<QString> open;     // the paragraphs being read, innermost last
     QList<QString> elements; // the local names of the open elements of `ns`, the rest as ""
     int inText = 0;
-    int skipping = 0;        // the depth within a skipped element; 0: none
+    int skipping = 0; // the depth within a skipped element; 0: none
     bool hiddenRun = false;
     while (!reader.atEnd()) {
         reader.readNext();
@@ -116,7 +117,8 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
                 open.append(QString());
             else if (name == markup.text)
                 ++inText;
-            else if (name == markup.hidden && elements.size() >= 3 && elements[elements.size() - 2] == markup.runProperties
+            else if (name == markup.hidden && elements.size() >= 3
+                     && elements[elements.size() - 2] == markup.runProperties
                      && elements[elements.size() - 3] == markup.run)
                 hiddenRun = true;
             else if (!open.isEmpty() && name == markup.tab)
@@ -124,7 +126,8 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
             else if (!open.isEmpty() && name == markup.hyphen)
                 open.last() += u'-';
             else if (!open.isEmpty() && name == markup.space)
-                open.last() += QString(std::clamp(reader.attributes().value(markup.ns, QStringLiteral("c")).toInt(), 1, 1000), u' ');
+                open.last() += QString(
+                    std::clamp(reader.attributes().value(markup.ns, QStringLiteral("c")).toInt(), 1, 1000), u' ');
             else if (!open.isEmpty() && name == markup.lineBreak) {
                 lines << open.last();
                 open.last().clear();
@@ -175,7 +178,8 @@ QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes
                             .run = QStringLiteral("r"),
                             .runProperties = QStringLiteral("rPr"),
                             .hidden = QStringLiteral("vanish")};
-        return paragraphLines(zipPart(bytes, "word/document.xml", path, QStringLiteral("документ .docx")), markup, path);
+        return paragraphLines(zipPart(bytes, "word/document.xml", path, QStringLiteral("документ .docx")), markup,
+                              path);
     }
     if (suffix == u"odt") {
         // OpenDocument keeps its text in the paragraphs themselves, spans and

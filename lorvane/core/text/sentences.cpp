@@ -24,10 +24,10 @@ bool isCloser(QChar c)
 bool staysInside(QStringView word)
 {
     static const QSet<QString> abbreviations{
-        u"г"_qs,    u"ул"_qs,   u"просп"_qs, u"пер"_qs,  u"пл"_qs,   u"наб"_qs, u"бул"_qs,  u"ш"_qs,    u"обл"_qs,
-        u"им"_qs,   u"см"_qs,   u"ср"_qs,    u"ок"_qs,   u"напр"_qs, u"т"_qs,   u"е"_qs,    u"к"_qs,    u"рис"_qs,
-        u"табл"_qs, u"стр"_qs,  u"с"_qs,     u"гл"_qs,   u"ст"_qs,   u"ч"_qs,   u"руб"_qs,  u"коп"_qs,  u"тыс"_qs,
-        u"млн"_qs,  u"млрд"_qs, u"кв"_qs,    u"р"_qs,    u"тел"_qs,  u"проф"_qs, u"доц"_qs, u"акад"_qs, u"св"_qs,
+        u"г"_qs,    u"ул"_qs,   u"просп"_qs, u"пер"_qs, u"пл"_qs,   u"наб"_qs,  u"бул"_qs, u"ш"_qs,    u"обл"_qs,
+        u"им"_qs,   u"см"_qs,   u"ср"_qs,    u"ок"_qs,  u"напр"_qs, u"т"_qs,    u"е"_qs,   u"к"_qs,    u"рис"_qs,
+        u"табл"_qs, u"стр"_qs,  u"с"_qs,     u"гл"_qs,  u"ст"_qs,   u"ч"_qs,    u"руб"_qs, u"коп"_qs,  u"тыс"_qs,
+        u"млн"_qs,  u"млрд"_qs, u"кв"_qs,    u"р"_qs,   u"тел"_qs,  u"проф"_qs, u"доц"_qs, u"акад"_qs, u"св"_qs,
     };
     return abbreviations.contains(word.toString().toLower());
 }

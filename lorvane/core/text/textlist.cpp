@@ -17,8 +17,7 @@ const QCollator &collator()
 
 } // namespace
 
-TextList::TextList(Order order, Duplicates duplicates)
-    : m_order(order), m_duplicates(duplicates)
+TextList::TextList(Order order, Duplicates duplicates) : m_order(order), m_duplicates(duplicates)
 {
 }
 

@@ -73,8 +73,8 @@ std::optional<qint64> parseCount(const QString &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     qint64 value = 0;
-    int groupDigits = 0;   // digits since the last separator
-    bool grouped = false;  // a separator came
+    int groupDigits = 0;  // digits since the last separator
+    bool grouped = false; // a separator came
     for (qsizetype i = 0; i < trimmed.size(); ++i) {
         const QChar c = trimmed[i];
         if (c == u' ' || c == QChar::Nbsp || c == u'\u202F' || c == u'\u2009') {

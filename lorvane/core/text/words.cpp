@@ -16,8 +16,19 @@ bool isHyphen(QChar c)
 bool isDelimiter(QChar c)
 {
     switch (c.unicode()) {
-    case 9: case 10: case 13: case 32: case 33: case 34: case 39:
-    case 44: case 45: case 46: case 58: case 59: case 63:
+    case 9:
+    case 10:
+    case 13:
+    case 32:
+    case 33:
+    case 34:
+    case 39:
+    case 44:
+    case 45:
+    case 46:
+    case 58:
+    case 59:
+    case 63:
         return true;
     default:
         return false;
@@ -59,9 +70,8 @@ void forEachAnalyserWord(QStringView text, const std::function<void(qsizetype st
 QStringList analyserWords(const QString &text)
 {
     QStringList words;
-    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
-        words << plainWord(QStringView(text).sliced(start, length));
-    });
+    forEachAnalyserWord(
+        text, [&](qsizetype start, qsizetype length) { words << plainWord(QStringView(text).sliced(start, length)); });
     return words;
 }
 
@@ -75,7 +85,12 @@ QString lemmaSpelling(const QString &word)
 bool isInvisibleMark(QChar c)
 {
     switch (c.unicode()) {
-    case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF:
+    case 0x00AD:
+    case 0x200B:
+    case 0x200C:
+    case 0x200D:
+    case 0x2060:
+    case 0xFEFF:
         return true;
     default:
         return c.category() == QChar::Mark_NonSpacing;

@@ -37,7 +37,8 @@ QSslConfiguration tlsConfiguration(const NetworkSettings &network)
     if (!network.caFile.isEmpty()) {
         const QList<QSslCertificate> authorities = QSslCertificate::fromData(readFileBytes(network.caFile), QSsl::Pem);
         if (authorities.isEmpty())
-            throw Error(QStringLiteral("В файле %1 нет сертификатов (services.ini [network] ca_file)").arg(network.caFile));
+            throw Error(
+                QStringLiteral("В файле %1 нет сертификатов (services.ini [network] ca_file)").arg(network.caFile));
         tls.addCaCertificates(authorities);
     }
     return tls;
@@ -79,7 +80,7 @@ QString withoutAddress(QString reason, const QUrl &url)
 // One request in flight.
 struct Transfer {
     HttpRequest request;
-    QUrl url; // the address of the current hop
+    QUrl url;              // the address of the current hop
     QSslConfiguration tls; // read once, for every hop
     QNetworkReply *reply = nullptr;
     QString failure; // set when the transfer itself stopped the reply
@@ -121,7 +122,8 @@ HttpResult outcome(Transfer &t)
     if (status >= 300)
         return {std::nullopt, statusLine};
     if (reply->error() != QNetworkReply::NoError)
-        return networkFailure(t.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), t.url) : t.tlsErrors.join(u"; "));
+        return networkFailure(t.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), t.url)
+                                                    : t.tlsErrors.join(u"; "));
     if (status < 200)
         return networkFailure(QStringLiteral("сервер не дал ответа"));
     return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type"), statusLine}, QString()};
@@ -162,12 +164,11 @@ void begin(Transfer &t, const NetworkSettings &network, QEventLoop &loop, const 
                      [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
     // The whole exchange, every hop included, is bounded, so an answer that
     // trickles in cannot hold the command forever.
-    const int limitMs = t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, network.timeoutMs)
-                                                     : network.timeoutMs;
+    const int limitMs =
+        t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, network.timeoutMs) : network.timeoutMs;
     t.totalTimer.setSingleShot(true);
-    QObject::connect(&t.totalTimer, &QTimer::timeout, &loop, [&t, limitMs] {
-        stop(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0));
-    });
+    QObject::connect(&t.totalTimer, &QTimer::timeout, &loop,
+                     [&t, limitMs] { stop(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0)); });
     t.totalTimer.start(limitMs);
     send(t, loop, finished);
 }

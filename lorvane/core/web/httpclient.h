@@ -24,16 +24,16 @@ struct HttpRequest {
     QByteArray accept = browserAccept;
     QByteArray userAgent = browserUserAgent;
     bool followRedirects = true;
-    int connectTimeoutMs = 0;            // 0: no connect time-out of its own
-    int maxRedirects = 50;               // redirects go to http and https only
-    qint64 maxBytes = maxAnswerBytes;    // a larger answer fails
-    int totalTimeoutMs = 0;              // limit on the whole exchange; 0: the transfer time-out
+    int connectTimeoutMs = 0;         // 0: no connect time-out of its own
+    int maxRedirects = 50;            // redirects go to http and https only
+    qint64 maxBytes = maxAnswerBytes; // a larger answer fails
+    int totalTimeoutMs = 0;           // limit on the whole exchange; 0: the transfer time-out
 };
 
 struct HttpAnswer {
     QByteArray body;
     QByteArray contentType;
-    QString statusLine; // "HTTP/1.1 200 OK"
+    QString statusLine;   // "HTTP/1.1 200 OK"
     QString text() const; // the body decoded by the character set the answer declares
 };
 

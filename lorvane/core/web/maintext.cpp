@@ -34,11 +34,31 @@ const GumboVector *childrenOf(const GumboNode *node)
 bool isInline(GumboTag tag)
 {
     switch (tag) {
-    case GUMBO_TAG_A: case GUMBO_TAG_ABBR: case GUMBO_TAG_B: case GUMBO_TAG_BDI: case GUMBO_TAG_BDO:
-    case GUMBO_TAG_CITE: case GUMBO_TAG_CODE: case GUMBO_TAG_DATA: case GUMBO_TAG_DFN: case GUMBO_TAG_EM:
-    case GUMBO_TAG_FONT: case GUMBO_TAG_I: case GUMBO_TAG_KBD: case GUMBO_TAG_MARK: case GUMBO_TAG_Q:
-    case GUMBO_TAG_S: case GUMBO_TAG_SAMP: case GUMBO_TAG_SMALL: case GUMBO_TAG_SPAN: case GUMBO_TAG_STRONG:
-    case GUMBO_TAG_SUB: case GUMBO_TAG_SUP: case GUMBO_TAG_TIME: case GUMBO_TAG_U: case GUMBO_TAG_VAR:
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_ABBR:
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_BDI:
+    case GUMBO_TAG_BDO:
+    case GUMBO_TAG_CITE:
+    case GUMBO_TAG_CODE:
+    case GUMBO_TAG_DATA:
+    case GUMBO_TAG_DFN:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_FONT:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_KBD:
+    case GUMBO_TAG_MARK:
+    case GUMBO_TAG_Q:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_SAMP:
+    case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_SPAN:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_SUB:
+    case GUMBO_TAG_SUP:
+    case GUMBO_TAG_TIME:
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_VAR:
     case GUMBO_TAG_WBR:
         return true;
     default:
@@ -50,14 +70,28 @@ bool isInline(GumboTag tag)
 bool isFrameTag(GumboTag tag)
 {
     switch (tag) {
-    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEMPLATE:
-    case GUMBO_TAG_SVG: case GUMBO_TAG_IFRAME: case GUMBO_TAG_NAV: case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_SVG:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER:
     case GUMBO_TAG_ASIDE:
     // The page's title, and the captions of its pictures.
-    case GUMBO_TAG_H1: case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_FIGCAPTION:
     // A form's controls; the form itself may wrap a whole page.
-    case GUMBO_TAG_BUTTON: case GUMBO_TAG_SELECT: case GUMBO_TAG_OPTION: case GUMBO_TAG_OPTGROUP:
-    case GUMBO_TAG_DATALIST: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_INPUT: case GUMBO_TAG_LABEL:
+    case GUMBO_TAG_BUTTON:
+    case GUMBO_TAG_SELECT:
+    case GUMBO_TAG_OPTION:
+    case GUMBO_TAG_OPTGROUP:
+    case GUMBO_TAG_DATALIST:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_LABEL:
         return true;
     default:
         return false;
@@ -68,8 +102,14 @@ bool isFrameTag(GumboTag tag)
 bool isLinkListBlock(GumboTag tag)
 {
     switch (tag) {
-    case GUMBO_TAG_DIV: case GUMBO_TAG_SECTION: case GUMBO_TAG_UL: case GUMBO_TAG_OL: case GUMBO_TAG_LI:
-    case GUMBO_TAG_TABLE: case GUMBO_TAG_P: case GUMBO_TAG_DL:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_DL:
         return true;
     default:
         return false;
@@ -81,9 +121,22 @@ bool isLinkListBlock(GumboTag tag)
 bool isParagraphTag(GumboTag tag)
 {
     switch (tag) {
-    case GUMBO_TAG_P: case GUMBO_TAG_PRE: case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_LI: case GUMBO_TAG_DD:
-    case GUMBO_TAG_DT: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
-    case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_TH:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_CAPTION:
         return true;
     default:
         return false;
@@ -94,15 +147,31 @@ bool isParagraphTag(GumboTag tag)
 double tagScore(GumboTag tag)
 {
     switch (tag) {
-    case GUMBO_TAG_DIV: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_SECTION: case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_MAIN:
         return 5;
-    case GUMBO_TAG_PRE: case GUMBO_TAG_TD: case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_TD:
+    case GUMBO_TAG_BLOCKQUOTE:
         return 3;
-    case GUMBO_TAG_ADDRESS: case GUMBO_TAG_OL: case GUMBO_TAG_UL: case GUMBO_TAG_DL: case GUMBO_TAG_DD:
-    case GUMBO_TAG_DT: case GUMBO_TAG_LI: case GUMBO_TAG_FORM:
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_UL:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_FORM:
         return -3;
-    case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5:
-    case GUMBO_TAG_H6: case GUMBO_TAG_TH:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_TH:
         return -5;
     default:
         return 0;
@@ -124,16 +193,17 @@ bool isHidden(const GumboElement &element)
     const GumboAttribute *style = gumbo_get_attribute(&element.attributes, "style");
     if (!style)
         return false;
-    static const QRegularExpression invisible(QStringLiteral("(^|;)\\s*(display\\s*:\\s*none|visibility\\s*:\\s*hidden)\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression invisible(
+        QStringLiteral("(^|;)\\s*(display\\s*:\\s*none|visibility\\s*:\\s*hidden)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     return invisible.match(QString::fromUtf8(style->value)).hasMatch();
 }
 
 bool hasFrameRole(const GumboElement &element)
 {
-    static const QStringList frameRoles{u"navigation"_qs, u"banner"_qs, u"complementary"_qs, u"contentinfo"_qs,
-                                        u"menu"_qs,       u"menubar"_qs, u"dialog"_qs,        u"search"_qs,
-                                        u"alert"_qs};
+    static const QStringList frameRoles{u"navigation"_qs,  u"banner"_qs, u"complementary"_qs,
+                                        u"contentinfo"_qs, u"menu"_qs,   u"menubar"_qs,
+                                        u"dialog"_qs,      u"search"_qs, u"alert"_qs};
     const QStringList roles = attribute(element, "role").toLower().split(u' ', Qt::SkipEmptyParts);
     return std::any_of(roles.cbegin(), roles.cend(), [](const QString &role) { return frameRoles.contains(role); });
 }
@@ -181,11 +251,11 @@ bool namedBy(const QStringList &words, const QStringList &hints)
 
 int hintsOf(const GumboElement &element)
 {
-    static const QStringList frame{
-        u"comment"_qs, u"sidebar"_qs,   u"widget"_qs,     u"menu"_qs,      u"nav"_qs,     u"related"_qs,
-        u"recommend"_qs, u"trending"_qs, u"share"_qs,     u"social"_qs,    u"newsletter"_qs, u"subscribe"_qs,
-        u"cookie"_qs,  u"consent"_qs,   u"banner"_qs,     u"promo"_qs,     u"advert"_qs,  u"breadcrumb"_qs,
-        u"pagination"_qs, u"footer"_qs, u"header"_qs,     u"popup"_qs,     u"modal"_qs,   u"tags"_qs};
+    static const QStringList frame{u"comment"_qs,    u"sidebar"_qs,   u"widget"_qs,     u"menu"_qs,       u"nav"_qs,
+                                   u"related"_qs,    u"recommend"_qs, u"trending"_qs,   u"share"_qs,      u"social"_qs,
+                                   u"newsletter"_qs, u"subscribe"_qs, u"cookie"_qs,     u"consent"_qs,    u"banner"_qs,
+                                   u"promo"_qs,      u"advert"_qs,    u"breadcrumb"_qs, u"pagination"_qs, u"footer"_qs,
+                                   u"header"_qs,     u"popup"_qs,     u"modal"_qs,      u"tags"_qs};
     static const QStringList article{u"article"_qs, u"content"_qs, u"entry"_qs, u"main"_qs,
                                      u"post"_qs,    u"text"_qs,    u"body"_qs,  u"story"_qs};
     const QStringList words = nameWords(attribute(element, "class") + u' ' + attribute(element, "id"));
@@ -203,15 +273,15 @@ bool isArticleBody(const GumboElement &element)
 
 struct Node {
     const GumboNode *gumbo;
-    qint32 parent;   // -1 for the root
-    qint32 end;      // one past the last node of its subtree, in document order
-    GumboTag tag;    // of an element; GUMBO_TAG_UNKNOWN for text
-    bool text;       // a text node
-    bool inLink;     // inside an <a>
+    qint32 parent;        // -1 for the root
+    qint32 end;           // one past the last node of its subtree, in document order
+    GumboTag tag;         // of an element; GUMBO_TAG_UNKNOWN for text
+    bool text;            // a text node
+    bool inLink;          // inside an <a>
     bool leftOut = false; // left out with all it holds
     qint64 ownChars = 0;  // a text node's characters without spaces
     qint32 ownCommas = 0;
-    qint32 textStart = 0;  // where a text node's text stands in the texts of the page
+    qint32 textStart = 0; // where a text node's text stands in the texts of the page
     qint32 textLength = 0;
     qint64 chars = 0;     // the characters kept in the subtree
     qint64 linkChars = 0; // of them, those in links
@@ -246,6 +316,7 @@ public:
             roots = bestBlocks();
         return textOf(roots);
     }
+
 private:
     static const GumboNode *findBody(const GumboNode *document)
     {
@@ -373,7 +444,7 @@ private:
         constexpr qint64 shortestProse = 150;
         constexpr qint64 charactersPerLink = 50;
         return node.tag == GUMBO_TAG_P && node.chars >= shortestProse && node.links * charactersPerLink <= node.chars
-            && 5 * (node.chars - node.linkChars) >= node.chars;
+               && 5 * (node.chars - node.linkChars) >= node.chars;
     }
 
     // From the innermost blocks out, so a list of links inside an article
@@ -412,7 +483,7 @@ private:
             [](const Node &node) { return node.tag == GUMBO_TAG_ARTICLE; },
             [](const Node &node) {
                 return node.tag == GUMBO_TAG_MAIN
-                    || attribute(node.gumbo->v.element, "role").split(u' ', Qt::SkipEmptyParts).contains(u"main"_qs);
+                       || attribute(node.gumbo->v.element, "role").split(u' ', Qt::SkipEmptyParts).contains(u"main"_qs);
             },
         };
         constexpr qint64 shortestArticle = 500;
@@ -440,7 +511,8 @@ private:
         Node &node = m_nodes[size_t(index)];
         if (!node.candidate) {
             node.candidate = true;
-            node.score = tagScore(node.tag) + ((node.hints & ArticleHint) ? 25 : 0) - ((node.hints & FrameHint) ? 25 : 0);
+            node.score =
+                tagScore(node.tag) + ((node.hints & ArticleHint) ? 25 : 0) - ((node.hints & FrameHint) ? 25 : 0);
         }
         node.score += score;
     }
@@ -542,8 +614,9 @@ private:
             }
             if (sibling.text || sibling.leftOut)
                 continue;
-            const double bonus =
-                !bestClass.isEmpty() && attribute(sibling.gumbo->v.element, "class") == bestClass ? best.score * 0.2 : 0;
+            const double bonus = !bestClass.isEmpty() && attribute(sibling.gumbo->v.element, "class") == bestClass
+                                     ? best.score * 0.2
+                                     : 0;
             const double density = sibling.chars > 0 ? double(sibling.linkChars) / double(sibling.chars) : 1;
             if ((sibling.candidate && sibling.score + bonus >= threshold)
                 || (sibling.tag == GUMBO_TAG_P && sibling.chars > 80 && density < 0.25))

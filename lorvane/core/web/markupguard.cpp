@@ -117,9 +117,9 @@ private:
 
     static bool isVoid(const QByteArray &name)
     {
-        static const QSet<QByteArray> names{"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen",
-                                            "link", "meta", "param", "source", "track", "wbr", "image", "basefont",
-                                            "bgsound", "frame"};
+        static const QSet<QByteArray> names{"area",  "base",   "br",       "col",     "embed", "hr",     "img",
+                                            "input", "keygen", "link",     "meta",    "param", "source", "track",
+                                            "wbr",   "image",  "basefont", "bgsound", "frame"};
         return names.contains(name);
     }
 
@@ -132,10 +132,10 @@ private:
     static bool closesP(const QByteArray &name)
     {
         static const QSet<QByteArray> names{
-            "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
-            "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header",
-            "hgroup", "hr", "main", "menu", "nav", "ol", "p", "pre", "section", "summary", "table", "ul", "li",
-            "dd", "dt", "listing", "xmp"};
+            "address",  "article",    "aside",  "blockquote", "center", "details", "dialog", "dir",     "div", "dl",
+            "fieldset", "figcaption", "figure", "footer",     "form",   "h1",      "h2",     "h3",      "h4",  "h5",
+            "h6",       "header",     "hgroup", "hr",         "main",   "menu",    "nav",    "ol",      "p",   "pre",
+            "section",  "summary",    "table",  "ul",         "li",     "dd",      "dt",     "listing", "xmp"};
         return names.contains(name);
     }
 
@@ -147,8 +147,8 @@ private:
     // The innermost open element of that name above the nearest of the boundaries; -1 when none.
     qsizetype inScope(const QByteArray &name, std::initializer_list<const char *> extraBoundaries) const
     {
-        static const QList<QByteArray> boundaries{"applet", "caption", "html", "table", "td", "th",
-                                                  "marquee", "object", "template", "button"};
+        static const QList<QByteArray> boundaries{"applet", "caption", "html",   "table",    "td",
+                                                  "th",     "marquee", "object", "template", "button"};
         const auto found = m_positions.constFind(name);
         if (found == m_positions.constEnd() || found->empty())
             return -1;
@@ -170,8 +170,8 @@ private:
 
     static bool isFormatting(const QByteArray &name)
     {
-        static const QSet<QByteArray> names{"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small",
-                                            "strike", "strong", "tt", "u"};
+        static const QSet<QByteArray> names{"a",    "b", "big",   "code",   "em",     "font", "i",
+                                            "nobr", "s", "small", "strike", "strong", "tt",   "u"};
         return names.contains(name);
     }
 
@@ -258,8 +258,8 @@ private:
     // them with nothing between breaks it once).
     void drop(qsizetype from, qsizetype to, const QByteArray &name)
     {
-        static const QSet<QByteArray> inlineNames{"a", "abbr", "b", "cite", "code", "em", "font", "i", "q", "s",
-                                                  "small", "span", "strong", "sub", "sup", "u"};
+        static const QSet<QByteArray> inlineNames{"a", "abbr", "b",     "cite", "code",   "em",  "font", "i",
+                                                  "q", "s",    "small", "span", "strong", "sub", "sup",  "u"};
         const bool adjoining = from == m_copied && m_out.endsWith("<br>");
         m_out.append(m_html.sliced(m_copied, from - m_copied));
         if (!inlineNames.contains(name) && !adjoining) {
@@ -280,7 +280,6 @@ private:
     int m_startTags = 0;
     qsizetype m_cutAt = -1; // where the page is cut; -1: nowhere
 };
-
 
 } // namespace
 

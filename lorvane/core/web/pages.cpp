@@ -7,10 +7,10 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QScopeGuard>
-#include <cctype>
+#include <QSet>
 #include <QUrl>
+#include <cctype>
 #include <gumbo.h>
 #include <memory>
 #include <vector>
@@ -63,7 +63,8 @@ QStringList headingsOf(const GumboNode *root)
                 headings << QString();
             }
         } else if ((node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE
-                    || node->type == GUMBO_NODE_CDATA) && !code && inHeading) {
+                    || node->type == GUMBO_NODE_CDATA)
+                   && !code && inHeading) {
             headings.last() += QString::fromUtf8(node->v.text.text);
         }
         stack.push_back(open);
@@ -71,9 +72,9 @@ QStringList headingsOf(const GumboNode *root)
     enter(root, false);
     while (!stack.empty()) {
         Open &top = stack.back();
-        const GumboVector *children = isElement(top.node) ? &top.node->v.element.children
+        const GumboVector *children = isElement(top.node)                     ? &top.node->v.element.children
                                       : top.node->type == GUMBO_NODE_DOCUMENT ? &top.node->v.document.children
-                                                                               : nullptr;
+                                                                              : nullptr;
         if (children && top.next < children->length) {
             const auto *child = static_cast<const GumboNode *>(children->data[top.next++]);
             enter(child, top.code);
@@ -232,7 +233,8 @@ QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &re
             page.text = readPage(result.answer->body, result.answer->contentType);
         } else {
             const QString host = QUrl(page.url).host();
-            page.failure = (host.isEmpty() ? QStringLiteral("(неверный адрес)") : host) + QStringLiteral(": ") + page.failure;
+            page.failure =
+                (host.isEmpty() ? QStringLiteral("(неверный адрес)") : host) + QStringLiteral(": ") + page.failure;
         }
         return page;
     });
@@ -243,7 +245,10 @@ QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
 {
     std::vector<HttpRequest> requests;
     for (const QString &url : urls) {
-        requests.push_back({.url = url, .connectTimeoutMs = 15000, .maxRedirects = 5, .maxBytes = 5 * 1024 * 1024,
+        requests.push_back({.url = url,
+                            .connectTimeoutMs = 15000,
+                            .maxRedirects = 5,
+                            .maxBytes = 5 * 1024 * 1024,
                             .totalTimeoutMs = 30000});
     }
     const int total = int(urls.size());

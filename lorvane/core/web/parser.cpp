@@ -50,8 +50,10 @@ QString decodeXmlReferences(const QString &text)
             continue;
         }
         const QString name = text.mid(i + 1, semicolon - i - 1);
-        static const QHash<QString, QChar> named{{QStringLiteral("amp"), u'&'}, {QStringLiteral("lt"), u'<'},
-                                                 {QStringLiteral("gt"), u'>'}, {QStringLiteral("quot"), u'"'},
+        static const QHash<QString, QChar> named{{QStringLiteral("amp"), u'&'},
+                                                 {QStringLiteral("lt"), u'<'},
+                                                 {QStringLiteral("gt"), u'>'},
+                                                 {QStringLiteral("quot"), u'"'},
                                                  {QStringLiteral("apos"), u'\''}};
         bool ok = false;
         uint code = 0;
