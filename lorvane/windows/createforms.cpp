@@ -19,6 +19,7 @@
 void createForms()
 {
     substituteTahoma();
+    loadQtRussian();
     resetProgramValues();
     Forms &f = forms();
     auto *main = new TForm1();

@@ -1,12 +1,85 @@
 #include "windowlook.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTranslator>
+
+namespace {
+
+// Qt's Russian texts of its widgets and dialogs only. The texts of files,
+// sockets and parsers stay as the platform gives them: they end the
+// program's own error messages ("Cannot open file "…". No such file or directory").
+class WidgetTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
+    {
+        static const QSet<QByteArray> widgets{"QWidget",
+                                              "QShortcut",
+                                              "QDialogButtonBox",
+                                              "QPlatformTheme",
+                                              "QGnomeTheme",
+                                              "QErrorMessage",
+                                              "QScrollBar",
+                                              "QFileDialog",
+                                              "QLineEdit",
+                                              "QWidgetTextControl",
+                                              "QWizard",
+                                              "QMdiSubWindow",
+                                              "QMdiArea",
+                                              "QDirModel",
+                                              "QFileSystemModel",
+                                              "QComboBox",
+                                              "QFontDialog",
+                                              "QColorDialog",
+                                              "QDockWidget",
+                                              "QDialog",
+                                              "QWhatsThisAction",
+                                              "QMessageBox",
+                                              "QAbstractSpinBox",
+                                              "QInputDialog",
+                                              "QTabBar",
+                                              "QProgressDialog",
+                                              "CloseButton",
+                                              "QKeySequenceEdit",
+                                              "QApplication",
+                                              "QPrintDialog",
+                                              "QPageSetupWidget",
+                                              "QUnicodeControlCharacterMenu",
+                                              "QAccessibleActionInterface"};
+        if (!widgets.contains(QByteArray(context)))
+            return QString();
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+} // namespace
+
+bool loadQtRussian()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // The translator lives as long as the program; windows made again find it in place.
+    static WidgetTexts *translator = nullptr;
+    if (translator)
+        return true;
+    auto *loaded = new WidgetTexts(QCoreApplication::instance());
+    if (!loaded->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    return true;
+}
 
 void substituteTahoma()
 {

@@ -6,6 +6,12 @@ class QWidget;
 // missing, Qt draws a substitute of similar metrics (installed at start).
 void substituteTahoma();
 
+// Qt's own texts (the file dialogs, the buttons of message boxes, sizes such
+// as "3 байта") in Russian: Qt's Russian translations, as Debian packages
+// them, and the Russian locale for what Qt formats. Returns false when the
+// translations are missing; Qt then speaks English.
+bool loadQtRussian();
+
 // Gives a window the Tahoma family at a pixel height; its controls inherit both.
 void setWindowFont(QWidget *window, int pixels);
 
