@@ -9,8 +9,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
@@ -40,6 +45,9 @@ private Q_SLOTS:
     void addFailsWhenTheClipboardIsTaken();
     void clearEmptiesOnlyTheKeys();
     void commandsShowWindowsAndBringThemToFront();
+    void windowsMenuOpensEveryWindow_data();
+    void windowsMenuOpensEveryWindow();
+    void qtDialogsSpeakRussian();
     void hiddenWindowsKeepTheirContents();
     void helpMenuDoesNothing();
     void timerFiresOnceAfterStart();
@@ -47,6 +55,8 @@ private Q_SLOTS:
     void aboutLinkWithoutSiteNamesTheMissingKey();
     void closingMainWindowEndsProgram();
     void captionsFitTheirControls();
+    void noControlOverAnother_data();
+    void noControlOverAnother();
     void tabLeavesTheTextBoxes_data();
     void tabLeavesTheTextBoxes();
 
@@ -245,6 +255,61 @@ void MainWindowTest::clearEmptiesOnlyTheKeys()
     QCOMPARE(fUi.Edit1->text(), u"Статья"_qs);
 }
 
+void MainWindowTest::windowsMenuOpensEveryWindow_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("headings") << u"Парсинг h2-h3"_qs << u"Парсинг h2-h3"_qs;
+    QTest::newRow("import") << u"Импорт ключей"_qs << u"Импорт из Буквариса или "_qs;
+    QTest::newRow("competitors") << u"Анализ конкурентов"_qs << u"Анализ конкурентов"_qs;
+    QTest::newRow("themes") << u"Темы заголовков"_qs << u"Темы заголовков"_qs;
+    QTest::newRow("clusters") << u"Кластеры"_qs << u"Кластеры"_qs;
+    QTest::newRow("text check") << u"Проверка текста"_qs << u"Проверка текста"_qs;
+}
+
+void MainWindowTest::windowsMenuOpensEveryWindow()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, title);
+    // The themes and the text check read words through the dictionary.
+    QVERIFY(QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), m_dirs->program(u"morphology"_qs)));
+    QWidget *f = mainWindow();
+    f->show();
+    const QList<QAction *> menus = control<QMenuBar>(f, "MainMenu1")->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[1]->text(), u"Окна"_qs);
+    QAction *found = nullptr;
+    for (QAction *action : menus[1]->menu()->actions())
+        found = action->text() == entry ? action : found;
+    QVERIFY(found);
+    found->trigger();
+    QWidget *shown = QApplication::activeWindow();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        shown = window->isVisible() && window->windowTitle().startsWith(title) ? window : shown;
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY(shown->windowTitle().startsWith(title));
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shown().join(u" | ")));
+}
+
+void MainWindowTest::qtDialogsSpeakRussian()
+{
+    // Qt's own file dialog, as the user meets it behind "Открыть" and "Сохранить".
+    QFileDialog dialog(mainWindow(), QString(), m_dirs->work());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList labels;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains(u"Перейти к:"_qs), qPrintable(labels.join(u" | ")));
+    const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), u"Отмена"_qs);
+    // The platform's error texts, which end the program's own messages, stay as they are.
+    QFile missing(m_dirs->work(u"нет.txt"_qs));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QCOMPARE(missing.errorString(), u"No such file or directory"_qs);
+}
+
 void MainWindowTest::commandsShowWindowsAndBringThemToFront()
 {
     QWidget *f = mainWindow();
@@ -376,6 +441,39 @@ void MainWindowTest::closingMainWindowEndsProgram()
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // only if closing did not end it
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void MainWindowTest::noControlOverAnother_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("screen");
+    const QStringList windows{u"Lorvane"_qs,     u"Парсинг h2-h3"_qs,      u"Импорт"_qs, u"Настройки"_qs,
+                              u"О программе"_qs, u"Анализ конкурентов"_qs, u"Службы"_qs, u"Проверка текста"_qs,
+                              u"Кластеры"_qs,    u"Темы заголовков"_qs,    u"Справка"_qs};
+    for (const QString &window : windows) {
+        QTest::addRow("%s, default size", qPrintable(window)) << window << QSize();
+        QTest::addRow("%s, 1280x720", qPrintable(window)) << window << QSize(1280, 720);
+    }
+}
+
+void MainWindowTest::noControlOverAnother()
+{
+    QFETCH(QString, window);
+    QFETCH(QSize, screen);
+    QVERIFY(QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), m_dirs->program(u"morphology"_qs)));
+    QWidget *found = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        found = top->windowTitle().startsWith(window) && !qobject_cast<QMenu *>(top) ? top : found;
+    QVERIFY(found);
+    if (found != mainWindow())
+        found->showNormal();
+    else
+        found->show();
+    if (screen.isValid())
+        found->resize(found->size().boundedTo(screen));
+    QCoreApplication::processEvents(); // the layouts settle
+    const QStringList overlaps = overlappingControls(found);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u"; ")));
 }
 
 void MainWindowTest::captionsFitTheirControls()

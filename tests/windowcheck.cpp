@@ -1,14 +1,21 @@
 #include "windowcheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QWidget>
 
 namespace {
@@ -82,4 +89,57 @@ bool placedAsDesigned(const QWidget *widget, const QRect &designed)
     qWarning("%s at %d,%d %dx%d, designed %d,%d %dx%d", qPrintable(widget->objectName()), actual.x(), actual.y(),
              actual.width(), actual.height(), designed.x(), designed.y(), designed.width(), designed.height());
     return false;
+}
+
+namespace {
+
+// Controls whose children are parts of the control itself.
+bool isWholeControl(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractScrollArea *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QAbstractButton *>(widget)
+           || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTabBar *>(widget)
+           || qobject_cast<const QStatusBar *>(widget) || qobject_cast<const QMenuBar *>(widget);
+}
+
+// Where a control draws: a check box or radio button without caption is only its indicator.
+QRect drawnRect(const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    const bool radio = qobject_cast<const QRadioButton *>(widget);
+    if (!button || !button->text().isEmpty() || !(radio || qobject_cast<const QCheckBox *>(widget)))
+        return widget->geometry();
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    const QRect indicator = widget->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, widget);
+    return indicator.translated(widget->pos());
+}
+
+void collectOverlaps(const QWidget *parent, QStringList &found)
+{
+    QList<const QWidget *> children;
+    for (const QObject *object : parent->children()) {
+        const auto *child = qobject_cast<const QWidget *>(object);
+        if (child && !child->isWindow() && child->isVisibleTo(parent))
+            children << child;
+    }
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        for (qsizetype j = i + 1; j < children.size(); ++j) {
+            const QRect shared = drawnRect(children[i]).intersected(drawnRect(children[j]));
+            if (shared.width() > 1 && shared.height() > 1)
+                found << children[i]->objectName() + u" over "_qs + children[j]->objectName();
+        }
+        if (!isWholeControl(children[i]))
+            collectOverlaps(children[i], found);
+    }
+}
+
+} // namespace
+
+QStringList overlappingControls(const QWidget *window)
+{
+    QStringList found;
+    collectOverlaps(window, found);
+    return found;
 }

@@ -31,3 +31,9 @@ void saveScreenshot(QWidget *window, const QString &name);
 // top and height, and at least the designed width (a caption that does not
 // fit the drawn font widens its control to the right).
 bool placedAsDesigned(const QWidget *widget, const QRect &designed);
+
+// The controls of the window that stand over another control beside them
+// (siblings whose frames share more than a pixel's width), as laid out now.
+// The inside of a text box, a list, a combo box or a spin box is its own.
+// One entry each: "<name> over <name>".
+QStringList overlappingControls(const QWidget *window);

@@ -47,6 +47,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connectCommand(ui->N5, &QAction::triggered, this, &TForm1::N5Click);
     connectCommand(ui->N6, &QAction::triggered, this, &TForm1::N6Click);
     connectCommand(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
+    connectWindowsMenu();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -59,6 +60,20 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::connectWindowsMenu()
+{
+    // "Окна": every window of the program, also those that other windows' buttons open.
+    const auto opens = [this](QAction *action, const std::function<QWidget *()> &window) {
+        QObject::connect(action, &QAction::triggered, this, [window] { runCommand([&] { showWindow(window()); }); });
+    };
+    opens(ui->openHeadings, [] { return forms().form2->widget(); });
+    opens(ui->openImport, [] { return forms().form3->widget(); });
+    opens(ui->openCompetitors, [] { return forms().competitors->widget(); });
+    opens(ui->openThemes, [] { return forms().themes; });
+    opens(ui->openClusters, [] { return forms().clusters; });
+    opens(ui->openTextCheck, [] { return forms().textCheck; });
+}
 
 void TForm1::FormCreate()
 {

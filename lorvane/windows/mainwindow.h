@@ -55,6 +55,8 @@ private:
     // "Справка": the user's guide.
     void N3Click();
     void Timer1Timer();
+    // "Окна": each entry shows its window.
+    void connectWindowsMenu();
     // Reads stop.txt into the hidden Memo3 and returns its lines.
     QStringList loadStopWords();
     // Removes the stop words of stop.txt from the word list.
