@@ -10,9 +10,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,17 @@ QString siteName(const QString &site)
     return name;
 }
 
+// A list under its caption, as one pane.
+QWidget *captioned(const QString &caption, QWidget *list)
+{
+    auto *pane = new QWidget;
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(caption));
+    layout->addWidget(list, 1);
+    return pane;
+}
+
 } // namespace
 
 ThemesWindow::ThemesWindow(QWidget *owner) : QWidget(owner, Qt::Window)
@@ -66,11 +80,14 @@ ThemesWindow::ThemesWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(hint, 1);
     buttons->addWidget(toPlan);
+    // The two lists share the height by their rows; the user may move the line between them.
+    m_panes = new QSplitter(Qt::Vertical);
+    m_panes->setObjectName(QStringLiteral("themesSplitter"));
+    m_panes->setChildrenCollapsible(false);
+    m_panes->addWidget(captioned(QStringLiteral("Темы: заголовки конкурентов, сгруппированные по словам"), m_themes));
+    m_panes->addWidget(captioned(QStringLiteral("Вопросы"), m_questions));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Темы: заголовки конкурентов, сгруппированные по словам")));
-    layout->addWidget(m_themes, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Вопросы")));
-    layout->addWidget(m_questions, 1);
+    layout->addWidget(m_panes, 1);
     layout->addLayout(buttons);
 
     connectCommand(toPlan, &QPushButton::clicked, this, &ThemesWindow::addCheckedToPlan);
@@ -91,6 +108,19 @@ void ThemesWindow::refresh()
     const HeadingThemes themes = forms().form2->headingThemes();
     fill(m_themes, themes.themes);
     fill(m_questions, themes.questions);
+    shareHeight();
+}
+
+void ThemesWindow::shareHeight()
+{
+    // Each list gets a share of the height by its rows, a quarter at least
+    // (the splitter spreads the sizes given over its height in proportion).
+    const int total = 1000;
+    const double themes = m_themes->topLevelItemCount() + 1;
+    const double questions = m_questions->topLevelItemCount() + 1;
+    const double share = std::clamp(themes / (themes + questions), 0.25, 0.75);
+    const int top = int(total * share);
+    m_panes->setSizes({top, total - top});
 }
 
 void ThemesWindow::fill(QTreeWidget *tree, const QList<Theme> &themes)

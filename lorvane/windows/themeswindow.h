@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct Theme;
@@ -24,6 +25,8 @@ protected:
 
 private:
     void fill(QTreeWidget *tree, const QList<Theme> &themes);
+    // Shares the window's height between the themes and the questions by their rows.
+    void shareHeight();
     void addCheckedToPlan();
     void addHeadingToPlan(QTreeWidgetItem *item);
     // Appends the lines the plan does not hold yet (letter case aside), in order.
@@ -31,4 +34,5 @@ private:
 
     QTreeWidget *m_themes = nullptr;
     QTreeWidget *m_questions = nullptr;
+    QSplitter *m_panes = nullptr;
 };
