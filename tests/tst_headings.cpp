@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
 #include <memory>
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void controls();
+    void listsShowTheirCaptions();
     void moveSelectionIntoPlan_data();
     void moveSelectionIntoPlan();
     void deletePlanLine_data();
@@ -69,6 +71,22 @@ void HeadingsTest::cleanup()
     destroyForms();
     m_desktop.reset();
     m_dirs.reset();
+}
+
+void HeadingsTest::listsShowTheirCaptions()
+{
+    const HeadingsControls ui = headingsUi();
+    ui.Memo1->setPlainText(u"Как выбрать окна"_qs);
+    for (const auto &[memo, caption] :
+         {std::pair{ui.Memo1, u"Заголовки h2-h3 из выдачи"_qs}, std::pair{ui.Memo2, u"План статьи"_qs}}) {
+        const auto *label = memo->findChild<QLabel *>(u"caption"_qs);
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), caption);
+        // The text starts below the caption, and the caption fits the box.
+        QVERIFY(memo->viewport()->geometry().top() >= label->geometry().bottom());
+        QVERIFY(label->fontMetrics().horizontalAdvance(caption) < memo->viewport()->width());
+    }
+    QCOMPARE(ui.Memo1->toPlainText(), u"Как выбрать окна"_qs);
 }
 
 void HeadingsTest::controls()

@@ -34,9 +34,11 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     for (QWidget *w :
          std::initializer_list<QWidget *>{ui->Memo2, ui->Label3, ui->Label1, ui->ListBox2, ui->Label2, ui->Label4})
         setPixelFont(w, 16);
-    for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo3})
+    for (QPlainTextEdit *memo : std::initializer_list<QPlainTextEdit *>{ui->Memo1, ui->Memo2, ui->Memo3})
         memo->setTabChangesFocus(true); // Tab goes on in the tab order
     ui->ListBox2->setStyleSheet(QStringLiteral("QListView::item { height: 19px; }"));
+    ui->Memo1->setCaption(QStringLiteral("Заголовки h2-h3 из выдачи"));
+    ui->Memo2->setCaption(QStringLiteral("План статьи"));
     m_statusPanel = new QLabel(ui->StatusBar1);
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusPanel->setMinimumWidth(50);
@@ -184,7 +186,7 @@ void TForm2::RandButtonClick()
 void TForm2::Button5Click()
 {
     forms().form1->clearWorkspace();
-    for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo3})
+    for (QPlainTextEdit *memo : std::initializer_list<QPlainTextEdit *>{ui->Memo1, ui->Memo2, ui->Memo3})
         memo->clear();
     ui->ListBox2->clear();
     ui->ComboBox2->setEditText(QStringLiteral("1000"));
