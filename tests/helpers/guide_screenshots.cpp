@@ -2,7 +2,8 @@
 // the test suite's local services (search, result pages), and saves a
 // picture of each window in its state: main.png, services.png, settings.png,
 // headings.png, themes.png, competitors.png, terms.png, meta.png, textcheck.png,
-// import.png, clusters.png, help.png. Run on a display (scripts/screenshots starts one under Xvfb):
+// import.png, clusters.png, help.png, menu.png (the menu "Окна") and
+// filedialog.png (Qt's own file dialog). Run on a display (scripts/screenshots starts one under Xvfb):
 //   guide_screenshots OUTPUT_FOLDER
 #include "httpsserver.h"
 #include "seams/dialogs.h"
@@ -17,6 +18,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -114,6 +119,33 @@ void save(QWidget *window, const char *name)
     std::printf("%s\n", qPrintable(path));
 }
 
+// The main window with its menu "Окна" open: the menu is a window of its own,
+// so the picture is of the screen around both.
+void saveWindowsMenu()
+{
+    auto *bar = control<QMenuBar>(mainWindow(), "MainMenu1");
+    QMenu *menu = bar->actions().at(1)->menu();
+    menu->popup(bar->mapToGlobal(bar->actionGeometry(bar->actions().at(1)).bottomLeft()));
+    QTest::qWait(300);
+    const QRect around = QRect(mainWindow()->mapToGlobal(QPoint(0, 0)), QSize(520, 260));
+    const QString path = QDir(output).filePath(u"menu.png"_qs);
+    if (!QGuiApplication::primaryScreen()
+             ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+             .save(path))
+        qFatal("cannot save %s", qPrintable(path));
+    std::printf("%s\n", qPrintable(path));
+    menu->hide();
+}
+
+// Qt's own file dialog, as "Открыть файл…" shows it.
+void saveFileDialog(const QString &folder)
+{
+    QFileDialog dialog(mainWindow(), u"Открыть"_qs, folder, u"Тексты (*.txt *.docx *.odt)"_qs);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.resize(760, 440);
+    save(&dialog, "filedialog");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -171,6 +203,7 @@ int main(int argc, char *argv[])
     mainWindow()->showNormal();
     mainWindow()->resize(1380, 660);
     save(mainWindow(), "main");
+    saveWindowsMenu();
 
     // The search account, and the settings.
     servicesWindow()->openAt(u"search"_qs, u"xmlproxy_key"_qs);
@@ -234,6 +267,7 @@ int main(int argc, char *argv[])
                        "Монтаж делают по ГОСТ: пена, пароизоляция, откосы."_qs);
     QTest::qWait(500);
     save(check, "textcheck");
+    saveFileDialog(dirs.work());
     check->hide();
 
     // Keys imported from a CSV file, then grouped by their results.
