@@ -10,6 +10,9 @@
 class HttpTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Qt keeps a connection by host and port, with the authorities it was made with; a
+    // later case's server may get an earlier one's port, so none is carried over.
+    void init() { closeIdleConnections(); }
     void requestArrivesAsSent();
     void errorStatusGivesStatusLine();
     void redirects();
