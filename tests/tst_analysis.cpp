@@ -1,3 +1,4 @@
+#include "brief/composebrief.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
 #include "testsupport.h"

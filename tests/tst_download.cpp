@@ -1,3 +1,5 @@
+#include "batch/querybrief.h"
+#include "brief/composebrief.h"
 #include "downloadfixture.h"
 #include "seams/dialogs.h"
 #include "testwindows.h"
@@ -5,8 +7,10 @@
 #include "windows/memolines.h"
 #include "windows/programvalues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -57,6 +61,7 @@ class DownloadTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void wholeHarvest();
+    void windowAndBatchComposeTheSameBrief();
     void emptyWordListKeepsQueryLemmas();
     void requestsOfBothModes();
     void emptyQueryChangesNothing();
@@ -70,6 +75,65 @@ private Q_SLOTS:
     void boxesTakeNoTypingDuringTheWait_data();
     void boxesTakeNoTypingDuringTheWait();
 };
+
+// The files of the brief, the time of its making left out of its data.
+QList<QByteArray> briefFiles(const TempFolders &dirs, const QString &title)
+{
+    QList<QByteArray> files;
+    for (const QString &suffix : {u".txt"_qs, u".json"_qs, u".pages.json"_qs}) {
+        const QString path = dirs.program(u"tz/"_qs + title + suffix);
+        QByteArray bytes = readBytes(path);
+        QFile::remove(path);
+        if (suffix == u".json")
+            bytes.replace(
+                QRegularExpression(u"\"created\": *\"[^\"]*\""_qs).match(QString::fromUtf8(bytes)).captured().toUtf8(),
+                "\"created\": \"\"");
+        files << bytes;
+    }
+    return files;
+}
+
+void DownloadTest::windowAndBatchComposeTheSameBrief()
+{
+    DownloadFixture f;
+    QVERIFY(QDir(f.dirs.program()).mkdir(u"tz"_qs));
+    writeBytes(f.dirs.work(u"tz.txt"_qs), "[name]\r\n[word]\r\n[istoznik]\r\n[podzagolovok]\r\n[koliz]\r\n[keys]\r\n"
+                                          "[warning]\r\n[konkurenty]\r\n[vhozhdeniya]\r\n[meta]\r\n");
+    // The pages themselves give the headings and the analysis.
+    f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + f.server.base().toUtf8()
+                                                 + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n");
+    f.server.answer("/search/xml", {searchAnswer(f.server.base(), {u"/a"_qs, u"/b"_qs})});
+    f.server.answer("/a", {u"<html><head><title>Окна ПВХ</title></head><body><article><h2>Профиль окна</h2>"
+                           "<p>Пластиковое окно с профилем из пяти камер держит тепло.</p><h2>Монтаж</h2>"
+                           "<p>Монтаж окна занимает день.</p></article></body></html>"_qs.toUtf8(),
+                           "text/html; charset=utf-8"});
+    f.server.answer("/b", {u"<html><body><article><h2>Профиль окна</h2><p>Профиль окна бывает разным, "
+                           "окно служит долго.</p><h3>Цена</h3><p>Цена окна зависит от профиля.</p>"
+                           "</article></body></html>"_qs.toUtf8(),
+                           "text/html; charset=utf-8"});
+    settingsUi().CheckBox3->setChecked(true);
+    settingsUi().CheckBox2->setChecked(false);
+    const QString query = u"пластиковые окна"_qs;
+
+    // The batch's brief first: its plan and size are what the window is then given.
+    const QueryBrief batch =
+        makeQueryBrief(query, {}, {}, readBatchInputs(), workingLemmatiserFiles(), [](const QString &) {});
+    writeComposedBrief(query, batch.brief);
+    const QList<QByteArray> fromBatch = briefFiles(f.dirs, query);
+
+    const HeadingsControls h = headingsUi();
+    QTest::mouseClick(h.Button1, Qt::LeftButton);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
+    setMemoLines(h.Memo2, batch.brief.data.plan);
+    h.ComboBox2->setEditText(QString::number(batch.brief.data.size.value_or(1000)));
+    QTest::mouseClick(h.Button4, Qt::LeftButton);
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shown().join(u" | ")));
+    const QList<QByteArray> fromWindow = briefFiles(f.dirs, query);
+
+    QVERIFY(fromBatch[0].contains(cp1251(u"Профиль окна"_qs))); // the template has no byte-order mark
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(fromWindow[i], fromBatch[i]);
+}
 
 void DownloadTest::wholeHarvest()
 {

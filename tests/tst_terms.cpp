@@ -1,4 +1,5 @@
 // The terms of the top pages and their labels, on pages whose answer is known by hand.
+#include "brief/composebrief.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
 #include "query/terms.h"

@@ -126,8 +126,7 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
         m_sentRequests = true;
         const QueryBrief brief = makeQueryBrief(query, batchQuery.keys, m_options.brief, inputs, lemmatiser,
                                                 [this](const QString &stage) { showStage(stage); });
-        writeTextFile(path, brief.lines, brief.encoding);
-        writeBriefData(query, brief.data);
+        writeComposedBrief(query, brief.brief);
         *detail = QStringLiteral("готово: ") + shown;
         *notes = brief.notes;
         return Outcome::Done;

@@ -1,6 +1,6 @@
 #include "querybrief.h"
 
-#include "brief/brief.h"
+#include "brief/composebrief.h"
 #include "error.h"
 #include "query/analysis.h"
 #include "query/terms.h"
@@ -67,23 +67,15 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
     for (const Term &term : topTerms(run.analysis, run.wordList).mid(0, choices.terms))
         wordList << term.term;
     // Without the dictionary there are no themes, as there is no analysis: a note says why.
-    HeadingThemes themes;
     QStringList notes = run.notes;
-    try {
-        themes = groupHeadings(siteHeadings(run.headingLines, run.labelLines), programMorphology(), inputs.stops.words);
-    } catch (const Error &error) {
-        notes << QStringLiteral("темы заголовков: ") + error.message();
-    }
-    const BriefContent content{.wordList = wordList,
-                               .sources = run.urls,
-                               .plan = choices.planFromThemes ? themePlan(themes) : planLines(run),
-                               .textSize = textSize,
-                               .title = query,
-                               .keyPhrases = keys,
-                               .requirements = {},
-                               .competitors = konkurentyLines(run.analysis),
-                               .occurrences = vhozhdeniyaLines(run.analysis, wordList, textSize),
-                               .meta = metaLines(pagesLabels(run.analysis))};
-    return {fillBrief(inputs.templ.lines, content), inputs.templ.encoding,
-            briefData(content, query, run.analysis, themes), notes};
+    const HeadingThemes themes = briefThemes(siteHeadings(run.headingLines, run.labelLines), inputs.stops.words, notes);
+    const BriefMaterial material{.title = query,
+                                 .query = query,
+                                 .wordList = wordList,
+                                 .sources = run.urls,
+                                 .plan = choices.planFromThemes ? themePlan(themes) : planLines(run),
+                                 .textSize = textSize,
+                                 .keyPhrases = keys,
+                                 .requirements = {}};
+    return {composeBrief(material, run.analysis, themes, inputs.templ), notes};
 }

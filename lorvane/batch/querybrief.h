@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brief/briefdata.h"
+#include "brief/composebrief.h"
 #include "query/querypipeline.h"
 #include "settings/programsettings.h"
 #include "settings/services.h"
@@ -32,10 +32,8 @@ BatchInputs readBatchInputs();
 using StageReport = std::function<void(const QString &stage)>;
 
 struct QueryBrief {
-    QStringList lines;     // the template with its markers replaced
-    TextEncoding encoding; // the template's own
-    BriefData data;        // the same brief as data
-    QStringList notes;     // failures that did not stop the brief, "host: reason"
+    ComposedBrief brief;
+    QStringList notes; // failures that did not stop the brief, "host: reason"
 };
 
 // What a brief takes from the top pages beyond what "Скачать" gives.

@@ -113,17 +113,26 @@ void TForm2::Button10Click()
     showWindow(forms().themes);
 }
 
-HeadingThemes TForm2::headingThemes() const
+QList<SiteHeading> TForm2::siteHeadingsOfList() const
 {
     // A label line is a result's address: it names the site of the lines after it.
     const QStringList lines = memoLines(ui->Memo1);
     QList<bool> labels;
     for (const QString &line : lines)
         labels << (line.startsWith(QStringLiteral("https://")) || line.startsWith(QStringLiteral("http://")));
+    return siteHeadings(lines, labels);
+}
+
+QStringList TForm2::stopWords()
+{
     // stop.txt, when there is one, keeps its words out of the themes as out of the word list.
     const QString stop = folders().workFile(QStringLiteral("stop.txt"));
-    const QStringList stopWords = QFileInfo::exists(stop) ? readTextFile(stop).lines : QStringList();
-    return groupHeadings(siteHeadings(lines, labels), programMorphology(), stopWords);
+    return QFileInfo::exists(stop) ? readTextFile(stop).lines : QStringList();
+}
+
+HeadingThemes TForm2::headingThemes() const
+{
+    return groupHeadings(siteHeadingsOfList(), programMorphology(), stopWords());
 }
 
 QStringList TForm2::planLines() const
@@ -263,28 +272,25 @@ QString TForm2::settleTitle()
     }
 }
 
-BriefContent TForm2::briefContent(const QString &title) const
+BriefMaterial TForm2::briefMaterial(const QString &title) const
 {
     const MainWindowFace *main = forms().form1;
-    const CompetitorAnalysis &analysis = forms().competitors->analysis();
-    return {.wordList = main->wordList(),
+    return {.title = title,
+            .query = ui->Edit1->text(),
+            .wordList = main->wordList(),
             .sources = sources(),
             .plan = memoLines(ui->Memo2),
             .textSize = ui->ComboBox2->currentText(),
-            .title = title,
             .keyPhrases = main->keyPhrases(),
-            .requirements = memoLines(ui->Memo3),
-            .competitors = konkurentyLines(analysis),
-            .occurrences = vhozhdeniyaLines(analysis, main->wordList(), ui->ComboBox2->currentText()),
-            .meta = metaLines(pagesLabels(analysis))};
+            .requirements = memoLines(ui->Memo3)};
 }
 
 BriefData TForm2::currentBrief() const
 {
     // The title as the brief would take it, without asking for one.
     const QString title = ui->Edit1->text().isEmpty() ? forms().form1->articleTitle() : ui->Edit1->text();
-    return briefData(briefContent(title), ui->Edit1->text(), forms().competitors->analysis(), {},
-                     BriefDetail::ForTheCheck);
+    return composeBrief(briefMaterial(title), forms().competitors->analysis(), {}, TextFile(), BriefDetail::ForTheCheck)
+        .data;
 }
 
 void TForm2::Button4Click()
@@ -293,19 +299,14 @@ void TForm2::Button4Click()
     MainWindowFace *main = forms().form1;
     const TextFile templ = readTextFile(folders().workFile(QStringLiteral("tz.txt")));
     main->setScratch(templ.lines); // the brief is built in the main window's scratch text
-    const BriefContent content = briefContent(title);
-    const QStringList brief = fillBrief(templ.lines, content);
-    main->setScratch(brief);
-    writeTextFile(briefPath(title), brief, templ.encoding);
-    // The same brief as data, for the text check and other programs.
-    // Without the dictionary the brief has no themes, as it has no terms;
-    // "Темы" names what is wrong with it.
-    HeadingThemes themes;
-    try {
-        themes = headingThemes();
-    } catch (const Error &) {
-    }
-    writeBriefData(title, briefData(content, ui->Edit1->text(), forms().competitors->analysis(), themes));
+    // Without the dictionary the brief has no themes, as it has no terms; the status bar says why.
+    QStringList notes;
+    const HeadingThemes themes = briefThemes(siteHeadingsOfList(), stopWords(), notes);
+    const ComposedBrief brief = composeBrief(briefMaterial(title), forms().competitors->analysis(), themes, templ);
+    main->setScratch(brief.lines);
+    writeComposedBrief(title, brief);
+    if (!notes.isEmpty())
+        setStatusText(QStringLiteral("ТЗ без тем: ") + notes.join(QStringLiteral("; ")));
     if (forms().form5->openBriefFolder())
         Desktop::instance().openUrl(folders().programFile(QStringLiteral("tz")));
 }

@@ -3,6 +3,7 @@
 // The headings window, TForm2 ("Парсинг h2-h3"): the query, the headings,
 // the plan, sources and requirements, and the brief.
 
+#include "brief/composebrief.h"
 #include "windows/faces.h"
 
 #include <QStringList>
@@ -61,8 +62,12 @@ private:
     void Button10Click();
     // The article title: the query, else the main window's title, else asked for.
     QString settleTitle();
-    // What the windows hold for a brief of that title.
-    BriefContent briefContent(const QString &title) const;
+    // The article's material of a brief, as the windows hold it.
+    BriefMaterial briefMaterial(const QString &title) const;
+    // The headings list by site: a label line (a result's address) names the site of the lines after it.
+    QList<SiteHeading> siteHeadingsOfList() const;
+    // stop.txt's lines, none when there is no such file.
+    static QStringList stopWords();
     QStringList sources() const;
     void setStatusText(const QString &text);
 

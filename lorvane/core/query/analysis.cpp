@@ -270,26 +270,3 @@ int pagesWithText(const CompetitorAnalysis &analysis)
     return int(std::count_if(analysis.pages.cbegin(), analysis.pages.cend(),
                              [](const PageFigures &page) { return page.hasText(); }));
 }
-
-QStringList konkurentyLines(const CompetitorAnalysis &analysis)
-{
-    QStringList lines;
-    for (const PageFigures &page : analysis.pages) {
-        lines << (page.hasText() ? QStringLiteral("%1 — %2 знаков без пробелов").arg(page.url).arg(page.characters)
-                                 : QStringLiteral("%1 — нет текста").arg(page.url));
-    }
-    return lines;
-}
-
-QStringList vhozhdeniyaLines(const CompetitorAnalysis &analysis, const QStringList &wordList, const QString &sizeText)
-{
-    const std::optional<int> size = parseWholeNumber(sizeText);
-    QStringList lines;
-    if (!size)
-        return lines;
-    for (const WordUse &use : wordUse(analysis, wordList, *size)) {
-        if (use.recommended(*size) >= 1)
-            lines << QStringLiteral("%1 — %2").arg(use.word).arg(use.recommended(*size));
-    }
-    return lines;
-}

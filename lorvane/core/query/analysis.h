@@ -153,11 +153,3 @@ QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wo
 
 // The number of pages read that have a main text.
 int pagesWithText(const CompetitorAnalysis &analysis);
-
-// The brief's "[konkurenty]": "<address> — <N> знаков без пробелов" for each
-// page read, "<address> — нет текста" for one without a main text.
-QStringList konkurentyLines(const CompetitorAnalysis &analysis);
-// The brief's "[vhozhdeniya]": "<word> — <count>" for each word with a
-// recommended count of at least 1 for the brief's size (the text size read
-// as a whole number; none when it is not one).
-QStringList vhozhdeniyaLines(const CompetitorAnalysis &analysis, const QStringList &wordList, const QString &sizeText);

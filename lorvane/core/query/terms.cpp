@@ -474,23 +474,3 @@ qint64 characterCount(const QString &text)
 {
     return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
 }
-
-QStringList metaLines(const PagesLabels &labels)
-{
-    QStringList lines;
-    const auto line = [&](const QString &name, const LabelSummary &summary) {
-        if (summary.pages == 0)
-            return;
-        QString text = QStringLiteral("%1: от %2 до %3 знаков (медиана у конкурентов %4)")
-                           .arg(name)
-                           .arg(summary.shortest())
-                           .arg(summary.longest())
-                           .arg(summary.median);
-        if (!summary.words.isEmpty())
-            text += QStringLiteral(", слова: ") + summary.words.join(QStringLiteral(", "));
-        lines << text;
-    };
-    line(QStringLiteral("Title"), labels.title);
-    line(QStringLiteral("Description"), labels.description);
-    return lines;
-}

@@ -59,8 +59,3 @@ PagesLabels pagesLabels(const CompetitorAnalysis &analysis);
 
 // A text's length in characters, a character beyond the 16-bit range counted once.
 qint64 characterCount(const QString &text);
-
-// The brief's "[meta]": a line for the title and one for the description,
-// each when the pages have them: "Title: от 51 до 69 знаков (медиана у
-// конкурентов 60), слова: окно, пластиковый".
-QStringList metaLines(const PagesLabels &labels);

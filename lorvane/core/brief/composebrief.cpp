@@ -1,0 +1,83 @@
+#include "brief/composebrief.h"
+
+#include "error.h"
+#include "morphology/morphology.h"
+#include "text/wholenumber.h"
+
+QStringList konkurentyLines(const CompetitorAnalysis &analysis)
+{
+    QStringList lines;
+    for (const PageFigures &page : analysis.pages) {
+        lines << (page.hasText() ? QStringLiteral("%1 — %2 знаков без пробелов").arg(page.url).arg(page.characters)
+                                 : QStringLiteral("%1 — нет текста").arg(page.url));
+    }
+    return lines;
+}
+
+QStringList vhozhdeniyaLines(const CompetitorAnalysis &analysis, const QStringList &wordList, const QString &sizeText)
+{
+    const std::optional<int> size = parseWholeNumber(sizeText);
+    QStringList lines;
+    if (!size)
+        return lines;
+    for (const WordUse &use : wordUse(analysis, wordList, *size)) {
+        if (use.recommended(*size) >= 1)
+            lines << QStringLiteral("%1 — %2").arg(use.word).arg(use.recommended(*size));
+    }
+    return lines;
+}
+
+QStringList metaLines(const PagesLabels &labels)
+{
+    QStringList lines;
+    const auto line = [&](const QString &name, const LabelSummary &summary) {
+        if (summary.pages == 0)
+            return;
+        QString text = QStringLiteral("%1: от %2 до %3 знаков (медиана у конкурентов %4)")
+                           .arg(name)
+                           .arg(summary.shortest())
+                           .arg(summary.longest())
+                           .arg(summary.median);
+        if (!summary.words.isEmpty())
+            text += QStringLiteral(", слова: ") + summary.words.join(QStringLiteral(", "));
+        lines << text;
+    };
+    line(QStringLiteral("Title"), labels.title);
+    line(QStringLiteral("Description"), labels.description);
+    return lines;
+}
+
+HeadingThemes briefThemes(const QList<SiteHeading> &headings, const QStringList &stopWords, QStringList &notes)
+{
+    if (headings.isEmpty())
+        return {};
+    try {
+        return groupHeadings(headings, programMorphology(), stopWords);
+    } catch (const Error &error) {
+        notes << QStringLiteral("темы заголовков: ") + error.message();
+        return {};
+    }
+}
+
+ComposedBrief composeBrief(const BriefMaterial &material, const CompetitorAnalysis &analysis,
+                           const HeadingThemes &themes, const TextFile &templ, BriefDetail detail)
+{
+    const BriefContent content{.wordList = material.wordList,
+                               .sources = material.sources,
+                               .plan = material.plan,
+                               .textSize = material.textSize,
+                               .title = material.title,
+                               .keyPhrases = material.keyPhrases,
+                               .requirements = material.requirements,
+                               .competitors = konkurentyLines(analysis),
+                               .occurrences = vhozhdeniyaLines(analysis, material.wordList, material.textSize),
+                               .meta = metaLines(pagesLabels(analysis))};
+    return {fillBrief(templ.lines, content), templ.encoding,
+            briefData(content, material.query, analysis, themes, detail)};
+}
+
+void writeComposedBrief(const QString &title, const ComposedBrief &brief)
+{
+    writeTextFile(briefPath(title), brief.lines, brief.encoding);
+    writeBriefData(title, brief.data);
+}
