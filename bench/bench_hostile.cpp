@@ -13,6 +13,7 @@
 #include "morphology/morphology.h"
 #include "query/analysis.h"
 #include "query/terms.h"
+#include "text/words.h"
 #include "web/maintext.h"
 #include "web/pages.h"
 

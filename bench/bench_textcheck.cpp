@@ -4,7 +4,7 @@
 // and opening a 200-page .docx. Prints the medians.
 // Run from the build folder: bench/bench_textcheck
 
-#include "brief/textcheck.h"
+#include "check/textcheck.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
 #include "text/documents.h"

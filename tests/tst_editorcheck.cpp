@@ -2,8 +2,8 @@
 // uniqueness against the brief's pages, style words, how the keys are
 // spread; each on a text counted by hand.
 #include "brief/briefdata.h"
-#include "brief/checkreport.h"
-#include "brief/textcheck.h"
+#include "check/checkreport.h"
+#include "check/textcheck.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
 #include "seams/dialogs.h"

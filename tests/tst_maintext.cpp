@@ -1,4 +1,5 @@
 // The main text of a page, rule by rule, on small pages of our own.
+#include "text/words.h"
 #include "web/maintext.h"
 #include "web/pages.h"
 

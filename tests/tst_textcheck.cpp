@@ -1,8 +1,8 @@
 // "Проверка текста": the figures on a text counted by hand, the brief as
 // data, documents, the window and the command line.
 #include "brief/briefdata.h"
-#include "brief/checkreport.h"
-#include "brief/textcheck.h"
+#include "check/checkreport.h"
+#include "check/textcheck.h"
 #include "morphology/morphology.h"
 #include "seams/dialogs.h"
 #include "testsupport.h"

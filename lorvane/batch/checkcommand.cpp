@@ -2,8 +2,8 @@
 
 #include "batch/console.h"
 #include "brief/briefdata.h"
-#include "brief/checkreport.h"
-#include "brief/textcheck.h"
+#include "check/checkreport.h"
+#include "check/textcheck.h"
 #include "error.h"
 #include "query/analysis.h"
 #include "text/documents.h"

@@ -1,6 +1,6 @@
 #include "textcheckwindow.h"
 
-#include "brief/checkreport.h"
+#include "check/checkreport.h"
 #include "error.h"
 #include "query/analysis.h"
 #include "seams/command.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brief/briefdata.h"
-#include "brief/textcheck.h"
+#include "check/textcheck.h"
 
 #include <QWidget>
 #include <memory>

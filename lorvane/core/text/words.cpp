@@ -120,3 +120,21 @@ QStringList withoutStopEntries(const QStringList &lines, const QStringList &stop
     }
     return kept;
 }
+
+qint64 charactersWithoutSpaces(QStringView text)
+{
+    qint64 count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t code = c.unicode();
+        if ((code > u' ' && code < 0x80) || (code >= 0x400 && code < 0x500)) { // Latin and Cyrillic: no look-up
+            ++count;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            ++count;
+        } else if (!c.isSpace() && !isInvisibleMark(c)) {
+            ++count;
+        }
+    }
+    return count;
+}

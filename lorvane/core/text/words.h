@@ -35,3 +35,8 @@ QString plainWord(QStringView word);
 // The lines that are not stop entries: a line goes when it equals an entry
 // whole, ignoring case. Order of the kept lines stays.
 QStringList withoutStopEntries(const QStringList &lines, const QStringList &stopEntries);
+
+// Characters that are not white space, a character beyond the 16-bit range
+// counted once; a mark a reader does not see (a soft hyphen, a stress mark:
+// isInvisibleMark()) is none.
+qint64 charactersWithoutSpaces(QStringView text);

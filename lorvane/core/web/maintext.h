@@ -37,8 +37,3 @@ struct MainText {
     QStringList headings;
 };
 MainText mainTextOf(const GumboInternalNode *document);
-
-// Characters that are not white space, a character beyond the 16-bit range
-// counted once; a mark a reader does not see (a soft hyphen, a stress mark:
-// isInvisibleMark()) is none.
-qint64 charactersWithoutSpaces(QStringView text);

@@ -1,4 +1,4 @@
-#include "brief/textcheck.h"
+#include "check/textcheck.h"
 
 #include "morphology/morphology.h"
 #include "settings/folders.h"

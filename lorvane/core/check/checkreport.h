@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brief/textcheck.h"
+#include "check/textcheck.h"
 
 #include <QByteArray>
 #include <QString>

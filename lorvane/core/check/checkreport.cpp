@@ -1,4 +1,4 @@
-#include "brief/checkreport.h"
+#include "check/checkreport.h"
 
 #include "query/analysis.h"
 
