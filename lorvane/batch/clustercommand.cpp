@@ -64,3 +64,58 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
         return printError(error.message());
     }
 }
+
+QList<QCommandLineOption> ClusterCommand::options()
+{
+    return {{QStringLiteral("cluster"),
+             QStringLiteral("Разбить ключи из файла (ключ[;частотность] в строке) на группы по выдаче."),
+             QStringLiteral("FILE")},
+            {QStringLiteral("method"), QStringLiteral("Метод: soft (мягкая, так по умолчанию) или hard."),
+             QStringLiteral("hard|soft")},
+            {QStringLiteral("shared"), QStringLiteral("Общих адресов в топ-10, от 2 до 9 (4)."), QStringLiteral("N")},
+            {QStringLiteral("out"), QStringLiteral("Куда записать CSV групп (clusters.csv; - : на экран)."),
+             QStringLiteral("CSV")}};
+}
+
+bool ClusterCommand::wanted(const QCommandLineParser &parser)
+{
+    for (const char *name : {"cluster", "method", "shared", "out"}) {
+        if (parser.isSet(QString::fromLatin1(name)))
+            return true;
+    }
+    return false;
+}
+
+ClusterOptions ClusterCommand::read(const QCommandLineParser &parser, int pauseMs)
+{
+    if (!parser.isSet(QStringLiteral("cluster")) || parser.isSet(QStringLiteral("force")))
+        throw UsageError(QStringLiteral("--method, --shared и --out — для --cluster FILE"));
+    ClusterOptions options;
+    options.keysFile = parser.value(QStringLiteral("cluster"));
+    options.pauseMs = pauseMs;
+    if (parser.isSet(QStringLiteral("method"))) {
+        const QString name = parser.value(QStringLiteral("method"));
+        if (name != u"soft" && name != u"hard")
+            throw UsageError(QStringLiteral("--method: soft или hard, а не «%1»").arg(name));
+        options.method = name == u"hard" ? ClusterMethod::Hard : ClusterMethod::Soft;
+    }
+    if (parser.isSet(QStringLiteral("shared"))) {
+        bool number = false;
+        options.shared = parser.value(QStringLiteral("shared")).toInt(&number);
+        if (!number || options.shared < fewestShared || options.shared > mostShared)
+            throw UsageError(QStringLiteral("--shared: число от %1 до %2, а не «%3»")
+                                 .arg(fewestShared)
+                                 .arg(mostShared)
+                                 .arg(parser.value(QStringLiteral("shared"))));
+    }
+    if (parser.isSet(QStringLiteral("out")))
+        options.out = parser.value(QStringLiteral("out"));
+    return options;
+}
+
+int ClusterCommand::run() const
+{
+    bool interrupted = false;
+    return checkedStatus(withInterrupt([&interrupted] { interrupted = true; },
+                                       [&] { return runCluster(m_options, [&interrupted] { return interrupted; }); }));
+}

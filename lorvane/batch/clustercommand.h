@@ -2,6 +2,9 @@
 
 #include "keys/clusters.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <cstdio>
 #include <functional>
@@ -25,3 +28,22 @@ struct ClusterOptions {
 // that cannot be read or written, or a service not set; 130 when `stop`
 // said so before the end (what was stored stays stored).
 int runCluster(const ClusterOptions &options, const std::function<bool()> &stop);
+
+// The command of `--cluster`, its options read from the command line.
+class ClusterCommand {
+public:
+    // Its own options, with their help.
+    static QList<QCommandLineOption> options();
+    // Whether the line asks for it: any of its options.
+    static bool wanted(const QCommandLineParser &parser);
+    // Its options; `pauseMs` is the line's --pause. Fails with a UsageError
+    // for a value of the wrong kind or another command's option.
+    static ClusterOptions read(const QCommandLineParser &parser, int pauseMs);
+
+    explicit ClusterCommand(const ClusterOptions &options) : m_options(options) {}
+    // Groups the keys, in the folders set up; Ctrl+C ends it after the key under way.
+    int run() const;
+
+private:
+    ClusterOptions m_options;
+};

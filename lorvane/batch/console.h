@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 // Text of the command line's output, in UTF-8, written out at once. A write
 // that fails is remembered: see checkedStatus().
@@ -16,3 +18,19 @@ int printError(const QString &message);
 // pipe); else `status`. Standard output is what --check, --cluster and
 // --batch give; no failed write may pass for success.
 int checkedStatus(int status);
+
+// A command line that cannot be run as written: the message says why.
+struct UsageError {
+    explicit UsageError(const QString &text) : message(text) {}
+    QString message;
+};
+
+// "lorvane: <message>" and where help is, on standard error; gives status 2.
+int usageError(const QString &message);
+
+// Sets up the program's folders; the reason when they cannot be made.
+std::optional<QString> setUpFolders();
+
+// Runs the command with Ctrl+C heard as `interrupted` (from the event loop),
+// so the command can come to a clean end. Status 2 when Ctrl+C cannot be heard.
+int withInterrupt(const std::function<void()> &interrupted, const std::function<int()> &command);
