@@ -399,110 +399,42 @@ QString TextChecker::listLemma(const QString &word)
     return *found;
 }
 
-TextCheck TextChecker::check(const QString &text, const BriefData &brief, const std::optional<QStringList> &style)
-{
-    TextCheck check;
-    check.size.characters = charactersWithoutSpaces(text);
-    if (brief.size) {
-        check.size.target = *brief.size;
-        check.size.min = qint64(std::llround(0.9 * double(*brief.size)));
-        check.size.max = qint64(std::llround(1.1 * double(*brief.size)));
-        check.size.state = stateWithin(check.size.characters, *check.size.min, *check.size.max);
-    }
+namespace {
 
-    // The text's words: where they stand, their forms as written and their lemmas.
-    TextWords written;
-    QHash<QString, int> lemmaCounts, contentCounts;
+// The text's words as the measures read them.
+struct ReadText {
+    TextWords written;                 // where the words stand, as written and as lemmas
+    QHash<QString, int> contentCounts; // each content lemma's occurrences
     int functionWords = 0;
-    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
-        const QString word = plainWord(QStringView(text).sliced(start, length));
-        const Word &known = lookUp(word);
-        const qsizetype at = written.spans.size();
-        written.spans.append({start, length});
-        written.forms << lemmaSpelling(word);
-        written.lemmas << known.lemma;
-        written.byForm[written.forms.last()] << at;
-        written.byLemma[known.lemma] << at;
-        ++lemmaCounts[known.lemma];
-        if (known.function)
-            ++functionWords;
-        else if (known.content)
-            ++contentCounts[known.lemma];
-    });
-    const qsizetype wordCount = written.spans.size();
-    check.totalWords = int(wordCount);
-    check.water = wordCount == 0 ? 0 : 100.0 * functionWords / double(wordCount);
+    QList<TextSpan> sentences;
+    QList<int> sentenceOf; // the sentence of each word
+};
 
-    const QList<TextSpan> sentences = sentencesOf(text);
-    const QList<int> sentenceOf = sentenceOfWords(written, sentences);
-    check.readability = readabilityOf(text, written, sentences, sentenceOf, check.marks);
-    if (!brief.pages.isEmpty())
-        check.uniqueness = uniquenessOf(written, brief.pages, check.marks);
+void measureSize(TextCheck &check, const QString &text, const BriefData &brief)
+{
+    check.size.characters = charactersWithoutSpaces(text);
+    if (!brief.size)
+        return;
+    check.size.target = *brief.size;
+    check.size.min = qint64(std::llround(0.9 * double(*brief.size)));
+    check.size.max = qint64(std::llround(1.1 * double(*brief.size)));
+    check.size.state = stateWithin(check.size.characters, *check.size.min, *check.size.max);
+}
 
-    const auto asWords = [this](const QStringList &phrase) {
-        Words read;
-        for (const QString &word : phrase)
-            read.forms << lemmaSpelling(word);
-        read.lemmas = lemmasOf(phrase);
-        return read;
-    };
-    // A word of the list as the lemma it is; a phrase counts as a key in any form does.
-    for (const BriefWord &briefWord : brief.words) {
-        const QStringList phrase = analyserWords(briefWord.word);
-        QList<TextSpan> found;
-        if (phrase.size() > 1) {
-            for (const qsizetype start : occurrences(written, asWords(phrase), true))
-                found << spanOf(written, start, phrase.size());
-        } else {
-            for (const qsizetype at : written.byLemma.value(listLemma(briefWord.word)))
-                found << written.spans[at];
-        }
-        WordCheck word{briefWord.word, int(found.size()), briefWord.recommended, {}, {}, {}};
-        if (briefWord.recommended && *briefWord.recommended >= 1) {
-            const CountRange range = countRange(*briefWord.recommended);
-            word.min = range.min;
-            word.max = range.max;
-            word.state = stateWithin(word.count, *word.min, *word.max);
-            for (const TextSpan &span : std::as_const(found))
-                check.marks.append({span, MarkKind::Word, word.state, QString()});
-        }
-        check.words << word;
-    }
-
-    QList<qsizetype> keyStarts;
-    for (const QString &key : brief.keys) {
-        const Words keyWords = asWords(analyserWords(key));
-        const QList<qsizetype> anyForm = occurrences(written, keyWords, true);
-        keyStarts += anyForm;
-        check.keys << KeyCheck{key, int(occurrences(written, keyWords, false).size()), int(anyForm.size())};
-    }
-    if (!brief.keys.isEmpty())
-        check.spread = spreadOf(keyStarts, sentenceOf, sentences.size());
-
-    if (style) {
-        QList<StyleHit> hits;
-        for (const QString &entry : *style) {
-            const QStringList entryWords = analyserWords(entry);
-            const QList<qsizetype> found = occurrences(written, asWords(entryWords), true);
-            if (found.isEmpty())
-                continue;
-            hits.append({entry, int(found.size())});
-            for (const qsizetype start : found)
-                check.marks.append({spanOf(written, start, entryWords.size()), MarkKind::Style, std::nullopt, entry});
-        }
-        std::stable_sort(hits.begin(), hits.end(),
-                         [](const StyleHit &a, const StyleHit &b) { return a.count > b.count; });
-        check.style = hits;
-    }
-
+void measurePlan(TextCheck &check, const QString &text, const BriefData &brief)
+{
     QSet<QString> lines;
     for (const QString &line : text.split(u'\n'))
         lines.insert(headingKey(line));
     for (const QString &line : brief.plan)
         check.plan << PlanCheck{line, !headingKey(line).isEmpty() && lines.contains(headingKey(line))};
+}
 
-    // Nausea: the content lemmas by frequency.
-    QList<std::pair<QString, int>> frequent(contentCounts.keyValueBegin(), contentCounts.keyValueEnd());
+// Nausea: the content lemmas by frequency, the most frequent's square root.
+void measureNausea(TextCheck &check, const ReadText &read)
+{
+    const qsizetype wordCount = read.written.spans.size();
+    QList<std::pair<QString, int>> frequent(read.contentCounts.keyValueBegin(), read.contentCounts.keyValueEnd());
     std::sort(frequent.begin(), frequent.end(), [](const auto &a, const auto &b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;
     });
@@ -516,12 +448,123 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief, const 
         else if (check.top.size() >= 5)
             break;
     }
+}
+
+// A phrase's words as written and as lemmas, to be found in the text.
+Words phraseWords(TextChecker &checker, const QStringList &phrase)
+{
+    Words read;
+    for (const QString &word : phrase)
+        read.forms << lemmaSpelling(word);
+    read.lemmas = checker.lemmasOf(phrase);
+    return read;
+}
+
+} // namespace
+
+struct TextChecker::Reading : ReadText {};
+
+TextCheck TextChecker::check(const QString &text, const BriefData &brief, const std::optional<QStringList> &style)
+{
+    TextCheck check;
+    measureSize(check, text, brief);
+    const Reading read = readText(text);
+    const qsizetype wordCount = read.written.spans.size();
+    check.totalWords = int(wordCount);
+    check.water = wordCount == 0 ? 0 : 100.0 * read.functionWords / double(wordCount);
+    check.readability = readabilityOf(text, read.written, read.sentences, read.sentenceOf, check.marks);
+    if (!brief.pages.isEmpty())
+        check.uniqueness = uniquenessOf(read.written, brief.pages, check.marks);
+    measureWords(check, read, brief);
+    measureKeys(check, read, brief);
+    if (style)
+        measureStyle(check, read, *style);
+    measurePlan(check, text, brief);
+    measureNausea(check, read);
     // The window colours in this order: each kind over the ones before it.
     std::stable_sort(check.marks.begin(), check.marks.end(), [](const TextMark &a, const TextMark &b) {
         return a.kind != b.kind ? a.kind < b.kind : a.span.start < b.span.start;
     });
     check.score = scoreOf(check);
     return check;
+}
+
+TextChecker::Reading TextChecker::readText(const QString &text)
+{
+    Reading read;
+    TextWords &written = read.written;
+    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
+        const QString word = plainWord(QStringView(text).sliced(start, length));
+        const Word &known = lookUp(word);
+        const qsizetype at = written.spans.size();
+        written.spans.append({start, length});
+        written.forms << lemmaSpelling(word);
+        written.lemmas << known.lemma;
+        written.byForm[written.forms.last()] << at;
+        written.byLemma[known.lemma] << at;
+        if (known.function)
+            ++read.functionWords;
+        else if (known.content)
+            ++read.contentCounts[known.lemma];
+    });
+    read.sentences = sentencesOf(text);
+    read.sentenceOf = sentenceOfWords(written, read.sentences);
+    return read;
+}
+
+void TextChecker::measureWords(TextCheck &check, const Reading &read, const BriefData &brief)
+{
+    // A word of the list as the lemma it is; a phrase counts as a key in any form does.
+    for (const BriefWord &briefWord : brief.words) {
+        const QStringList phrase = analyserWords(briefWord.word);
+        QList<TextSpan> found;
+        if (phrase.size() > 1) {
+            for (const qsizetype start : occurrences(read.written, phraseWords(*this, phrase), true))
+                found << spanOf(read.written, start, phrase.size());
+        } else {
+            for (const qsizetype at : read.written.byLemma.value(listLemma(briefWord.word)))
+                found << read.written.spans[at];
+        }
+        WordCheck word{briefWord.word, int(found.size()), briefWord.recommended, {}, {}, {}};
+        if (briefWord.recommended && *briefWord.recommended >= 1) {
+            const CountRange range = countRange(*briefWord.recommended);
+            word.min = range.min;
+            word.max = range.max;
+            word.state = stateWithin(word.count, *word.min, *word.max);
+            for (const TextSpan &span : std::as_const(found))
+                check.marks.append({span, MarkKind::Word, word.state, QString()});
+        }
+        check.words << word;
+    }
+}
+
+void TextChecker::measureKeys(TextCheck &check, const Reading &read, const BriefData &brief)
+{
+    QList<qsizetype> keyStarts;
+    for (const QString &key : brief.keys) {
+        const Words keyWords = phraseWords(*this, analyserWords(key));
+        const QList<qsizetype> anyForm = occurrences(read.written, keyWords, true);
+        keyStarts += anyForm;
+        check.keys << KeyCheck{key, int(occurrences(read.written, keyWords, false).size()), int(anyForm.size())};
+    }
+    if (!brief.keys.isEmpty())
+        check.spread = spreadOf(keyStarts, read.sentenceOf, read.sentences.size());
+}
+
+void TextChecker::measureStyle(TextCheck &check, const Reading &read, const QStringList &style)
+{
+    QList<StyleHit> hits;
+    for (const QString &entry : style) {
+        const QStringList entryWords = analyserWords(entry);
+        const QList<qsizetype> found = occurrences(read.written, phraseWords(*this, entryWords), true);
+        if (found.isEmpty())
+            continue;
+        hits.append({entry, int(found.size())});
+        for (const qsizetype start : found)
+            check.marks.append({spanOf(read.written, start, entryWords.size()), MarkKind::Style, std::nullopt, entry});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const StyleHit &a, const StyleHit &b) { return a.count > b.count; });
+    check.style = hits;
 }
 
 std::optional<QStringList> readStyleList()

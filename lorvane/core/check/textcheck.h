@@ -178,6 +178,13 @@ private:
     };
     const Word &lookUp(const QString &word);
 
+    // One function a measure; each adds its figures (and marks) to the check.
+    struct Reading; // the text's words and sentences, read once
+    Reading readText(const QString &text);
+    void measureWords(TextCheck &check, const Reading &read, const BriefData &brief);
+    void measureKeys(TextCheck &check, const Reading &read, const BriefData &brief);
+    void measureStyle(TextCheck &check, const Reading &read, const QStringList &style);
+
     const Morphology &m_morphology;
     QHash<QString, Word> m_words;
     QHash<QString, QString> m_listLemmas;
