@@ -8,6 +8,7 @@
 #include "windows/programvalues.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -62,6 +63,8 @@ class DownloadTest : public QObject {
 private Q_SLOTS:
     void wholeHarvest();
     void windowAndBatchComposeTheSameBrief();
+    void stopEndsTheDownloadAndKeepsEverything_data();
+    void stopEndsTheDownloadAndKeepsEverything();
     void emptyWordListKeepsQueryLemmas();
     void requestsOfBothModes();
     void emptyQueryChangesNothing();
@@ -133,6 +136,64 @@ void DownloadTest::windowAndBatchComposeTheSameBrief()
     QVERIFY(fromBatch[0].contains(cp1251(u"Профиль окна"_qs))); // the template has no byte-order mark
     for (int i = 0; i < 3; ++i)
         QCOMPARE(fromWindow[i], fromBatch[i]);
+}
+
+void DownloadTest::stopEndsTheDownloadAndKeepsEverything_data()
+{
+    QTest::addColumn<bool>("pageHangs"); // else the search itself never answers
+    QTest::newRow("during the search") << false;
+    QTest::newRow("during the pages") << true;
+}
+
+void DownloadTest::stopEndsTheDownloadAndKeepsEverything()
+{
+    QFETCH(bool, pageHangs);
+    DownloadFixture f;
+    const HttpsServer::Answer never("", "text/html", 0);
+    if (pageHangs) {
+        // The built-in harvest reads the pages: one answers, one never does.
+        f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + f.server.base().toUtf8()
+                                                     + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n");
+        f.server.answer("/search/xml", {searchAnswer(f.server.base(), {u"/a"_qs, u"/slow"_qs})});
+        f.server.answer("/a", {"<html><body><h2>Окна</h2></body></html>", "text/html"});
+        f.server.answer("/slow", never);
+    } else {
+        f.server.answer("/search/xml", never);
+    }
+    writeBytes(f.dirs.work(u"yandex2.xml"_qs), "<old/>");
+    writeBytes(f.dirs.work(u"h2-h3.xml"_qs), "<old-headings/>");
+    const MainControls m = mainUi();
+    const HeadingsControls h = headingsUi();
+    m.Memo2->setPlainText(u"старое слово"_qs);
+    h.Memo1->setPlainText(u"https://old.example/\nСтарый заголовок"_qs);
+    h.ListBox2->addItem(u"https://old.example/"_qs);
+    headingsWindow()->show();
+
+    auto *stop = headingsWindow()->findChild<QPushButton *>(u"stopButton"_qs);
+    QVERIFY(stop && !stop->isVisible());
+    QElapsedTimer sinceStop;
+    bool clashingDisabled = false;
+    QTimer::singleShot(500, [&] {
+        clashingDisabled = !h.Button1->isEnabled() && !h.Button4->isEnabled() && !m.Button3->isEnabled();
+        QVERIFY(stop->isVisible());
+        sinceStop.start();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    QTest::mouseClick(h.Button1, Qt::LeftButton);
+    QVERIFY(sinceStop.isValid());
+    QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    QVERIFY(clashingDisabled);
+
+    QCOMPARE(statusText(), u"Остановлено"_qs);
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shown().join(u" | ")));
+    QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)), QByteArray("<old/>"));
+    QCOMPARE(readBytes(f.dirs.work(u"h2-h3.xml"_qs)), QByteArray("<old-headings/>"));
+    QCOMPARE(m.Memo2->toPlainText(), u"старое слово"_qs);
+    QCOMPARE(h.Memo1->toPlainText(), u"https://old.example/\nСтарый заголовок"_qs);
+    QCOMPARE(sources(), QStringList{u"https://old.example/"_qs});
+    QVERIFY(HlWords.isEmpty());
+    QVERIFY(!stop->isVisible());
+    QVERIFY(h.Button1->isEnabled() && h.Button4->isEnabled() && m.Button3->isEnabled());
 }
 
 void DownloadTest::wholeHarvest()

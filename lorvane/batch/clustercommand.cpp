@@ -7,6 +7,7 @@
 #include "settings/folders.h"
 #include "settings/programsettings.h"
 #include "settings/services.h"
+#include "stopping.h"
 #include "text/textfile.h"
 
 #include <QDir>
@@ -116,6 +117,10 @@ ClusterOptions ClusterCommand::read(const QCommandLineParser &parser, int pauseM
 int ClusterCommand::run() const
 {
     bool interrupted = false;
-    return checkedStatus(withInterrupt([&interrupted] { interrupted = true; },
-                                       [&] { return runCluster(m_options, [&interrupted] { return interrupted; }); }));
+    return checkedStatus(withInterrupt(
+        [&interrupted] {
+            interrupted = true;
+            Stopping::instance().request(); // the request in flight ends at once
+        },
+        [&] { return runCluster(m_options, [&interrupted] { return interrupted; }); }));
 }

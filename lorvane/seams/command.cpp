@@ -3,6 +3,7 @@
 #include "error.h"
 #include "seams/dialogs.h"
 #include "settings/services.h"
+#include "stopping.h"
 
 QString withFullStop(const QString &message)
 {
@@ -41,7 +42,8 @@ bool runCommand(const std::function<void()> &body)
     } catch (const ServiceNotSet &missing) {
         offerServices(missing, withFullStop(missing.message()), false);
     } catch (const Error &error) {
-        Dialogs::showError(withFullStop(error.message()));
+        if (!Stopping::instance().requested()) // "Стоп" ended it: the status bar says so
+            Dialogs::showError(withFullStop(error.message()));
     } catch (const std::exception &error) {
         Dialogs::showError(withFullStop(QString::fromLocal8Bit(error.what())));
     }
@@ -56,7 +58,8 @@ bool reportingRequestErrors(const std::function<void()> &body)
     } catch (const ServiceNotSet &missing) {
         offerServices(missing, QStringLiteral("Ошибка: ") + missing.message(), true);
     } catch (const Error &error) {
-        Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
+        if (!Stopping::instance().requested())
+            Dialogs::showMessage(QStringLiteral("Ошибка: ") + error.message());
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include "settings/folders.h"
 #include "settings/programsettings.h"
 #include "settings/services.h"
+#include "stopping.h"
 #include "text/textfile.h"
 #include "windows/faces.h"
 #include "windows/forms.h"
@@ -133,14 +134,21 @@ ClustersWindow::ClustersWindow(QWidget *owner) : QWidget(owner, Qt::Window)
 void ClustersWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!LongCommand::running())
+    if (!LongWork::instance().running())
         m_days->setValue(readProgramSettings().value_or(ProgramSettings()).klasterDni);
     showKeys();
 }
 
+void ClustersWindow::stop()
+{
+    m_stopRequested = true;
+    Stopping::instance().request();
+}
+
 void ClustersWindow::closeEvent(QCloseEvent *event)
 {
-    m_stopRequested = true; // what is stored stays stored
+    if (m_stop->isEnabled())
+        stop(); // what is stored stays stored
     QWidget::closeEvent(event);
 }
 

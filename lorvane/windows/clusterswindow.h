@@ -24,8 +24,9 @@ public:
 
     // The groups shown now.
     const QList<Cluster> &clusters() const { return m_clusters; }
-    // Asks a collection under way to stop after the key it is at.
-    void stop() { m_stopRequested = true; }
+    // Asks a collection under way to stop: the request in flight ends at once,
+    // and what is stored stays stored.
+    void stop();
 
 protected:
     void showEvent(QShowEvent *event) override;

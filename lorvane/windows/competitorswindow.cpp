@@ -287,7 +287,7 @@ QStringList CompetitorsWindow::checkedTerms() const
 
 void CompetitorsWindow::addTerms()
 {
-    if (LongCommand::running())
+    if (LongWork::instance().running())
         return; // a running command is about to write the word list
     QStringList list = forms().form1->wordList();
     const TextList present = TextList::sortedUnique(list);

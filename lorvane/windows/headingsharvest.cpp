@@ -10,6 +10,7 @@
 #include "seams/dialogs.h"
 #include "seams/longcommand.h"
 #include "settings/folders.h"
+#include "stopping.h"
 #include "text/textfile.h"
 #include "windows/forms.h"
 #include "windows/memolines.h"
@@ -88,6 +89,7 @@ void TForm2::showStage(QueryStage stage, int done, int total, const SearchReques
         setStatusText(QStringLiteral("Лематизация..."));
         break;
     case QueryStage::Pages:
+        LongWork::instance().setProgress(done, total);
         setStatusText(total > 0 ? QStringLiteral("Парсинг H2-H3... %1/%2").arg(done).arg(total)
                                 : QStringLiteral("Парсинг H2-H3..."));
         break;
@@ -105,6 +107,11 @@ void TForm2::showStage(QueryStage stage, int done, int total, const SearchReques
 
 void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const ServiceSettings &services)
 {
+    // "Стоп": the files, lists and words stay as they were before the command.
+    if (run.stopped) {
+        setStatusText(stoppedMessage);
+        return;
+    }
     // The request and the saving of its answer: through XMLProxy a failure
     // is reported as "Ошибка: …" and ends the command; else the general handler shows it.
     const auto searchStage = [&] {

@@ -12,6 +12,7 @@
 #include "seams/command.h"
 #include "seams/desktop.h"
 #include "seams/dialogs.h"
+#include "seams/longcommand.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
@@ -43,6 +44,9 @@ TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusPanel->setMinimumWidth(50);
     ui->StatusBar1->addWidget(m_statusPanel, 1);
+    ui->StatusBar1->addPermanentWidget(new WorkIndicator);
+    // What a download rewrites, or reads as it stands, waits until it ends.
+    disableWhileLongWork({ui->Button1, ui->Button4, ui->Button5});
     move(110, 185);
     fitCaptions(this);
 

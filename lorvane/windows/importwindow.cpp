@@ -46,6 +46,8 @@ TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique
     connectCommand(ui->Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
     connectCommand(ui->Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
     connectCommand(ui->Button5, &QPushButton::clicked, this, &TForm3::Button5Click);
+    // A web import's late answer would land on the table another import fills.
+    disableWhileLongWork({ui->Button1, ui->Button3, ui->Button4});
     connectCommand(ui->StringGrid1, &StringGrid::cellSelected, this, &TForm3::StringGrid1SelectCell);
     // A double click anywhere on the grid, the heading row and the empty space below the rows included.
     for (QWidget *area : {ui->StringGrid1->viewport(), ui->StringGrid1->horizontalHeader()->viewport()}) {

@@ -48,6 +48,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     connectCommand(ui->N6, &QAction::triggered, this, &TForm1::N6Click);
     connectCommand(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
     connectWindowsMenu();
+    statusBar()->addPermanentWidget(new WorkIndicator);
+    // The word list is what a download rewrites.
+    disableWhileLongWork({ui->Button3, ui->Button4});
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "settings/folders.h"
+#include "stopping.h"
 #include "web/httpclient.h"
 
 #include <QDir>
@@ -35,6 +36,7 @@ void pauseFor(int milliseconds, const std::function<bool()> &stop)
         if (stop && stop())
             loop.quit();
     });
+    QObject::connect(&Stopping::instance(), &Stopping::stopRequested, &loop, &QEventLoop::quit);
     end.start(milliseconds);
     watch.start(50);
     loop.exec();
@@ -166,6 +168,10 @@ SerpCollection collectSerps(const QStringList &keys, const SearchRequest &search
                 address = searchAddress(request, services);
                 urls = topAddresses(searchAnswerFile(fetchSearchAnswer(address, services.network())));
             } catch (const Error &error) {
+                if (Stopping::instance().requested()) { // "Стоп": the key is not done, nor failed
+                    collection.stopped = true;
+                    break;
+                }
                 state.failure = messageNamingHost(address, error.message());
                 collection.failures.insert(key, state.failure);
                 ++state.failed;

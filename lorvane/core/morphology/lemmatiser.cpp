@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "settings/folders.h"
+#include "stopping.h"
 #include "text/textfile.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,13 @@ void runAnalyser(const QString &inPath, const QString &outPath, int timeoutMs)
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool stopped = Stopping::instance().requested();
+    QObject::connect(&Stopping::instance(), &Stopping::stopRequested, &loop, [&] {
+        stopped = true;
+        loop.quit();
+    });
+    if (stopped)
+        throw Error(stoppedMessage);
     process.start();
     timeout.start(timeoutMs);
     if (process.state() != QProcess::NotRunning)
@@ -43,6 +51,11 @@ void runAnalyser(const QString &inPath, const QString &outPath, int timeoutMs)
 
     if (process.error() == QProcess::FailedToStart)
         throw Error(lemmatiserError(QStringLiteral("не удалось запустить %1: %2").arg(program, process.errorString())));
+    if (stopped && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+        throw Error(stoppedMessage);
+    }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(1000);

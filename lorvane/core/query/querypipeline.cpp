@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "settings/folders.h"
+#include "stopping.h"
 #include "text/textfile.h"
 #include "text/textlist.h"
 #include "text/words.h"
@@ -39,16 +40,32 @@ private:
                bool shown = true)
     {
         m_run.reached = stage;
+        if (!notStopped())
+            return false;
         if (shown)
             m_progress(stage, 0, 0);
         try {
             body();
-            return true;
         } catch (const Error &error) {
+            if (!notStopped())
+                return false;
             m_run.error = std::current_exception();
             m_run.errorMessage = messageNamingHost(address, error.message());
             return false;
         }
+        return notStopped();
+    }
+
+    // "Стоп" ends the query between its stages and in its waits; what the
+    // stage under way left is not used.
+    bool notStopped()
+    {
+        if (!Stopping::instance().requested())
+            return true;
+        m_run.stopped = true;
+        m_run.error = std::make_exception_ptr(Error(stoppedMessage));
+        m_run.errorMessage = stoppedMessage;
+        return false;
     }
 
     TextList lemmatize(const QStringList &words) const { return Lemmatize(words, m_input.lemmatiser); }

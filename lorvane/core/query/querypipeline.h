@@ -80,6 +80,7 @@ struct QueryRun {
     QStringList headingLines;     // a label line per address, then its headings; stop phrases cut out
     QList<bool> labelLines;       // which heading lines are labels
     QStringList notes;            // failures that did not end the query, "host: reason"
+    bool stopped = false;         // "Стоп" ended it: nothing of it is to be kept
     bool ok() const { return !error; }
 };
 

@@ -1,6 +1,7 @@
 #include "web/httpclient.h"
 
 #include "error.h"
+#include "stopping.h"
 #include "text/textfile.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,8 @@ HttpResult outcome(Transfer &t)
     const auto networkFailure = [&](QString reason) {
         return HttpResult{std::nullopt, QStringLiteral("Ошибка соединения с %1: %2").arg(t.url.host(), reason)};
     };
+    if (t.failure == stoppedMessage)
+        return {std::nullopt, stoppedMessage};
     if (!t.failure.isEmpty())
         return networkFailure(t.failure);
     const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
@@ -236,6 +239,11 @@ std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, con
     startMore = [&] {
         while (running < parallel && next < transfers.size()) {
             Transfer &t = *transfers[next++];
+            if (Stopping::instance().requested()) { // "Стоп": what has not begun never does
+                t.result.error = stoppedMessage;
+                ++finished;
+                continue;
+            }
             try {
                 t.url = checkedUrl(t.request.url);
                 begin(t, network, loop, [&finish, &t] { finish(t); });
@@ -250,6 +258,13 @@ std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, con
         if (size_t(finished) == transfers.size())
             loop.quit();
     };
+    // "Стоп" ends every request in flight at once.
+    QObject::connect(&Stopping::instance(), &Stopping::stopRequested, &loop, [&transfers] {
+        for (auto &t : transfers) {
+            if (t->reply && !t->reply->isFinished())
+                stop(*t, stoppedMessage);
+        }
+    });
     startMore();
     if (size_t(finished) < transfers.size())
         loop.exec();
