@@ -2,7 +2,7 @@
 // the test suite's local services (search, result pages), and saves a
 // picture of each window in its state: main.png, services.png, settings.png,
 // headings.png, themes.png, competitors.png, terms.png, meta.png, textcheck.png,
-// import.png, clusters.png, help.png, menu.png (the menu "Окна") and
+// import.png, clusters.png, help.png, stop.png (a download under way), menu.png (the menu "Окна") and
 // filedialog.png (Qt's own file dialog). Run on a display (scripts/screenshots starts one under Xvfb):
 //   guide_screenshots OUTPUT_FOLDER
 #include "httpsserver.h"
@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -216,6 +217,14 @@ int main(int argc, char *argv[])
     const HeadingsControls headings = headingsUi();
     headings.Edit1->setText(u"пластиковые окна"_qs);
     showWindow(headingsWindow());
+    // A download under way shows "Стоп"; stopped, it leaves the windows as they were.
+    server.answer("/search/xml", {QByteArray(), "text/xml", 0});
+    QTimer::singleShot(400, [] {
+        save(headingsWindow(), "stop");
+        QTest::mouseClick(control<QPushButton>(headingsWindow(), "stopButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(headings.Button1, Qt::LeftButton);
+    server.answer("/search/xml", {searchAnswer(server.base(), results)});
     QTest::mouseClick(headings.Button1, Qt::LeftButton);
     Dialogs::clearShown();
     QTextCursor cursor = headings.Memo1->textCursor();
