@@ -6,7 +6,6 @@
 #include "settings/folders.h"
 #include "testwindows.h"
 #include "windows/createforms.h"
-#include "windows/programvalues.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -127,3 +127,8 @@ QString rawText(const QPlainTextEdit *memo)
 {
     return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
 }
+
+Article &article()
+{
+    return *forms().article;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "article/article.h"
 #include "seams/desktop.h"
 #include "windowcheck.h"
 #include "windows/faces.h"
@@ -42,6 +43,9 @@ public:
 // A text box's text exactly as it holds it, lines joined by line feeds:
 // no-break spaces and line separators stay (toPlainText() changes them).
 QString rawText(const QPlainTextEdit *memo);
+
+// The article the windows work on.
+Article &article();
 
 // The windows of the program, and their controls by name.
 QWidget *mainWindow();

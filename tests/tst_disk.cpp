@@ -4,7 +4,6 @@
 #include "testwindows.h"
 #include "windows/createforms.h"
 #include "windows/memolines.h"
-#include "windows/programvalues.h"
 
 #include <QDir>
 #include <QFile>

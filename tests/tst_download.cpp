@@ -5,7 +5,6 @@
 #include "testwindows.h"
 #include "windows/createforms.h"
 #include "windows/memolines.h"
-#include "windows/programvalues.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -191,7 +190,7 @@ void DownloadTest::stopEndsTheDownloadAndKeepsEverything()
     QCOMPARE(m.Memo2->toPlainText(), u"старое слово"_qs);
     QCOMPARE(h.Memo1->toPlainText(), u"https://old.example/\nСтарый заголовок"_qs);
     QCOMPARE(sources(), QStringList{u"https://old.example/"_qs});
-    QVERIFY(HlWords.isEmpty());
+    QVERIFY(article().HlWords.isEmpty());
     QVERIFY(!stop->isVisible());
     QVERIFY(h.Button1->isEnabled() && h.Button4->isEnabled() && m.Button3->isEnabled());
 }
@@ -200,7 +199,7 @@ void DownloadTest::wholeHarvest()
 {
     DownloadFixture f;
     mainUi().Memo2->setPlainText(u"Окна\nключ"_qs);
-    CurrentQuery = u"пластиковые окна"_qs;
+    article().import.CurrentQuery = u"пластиковые окна"_qs;
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList());
     // The lemmas of the highlighted words and the old lines, sorted, without the
@@ -212,7 +211,7 @@ void DownloadTest::wholeHarvest()
     QCOMPARE(sources(), expectedSources);
     QCOMPARE(memoLines(headingsUi().Memo1), cleanedHeadings());
     QCOMPARE(statusText(), u"Выполнено"_qs);
-    QVERIFY(HlWords.isEmpty());
+    QVERIFY(article().HlWords.isEmpty());
     QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)),
              "\xEF\xBB\xBF" + readBytes(QStringLiteral(TEST_DATA_DIR "/yandex_answer.xml")) + "\r\n");
 }
@@ -220,7 +219,7 @@ void DownloadTest::wholeHarvest()
 void DownloadTest::emptyWordListKeepsQueryLemmas()
 {
     DownloadFixture f;
-    CurrentQuery = u"пластиковые окна"_qs;
+    article().import.CurrentQuery = u"пластиковые окна"_qs;
     QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
     QCOMPARE(memoLines(mainUi().Memo2),
              (QStringList{u"доставка"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs, u"окно"_qs,
@@ -347,7 +346,7 @@ void DownloadTest::failedLemmatisationRestoresWordList()
     QCOMPARE(mainUi().Memo2->toPlainText(), u"Окна\nключ\n"_qs);
     QCOMPARE(statusText(), u"Лематизация..."_qs);
     // The highlighted words wait for the next run.
-    QVERIFY(HlWords.contains(u"пластиковые"_qs));
+    QVERIFY(article().HlWords.contains(u"пластиковые"_qs));
 }
 
 void DownloadTest::answerThatIsNotXmlKeepsRequestStatus()

@@ -4,7 +4,6 @@
 #include "testwindows.h"
 #include "windows/createforms.h"
 #include "windows/memolines.h"
-#include "windows/programvalues.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,7 +112,7 @@ void HeadingsTest::controls()
     QCOMPARE(ui.ComboBox2->itemText(9), u"10000"_qs);
     QCOMPARE(ui.StatusBar1->geometry(), QRect(0, 516, 1339, 23));
     QVERIFY(statusText().isEmpty());
-    QVERIFY(HlWords.isEmpty() && HlWords.isSorted());
+    QVERIFY(article().HlWords.isEmpty() && article().HlWords.isSorted());
     // Tab order: Memo1, Button1, Memo2, button2, Button3, Button4, Edit1, Button5, Button6, ListBox2, add_url, ...
     const QList<QWidget *> order{ui.Memo1,   ui.Button1, ui.Memo2,   ui.button2,    ui.Button3,
                                  ui.Button4, ui.Edit1,   ui.Button5, ui.Button6,    ui.ListBox2,
@@ -251,9 +250,9 @@ void HeadingsTest::clearAllEmptiesTheWorkspace()
     importGrid().setRowCount(7);
     importGrid().setCell(2, 6, u"ключ"_qs);
     importGrid().setCell(4, 1, u"скрытая"_qs);
-    HlWords.add(u"слово"_qs);
-    CurrentQuery = u"запрос"_qs;
-    ImportSource = KeywordSource::Wordstat;
+    article().HlWords.add(u"слово"_qs);
+    article().import.CurrentQuery = u"запрос"_qs;
+    article().import.ImportSource = KeywordSource::Wordstat;
 
     QTest::mouseClick(headingsUi().Button5, Qt::LeftButton);
 
@@ -270,9 +269,9 @@ void HeadingsTest::clearAllEmptiesTheWorkspace()
     QCOMPARE(importGrid().cell(4, 1), u"скрытая"_qs);
     QCOMPARE(importUi().Edit2->text(), u"50"_qs);
     QCOMPARE(statusText(), u"Выполнено"_qs);
-    QCOMPARE(HlWords.entries(), QStringList{u"слово"_qs});
-    QCOMPARE(CurrentQuery, u"запрос"_qs);
-    QCOMPARE(ImportSource, KeywordSource::Wordstat);
+    QCOMPARE(article().HlWords.entries(), QStringList{u"слово"_qs});
+    QCOMPARE(article().import.CurrentQuery, u"запрос"_qs);
+    QCOMPARE(article().import.ImportSource, KeywordSource::Wordstat);
     QVERIFY(Dialogs::shown().isEmpty());
 }
 

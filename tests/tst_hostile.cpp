@@ -5,7 +5,6 @@
 #include "web/httpclient.h"
 #include "windows/createforms.h"
 #include "windows/memolines.h"
-#include "windows/programvalues.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -101,7 +100,7 @@ void HostileTest::entityBombIsRefused()
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка XML"_qs), qPrintable(Dialogs::shown().first()));
     QCOMPARE(mainUi().Memo2->toPlainText(), u"слово\n"_qs);
-    QVERIFY(HlWords.isEmpty());
+    QVERIFY(article().HlWords.isEmpty());
     QVERIFY(elementTexts(entityBomb(), u"hlword"_qs).join(QString()).size() < 1024 * 1024);
 }
 
@@ -115,7 +114,7 @@ void HostileTest::tricklingTableEndsImport()
     slow.trickleMs = 1000;
     f.server.answer("/v1/keywords/", slow);
     importGrid().setCell(0, 1, u"мой ключ"_qs);
-    ImportSource = KeywordSource::Wordstat;
+    article().import.ImportSource = KeywordSource::Wordstat;
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(importUi().Button1, Qt::LeftButton);
@@ -123,7 +122,7 @@ void HostileTest::tricklingTableEndsImport()
     QCOMPARE(Dialogs::shown(),
              QStringList{u"message: Ошибка: Ошибка соединения с 127.0.0.1: время ожидания истекло (2 с)"_qs});
     QCOMPARE(importGrid().cell(0, 1), u"мой ключ"_qs);
-    QCOMPARE(ImportSource, KeywordSource::Wordstat);
+    QCOMPARE(article().import.ImportSource, KeywordSource::Wordstat);
     QVERIFY(!QFile::exists(f.dirs.work(u"buk.csv"_qs)));
 }
 

@@ -4,7 +4,6 @@
 #include "testwindows.h"
 #include "windows/createforms.h"
 #include "windows/memolines.h"
-#include "windows/programvalues.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -105,8 +104,8 @@ void ImportTest::bukvarixImport()
                                                          "(KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36");
     QCOMPARE(readBytes(m_dirs->work(u"buk.csv"_qs)), bukTable);
     QCOMPARE(headingsUi().Edit1->text(), u"купить дом"_qs);
-    QCOMPARE(CurrentQuery, u"купить дом"_qs);
-    QCOMPARE(ImportSource, KeywordSource::Bukvarix);
+    QCOMPARE(article().import.CurrentQuery, u"купить дом"_qs);
+    QCOMPARE(article().import.ImportSource, KeywordSource::Bukvarix);
     // Sorted by the exact frequency (column 4), heading of column 4 replaced.
     QCOMPARE(column(importGrid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));
     QCOMPARE(importGrid().cell(4, 0), u" \"!Весь !мир\""_qs);
@@ -136,8 +135,8 @@ void ImportTest::bukvarixErrorKeepsGridAndSource()
     importUi().Edit1->setText(u"окна"_qs);
     QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 403 Forbidden"_qs});
-    QCOMPARE(ImportSource, KeywordSource::CsvFile);
-    QCOMPARE(CurrentQuery, u"окна"_qs);
+    QCOMPARE(article().import.ImportSource, KeywordSource::CsvFile);
+    QCOMPARE(article().import.CurrentQuery, u"окна"_qs);
     QCOMPARE(importGrid().cell(1, 1), u"old"_qs);
 }
 
@@ -148,17 +147,17 @@ void ImportTest::wordstatImportAndFailure()
     QTest::mouseClick(importUi().Button4, Qt::LeftButton);
     QCOMPARE(m_server->requests[0].line, "GET /soft/wordstat.php?words=%D0%BE%D0%BA%D0%BD%D0%B0&region=225&dostup=free"
                                          "&token=T0ken HTTP/1.1");
-    QCOMPARE(ImportSource, KeywordSource::Wordstat);
+    QCOMPARE(article().import.ImportSource, KeywordSource::Wordstat);
     QCOMPARE(column(importGrid(), 0), (QStringList{u"phrase"_qs, u"окна"_qs, u"окна пвх"_qs}));
     QCOMPARE(importUi().StringGrid1->columnWidth(1), 60);
 
-    // A failed Wordstat request leaves ImportSource at 2 over the old (CSV) table.
+    // A failed Wordstat request leaves article().import.ImportSource at 2 over the old (CSV) table.
     setTable({{u"№"_qs, u"ключ"_qs, u"частота"_qs}, {u"1"_qs, u"дом"_qs, u"15"_qs}});
-    ImportSource = KeywordSource::CsvFile;
+    article().import.ImportSource = KeywordSource::CsvFile;
     m_server->answer("/soft/wordstat.php", {"", "text/plain", 502, "Bad Gateway"});
     QTest::mouseClick(importUi().Button4, Qt::LeftButton);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 502 Bad Gateway"_qs});
-    QCOMPARE(ImportSource, KeywordSource::Wordstat);
+    QCOMPARE(article().import.ImportSource, KeywordSource::Wordstat);
     // The next pick reads that table with the Wordstat layout: key column 0, frequency column 1.
     QTest::mouseClick(importUi().Button2, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().last(), u"error: 'дом' is not a valid integer value."_qs);
@@ -168,10 +167,10 @@ void ImportTest::emptyQueryIsSent()
 {
     m_server->answer("/v1/keywords/", {"k;a;b;c;d\r\n", "text/csv"});
     headingsUi().Edit1->setText(u"старый"_qs);
-    CurrentQuery = u"старый"_qs;
+    article().import.CurrentQuery = u"старый"_qs;
     QTest::mouseClick(importUi().Button1, Qt::LeftButton);
     QCOMPARE(m_server->requests[0].line, "GET /v1/keywords/?q=&api_key=abcd&num=250&format=csv HTTP/1.1");
-    QVERIFY(CurrentQuery.isEmpty());
+    QVERIFY(article().import.CurrentQuery.isEmpty());
     QVERIFY(headingsUi().Edit1->text().isEmpty());
 }
 
@@ -185,19 +184,19 @@ void ImportTest::csvImportChosenAndCancelled()
     QCOMPARE(Dialogs::shown(), QStringList{u"open: файл импорта|*.csv | "_qs + m_dirs->work()});
     QCOMPARE(importGrid().cell(1, 1), u"окна"_qs);
     QCOMPARE(importGrid().cell(1, 0), u"Ключ"_qs);
-    QCOMPARE(CurrentQuery, u"окна"_qs);
-    QCOMPARE(ImportSource, KeywordSource::CsvFile);
+    QCOMPARE(article().import.CurrentQuery, u"окна"_qs);
+    QCOMPARE(article().import.ImportSource, KeywordSource::CsvFile);
     QVERIFY(headingsUi().Edit1->text().isEmpty());
 
-    ImportSource = KeywordSource::Bukvarix;
+    article().import.ImportSource = KeywordSource::Bukvarix;
     Dialogs::clearShown();
     Dialogs::setNextFileName(std::nullopt);
     QTest::mouseClick(importUi().Button3, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().last(), u"message: Открытие файла остановлено"_qs);
     QVERIFY(importGrid().cell(1, 1).isEmpty());
     QCOMPARE(importGrid().rowCountTotal(), 2);
-    QCOMPARE(ImportSource, KeywordSource::CsvFile);
-    QVERIFY(CurrentQuery.isEmpty());
+    QCOMPARE(article().import.ImportSource, KeywordSource::CsvFile);
+    QVERIFY(article().import.CurrentQuery.isEmpty());
 }
 
 void ImportTest::pick_data()
@@ -266,7 +265,7 @@ void ImportTest::pickFollowsSourceAndCheckBox()
     setTable({{u"k"_qs, u"a"_qs, u"b"_qs, u"broad"_qs, u"exact"_qs},
               {u"широкий"_qs, u""_qs, u""_qs, u"100"_qs, u"1"_qs},
               {u"точный"_qs, u""_qs, u""_qs, u"1"_qs, u"100"_qs}});
-    ImportSource = KeywordSource::Bukvarix;
+    article().import.ImportSource = KeywordSource::Bukvarix;
     QTest::mouseClick(importUi().Button2, Qt::LeftButton);
     QCOMPARE(memoLines(mainUi().Memo1), QStringList{u"точный"_qs});
     settingsUi().CheckBox1->setChecked(true);
@@ -292,11 +291,11 @@ void ImportTest::doubleClickAppendsPlanLineAndPlaysSound()
 
     setTable({{u"h"_qs, u"h"_qs}, {u"\"купить дом\""_qs, u"5"_qs}});
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
-    QCOMPARE(SelectedCell, u"\"купить дом\""_qs);
+    QCOMPARE(article().import.SelectedCell, u"\"купить дом\""_qs);
     QTest::keyClick(view, Qt::Key_Right);
-    QCOMPARE(SelectedCell, u"5"_qs);
+    QCOMPARE(article().import.SelectedCell, u"5"_qs);
     QTest::keyClick(view, Qt::Key_Left);
-    QCOMPARE(SelectedCell, u"\"купить дом\""_qs);
+    QCOMPARE(article().import.SelectedCell, u"\"купить дом\""_qs);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     QCOMPARE(memoLines(headingsUi().Memo2), (QStringList{QString(), u"Купить дом"_qs}));
 }
@@ -308,17 +307,17 @@ void ImportTest::selectedCellFollowsOnlyTheUser()
     StringGrid *view = importUi().StringGrid1;
     setTable({{u"h"_qs}, {u"первый"_qs}, {u"второй"_qs}, {u"третий"_qs}});
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
-    QCOMPARE(SelectedCell, u"третий"_qs);
+    QCOMPARE(article().import.SelectedCell, u"третий"_qs);
 
     // A load that shrinks the grid moves Qt's current cell; the user picked none.
     setTable({{u"h"_qs}, {u"один"_qs}});
-    QCOMPARE(SelectedCell, u"третий"_qs);
+    QCOMPARE(article().import.SelectedCell, u"третий"_qs);
     // Nor does focus entering the grid pick one.
     importUi().Edit2->setFocus();
     view->setCurrentIndex(QModelIndex());
     QTest::keyClick(importUi().Edit2, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), view);
-    QCOMPARE(SelectedCell, u"третий"_qs);
+    QCOMPARE(article().import.SelectedCell, u"третий"_qs);
     // A double click on empty space appends the cell the user picked.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
     QCOMPARE(memoLines(headingsUi().Memo2), QStringList{u"Третий"_qs});
@@ -342,7 +341,7 @@ void ImportTest::csvImportWaitsForWebImport()
     QVERIFY(csvPressed);
     QCOMPARE(Dialogs::shown(), QStringList()); // no file dialog, no message
     QCOMPARE(column(importGrid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));
-    QCOMPARE(ImportSource, KeywordSource::Bukvarix);
+    QCOMPARE(article().import.ImportSource, KeywordSource::Bukvarix);
 }
 
 QTEST_MAIN(ImportTest)

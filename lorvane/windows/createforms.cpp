@@ -1,5 +1,6 @@
 #include "createforms.h"
 
+#include "article/article.h"
 #include "seams/command.h"
 #include "windows/aboutwindow.h"
 #include "windows/clusterswindow.h"
@@ -9,7 +10,6 @@
 #include "windows/helpwindow.h"
 #include "windows/importwindow.h"
 #include "windows/mainwindow.h"
-#include "windows/programvalues.h"
 #include "windows/serviceswindow.h"
 #include "windows/settingswindow.h"
 #include "windows/textcheckwindow.h"
@@ -20,12 +20,12 @@ void createForms()
 {
     substituteTahoma();
     loadQtRussian();
-    resetProgramValues();
     Forms &f = forms();
+    f.article = new Article;
     auto *main = new TForm1();
     f.form1 = main;
-    f.form2 = new TForm2(main);
-    f.form3 = new TForm3(main);
+    f.form2 = new TForm2(main, *f.article);
+    f.form3 = new TForm3(main, *f.article);
     f.form5 = new TForm5(main);
     f.form6 = new TForm6(main);
     f.competitors = new CompetitorsWindow(main);
@@ -41,6 +41,7 @@ void destroyForms()
 {
     if (forms().form1)
         delete forms().form1->widget(); // owns the others
+    delete forms().article;
     forms() = Forms();
     setServicesOpener({});
 }

@@ -7,6 +7,7 @@ class SettingsWindowFace;
 class CompetitorsWindowFace;
 class ServicesWindowFace;
 class QWidget;
+struct Article;
 
 // The program's windows, created once at start and living until it ends;
 // each reaches the others through their faces.
@@ -22,6 +23,7 @@ struct Forms {
     QWidget *clusters = nullptr;                  // "Кластеры"
     QWidget *themes = nullptr;                    // "Темы заголовков"
     QWidget *help = nullptr;                      // "Справка": the user's guide
+    Article *article = nullptr;                   // the article the windows work on
 };
 
 Forms &forms();

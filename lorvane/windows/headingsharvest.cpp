@@ -4,6 +4,7 @@
 #include "ui_headingswindow.h"
 #include "windows/headingswindow.h"
 
+#include "article/article.h"
 #include "error.h"
 #include "query/querypipeline.h"
 #include "seams/command.h"
@@ -14,7 +15,6 @@
 #include "text/textfile.h"
 #include "windows/forms.h"
 #include "windows/memolines.h"
-#include "windows/programvalues.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -67,8 +67,8 @@ std::optional<QueryInput> TForm2::queryInput(const ServiceSettings &services)
     input.analyse = forms().form5->analyseCompetitors();
     input.wordList = main->wordList();
     input.wordListHasText = !main->wordListText().isEmpty();
-    input.currentQuery = CurrentQuery;
-    input.highlightedBefore = HlWords.entries();
+    input.currentQuery = m_article.import.CurrentQuery;
+    input.highlightedBefore = m_article.HlWords.entries();
     input.lemmatiser = workingLemmatiserFiles();
     // A failed headings request goes on with the answer of the last one.
     input.keptHeadingsAnswer = [] { return readFileBytes(workFile("h2-h3.xml")); };
@@ -124,12 +124,12 @@ void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const Ser
     else if (!reportingRequestErrors(searchStage))
         return;
     if (run.reached <= QueryStage::Lemmas && !run.ok()) {
-        HlWords.addAll(run.results.highlighted); // kept for the next run, as the word list is
+        m_article.keepHighlighted(run.results.highlighted); // for the next run, as the word list is
         std::rethrow_exception(run.error);
     }
     // A fresh start for the words, headings and sources.
     forms().form1->setWordList(run.wordList);
-    HlWords.clear();
+    m_article.forgetHighlighted();
     ui->Memo1->clear();
     ui->ListBox2->clear();
     ui->ListBox2->addItems(run.urls);

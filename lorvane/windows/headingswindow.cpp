@@ -3,6 +3,7 @@
 #include "headingswindow.h"
 #include "ui_headingswindow.h"
 
+#include "article/article.h"
 #include "brief/brief.h"
 #include "brief/briefdata.h"
 #include "error.h"
@@ -18,7 +19,6 @@
 #include "text/textfile.h"
 #include "windows/forms.h"
 #include "windows/memolines.h"
-#include "windows/programvalues.h"
 #include "windows/windowlook.h"
 
 #include <QDateTime>
@@ -27,7 +27,8 @@
 #include <QLabel>
 #include <QTextBlock>
 
-TForm2::TForm2(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm2>())
+TForm2::TForm2(QWidget *owner, Article &article)
+    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm2>()), m_article(article)
 {
     ui->setupUi(this);
     setWindowFont(this, 14);
@@ -77,7 +78,7 @@ TForm2::~TForm2() = default;
 
 void TForm2::FormCreate()
 {
-    HlWords = TextList::sortedUnique();
+    m_article.HlWords = TextList::sortedUnique();
 }
 
 void TForm2::setQuery(const QString &query)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+struct Article;
 namespace Ui {
 class TForm2;
 }
@@ -26,7 +27,7 @@ enum class QueryStage;
 class TForm2 : public QWidget, public HeadingsWindowFace {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget *owner);
+    TForm2(QWidget *owner, Article &article);
     ~TForm2() override;
 
     // The face the other windows see.
@@ -83,5 +84,6 @@ private:
     void showRun(const QueryRun &run, const SearchRequest &search, const ServiceSettings &services);
 
     std::unique_ptr<Ui::TForm2> ui;
+    Article &m_article;
     QLabel *m_statusPanel = nullptr;
 };

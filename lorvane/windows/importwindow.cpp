@@ -3,6 +3,7 @@
 #include "importwindow.h"
 #include "ui_importwindow.h"
 
+#include "article/article.h"
 #include "keys/funcProgram.h"
 #include "keys/gridmodel.h"
 #include "keys/keys.h"
@@ -16,13 +17,13 @@
 #include "text/wholenumber.h"
 #include "web/httpclient.h"
 #include "windows/forms.h"
-#include "windows/programvalues.h"
 #include "windows/windowlook.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>
 
-TForm3::TForm3(QWidget *owner) : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm3>())
+TForm3::TForm3(QWidget *owner, Article &article)
+    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm3>()), m_article(article)
 {
     ui->setupUi(this);
     setWindowFont(this, 11);
@@ -77,7 +78,8 @@ void TForm3::clearTableAndQuery()
 
 QList<std::pair<QString, int>> TForm3::keysForClusters() const
 {
-    const auto [keyColumn, frequencyColumn] = keyAndFrequencyColumns(ImportSource, forms().form5->broadFrequency());
+    const auto [keyColumn, frequencyColumn] =
+        keyAndFrequencyColumns(m_article.import.ImportSource, forms().form5->broadFrequency());
     const GridModel &table = ui->StringGrid1->grid();
     return m_picked ? gridKeys(table, keyColumn, frequencyColumn, strToIntDef(ui->Edit2->text(), 0))
                     : gridKeys(table, keyColumn, frequencyColumn);
@@ -98,7 +100,7 @@ void TForm3::webImport(const KeywordTable &table, const std::function<void()> &a
 {
     const QString query = ui->Edit1->text();
     forms().form2->setQuery(query);
-    CurrentQuery = query;
+    m_article.import.CurrentQuery = query;
     // What fails is shown as "Ошибка: …"; what was done before stays done.
     reportingRequestErrors([&] {
         const ServiceSettings services = serviceSettings();
@@ -118,7 +120,7 @@ void TForm3::Button1Click()
     runLongCommand([this] {
         const KeywordTable bukvarix{bukvarixAddress, u"bukvarix_base"_qs, u"bukvarix_key"_qs, u"buk.csv"_qs, u';'};
         webImport(bukvarix, [this] {
-            ImportSource = KeywordSource::Bukvarix;
+            m_article.import.ImportSource = KeywordSource::Bukvarix;
             SortGridDesc(grid(), forms().form5->broadFrequency() ? 3 : 4);
             FitColumnWidth(ui->StringGrid1, 0);
             ui->StringGrid1->setColumnWidth(1, 120);
@@ -133,7 +135,7 @@ void TForm3::Button1Click()
 void TForm3::Button4Click()
 {
     runLongCommand([this] {
-        ImportSource = KeywordSource::Wordstat; // before anything else, even a failed request
+        m_article.import.ImportSource = KeywordSource::Wordstat; // before anything else, even a failed request
         const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs,
                                     u','};
         webImport(wordstat, [this] {
@@ -155,15 +157,16 @@ void TForm3::Button3Click()
             LoadCsvToGrid(grid(), *file, u';', QStringLiteral("\""));
         else
             Dialogs::showMessage(QStringLiteral("Открытие файла остановлено"));
-        ImportSource = KeywordSource::CsvFile;
-        CurrentQuery = grid().cell(1, 1);
+        m_article.import.ImportSource = KeywordSource::CsvFile;
+        m_article.import.CurrentQuery = grid().cell(1, 1);
         FitColumnWidth(ui->StringGrid1, 1);
     });
 }
 
 void TForm3::Button2Click()
 {
-    const auto [keyColumn, frequencyColumn] = keyAndFrequencyColumns(ImportSource, forms().form5->broadFrequency());
+    const auto [keyColumn, frequencyColumn] =
+        keyAndFrequencyColumns(m_article.import.ImportSource, forms().form5->broadFrequency());
     MainWindowFace *main = forms().form1;
     QStringList added;
     const auto append = qScopeGuard([&] {
@@ -177,7 +180,7 @@ void TForm3::Button2Click()
 
 void TForm3::StringGrid1SelectCell(int column, int row)
 {
-    SelectedCell = grid().cell(column, row);
+    m_article.import.SelectedCell = grid().cell(column, row);
 }
 
 void TForm3::stopPickSound()
@@ -187,7 +190,7 @@ void TForm3::stopPickSound()
 
 void TForm3::StringGrid1DblClick()
 {
-    forms().form2->appendPlanLine(planLineFromCell(SelectedCell));
+    forms().form2->appendPlanLine(planLineFromCell(m_article.import.SelectedCell));
     Desktop::instance().playSound(folders().workFile(QStringLiteral("Sound.wav")));
     m_soundStop.start(); // the sound is heard for one second at most; the windows keep responding
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+struct Article;
 namespace Ui {
 class TForm3;
 }
@@ -19,7 +20,7 @@ class GridModel;
 class TForm3 : public QWidget, public ImportWindowFace {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget *owner);
+    TForm3(QWidget *owner, Article &article);
     ~TForm3() override;
 
     // The face the other windows see.
@@ -52,6 +53,7 @@ private:
     void Button5Click();
 
     std::unique_ptr<Ui::TForm3> ui;
+    Article &m_article;
     QTimer m_soundStop;    // ends the pick sound a second after it started
     bool m_picked = false; // the pick was applied to the table now in the grid
 };

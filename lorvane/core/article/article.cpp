@@ -1,0 +1,11 @@
+#include "article/article.h"
+
+void Article::keepHighlighted(const QStringList &words)
+{
+    HlWords.addAll(words);
+}
+
+void Article::forgetHighlighted()
+{
+    HlWords.clear();
+}
