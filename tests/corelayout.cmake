@@ -6,7 +6,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(CORE_DIR "${CORE_DIR}" ABSOLUTE)
-set(root_files CMakeLists.txt error.cpp error.h oncores.h shortestlists.h stopping.cpp stopping.h)
+set(root_files CMakeLists.txt error.cpp error.h job.cpp job.h oncores.h shortestlists.h stopping.cpp stopping.h)
 string(REPLACE "|" ";" room_entries "${ROOMS}")
 set(rooms)
 foreach(entry IN LISTS room_entries)

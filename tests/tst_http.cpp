@@ -1,9 +1,11 @@
 #include "error.h"
 #include "httpsserver.h"
 #include "settings/services.h"
+#include "stopping.h"
 #include "testsupport.h"
 #include "web/httpclient.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void addressesTakenAsABrowserTakesThem();
     void declaredCharsetDecodesText();
     void batchLimitsAndOrder();
+    void batchAsAJob();
 };
 
 void HttpTest::requestArrivesAsSent()
@@ -192,6 +195,37 @@ void HttpTest::batchLimitsAndOrder()
     };
     QVERIFY(reached("/hop/6"));
     QVERIFY(!reached("/hop/7"));
+}
+
+void HttpTest::batchAsAJob()
+{
+    TempFolders dirs;
+    HttpsServer server;
+    server.writeServices(dirs.program(), "");
+    server.answer("/fast", {"fast"});
+    server.answer("/never", {"", "text/plain", 0});
+    HttpBatch batch({{server.base() + u"/fast"_qs}, {server.base() + u"/never"_qs}, {server.base() + u"/later"_qs}},
+                    serviceSettings().network(), 1);
+    QStringList heard;
+    connect(&batch, &Job::progress, this, [&](int done, int total) { heard << u"%1/%2"_qs.arg(done).arg(total); });
+    connect(&batch, &Job::failed, this, [&](const QString &message) { heard << message; });
+    connect(&batch, &Job::finished, this, [&] { heard << u"finished"_qs; });
+    batch.start();
+    QVERIFY(batch.isRunning()); // start() returns at once
+    QTRY_COMPARE(heard, QStringList{u"1/3"_qs});
+    QTRY_COMPARE(server.distinctLines().size(), 2); // the second is in flight, the third waits its turn
+    QElapsedTimer timer;
+    timer.start();
+    Stopping::instance().request(); // "Стоп", as the windows' button gives it
+    QVERIFY(timer.elapsed() < 1000);
+    Stopping::instance().clear();
+    QCOMPARE(heard.join(u" | "), u"1/3 | 2/3 | Остановлено"_qs);
+    QVERIFY(!batch.isRunning() && !batch.succeeded());
+    const std::vector<HttpResult> results = batch.results();
+    QCOMPARE(results[0].answer->body, QByteArray("fast"));
+    QCOMPARE(results[1].error, u"Остановлено"_qs);
+    QCOMPARE(results[2].error, u"Остановлено"_qs); // never begun
+    QCOMPARE(server.distinctLines(), (QList<QByteArray>{"GET /fast HTTP/1.1", "GET /never HTTP/1.1"}));
 }
 
 QTEST_GUILESS_MAIN(HttpTest)

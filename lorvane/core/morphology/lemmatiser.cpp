@@ -2,11 +2,9 @@
 
 #include "error.h"
 #include "settings/folders.h"
-#include "stopping.h"
 #include "text/textfile.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,56 +19,78 @@ QString lemmatiserError(const QString &reason)
     return QStringLiteral("Ошибка лемматизации: ") + reason;
 }
 
-// Runs the analyser and waits for it with the event loop running.
+// Runs the analyser and waits for it.
 void runAnalyser(const QString &inPath, const QString &outPath, int timeoutMs)
 {
-    const QString program = folders().binaryFile(QStringLiteral("mystem.exe"));
-    QProcess process;
-    process.setWorkingDirectory(folders().programDir);
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("-n"), QStringLiteral("-e"), QStringLiteral("utf-8"), inPath, outPath});
-    process.setStandardInputFile(QProcess::nullDevice());
-
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool stopped = Stopping::instance().requested();
-    QObject::connect(&Stopping::instance(), &Stopping::stopRequested, &loop, [&] {
-        stopped = true;
-        loop.quit();
-    });
-    if (stopped)
-        throw Error(stoppedMessage);
-    process.start();
-    timeout.start(timeoutMs);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-
-    if (process.error() == QProcess::FailedToStart)
-        throw Error(lemmatiserError(QStringLiteral("не удалось запустить %1: %2").arg(program, process.errorString())));
-    if (stopped && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-        throw Error(stoppedMessage);
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-        throw Error(lemmatiserError(QStringLiteral("%1 не завершился за %2 с").arg(program).arg(timeoutMs / 1000.0)));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString detail = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        throw Error(lemmatiserError(QStringLiteral("%1 завершился с ошибкой (код %2)%3")
-                                        .arg(program)
-                                        .arg(process.exitCode())
-                                        .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail)));
-    }
+    AnalyserRun run(inPath, outPath, timeoutMs);
+    run.start();
+    waitFor(run);
+    if (!run.succeeded())
+        throw Error(run.error());
 }
 
 } // namespace
+
+AnalyserRun::AnalyserRun(const QString &inPath, const QString &outPath, int timeoutMs, QObject *parent)
+    : Job(parent), m_timeoutMs(timeoutMs)
+{
+    m_process.setWorkingDirectory(folders().programDir);
+    m_process.setProgram(folders().binaryFile(QStringLiteral("mystem.exe")));
+    m_process.setArguments({QStringLiteral("-n"), QStringLiteral("-e"), QStringLiteral("utf-8"), inPath, outPath});
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_timeout.setSingleShot(true);
+    connect(&m_process, &QProcess::finished, this, &AnalyserRun::exited);
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(lemmatiserError(
+                QStringLiteral("не удалось запустить %1: %2").arg(m_process.program(), m_process.errorString())));
+    });
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        stopAnalyser();
+        fail(lemmatiserError(
+            QStringLiteral("%1 не завершился за %2 с").arg(m_process.program()).arg(m_timeoutMs / 1000.0)));
+    });
+}
+
+AnalyserRun::~AnalyserRun()
+{
+    stopAnalyser();
+}
+
+void AnalyserRun::begin()
+{
+    m_process.start();
+    m_timeout.start(m_timeoutMs);
+}
+
+void AnalyserRun::cancel()
+{
+    stopAnalyser();
+}
+
+void AnalyserRun::stopAnalyser()
+{
+    m_timeout.stop();
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.disconnect(this);
+    m_process.kill();
+    m_process.waitForFinished(1000);
+}
+
+void AnalyserRun::exited()
+{
+    m_timeout.stop();
+    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0) {
+        const QString detail = QString::fromLocal8Bit(m_process.readAllStandardError()).trimmed();
+        fail(lemmatiserError(QStringLiteral("%1 завершился с ошибкой (код %2)%3")
+                                 .arg(m_process.program())
+                                 .arg(m_process.exitCode())
+                                 .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail)));
+        return;
+    }
+    succeed();
+}
 
 LemmatiserFiles workingLemmatiserFiles()
 {

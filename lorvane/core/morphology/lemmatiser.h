@@ -1,9 +1,12 @@
 #pragma once
 
+#include "job.h"
 #include "text/textlist.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 // The files the lemmatiser bridge exchanges with the analyser.
 struct LemmatiserFiles {
@@ -15,6 +18,30 @@ LemmatiserFiles workingLemmatiserFiles();
 
 // How long the analyser may take.
 constexpr int lemmatiserTimeoutMs = 30000;
+
+// One run of the analyser, mystem.exe from the program folder, on the
+// absolute paths of its exchange files, as a job: finished() when it exited
+// well; failed() with "Ошибка лемматизации: <reason>" when it is missing,
+// fails to start, exits with an error or runs longer than timeoutMs;
+// stop() kills it.
+class AnalyserRun : public Job {
+    Q_OBJECT
+public:
+    AnalyserRun(const QString &inPath, const QString &outPath, int timeoutMs, QObject *parent = nullptr);
+    ~AnalyserRun() override;
+
+protected:
+    void begin() override;
+    void cancel() override;
+
+private:
+    void exited();
+    void stopAnalyser();
+
+    QProcess m_process;
+    QTimer m_timeout;
+    int m_timeoutMs;
+};
 
 // The lemmatiser bridge. Writes the words to in.txt (UTF-8 with byte-order
 // mark, CR LF after every line) in the working folder, runs mystem.exe from

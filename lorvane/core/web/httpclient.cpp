@@ -1,11 +1,11 @@
 #include "web/httpclient.h"
 
 #include "error.h"
+#include "job.h"
 #include "stopping.h"
 #include "text/textfile.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -78,8 +78,10 @@ QString withoutAddress(QString reason, const QUrl &url)
     return reason;
 }
 
+} // namespace
+
 // One request in flight.
-struct Transfer {
+struct HttpTransfer {
     HttpRequest request;
     QUrl url;              // the address of the current hop
     QSslConfiguration tls; // read once, for every hop
@@ -92,7 +94,9 @@ struct Transfer {
     HttpResult result;
 };
 
-void stop(Transfer &t, const QString &why)
+namespace {
+
+void stopTransfer(HttpTransfer &t, const QString &why)
 {
     if (t.failure.isEmpty())
         t.failure = why;
@@ -104,7 +108,7 @@ int statusOf(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-HttpResult outcome(Transfer &t)
+HttpResult outcome(HttpTransfer &t)
 {
     QNetworkReply *reply = t.reply;
     if (!reply->isFinished()) { // the program is ending: its event loops were told to quit
@@ -133,7 +137,7 @@ HttpResult outcome(Transfer &t)
 }
 
 // Sends the current hop's GET.
-void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+void send(HttpTransfer &t, QObject *context, const std::function<void()> &finished)
 {
     QNetworkRequest request(t.url);
     request.setSslConfiguration(t.tls);
@@ -144,14 +148,14 @@ void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
 
     QNetworkReply *reply = manager().get(request);
     t.reply = reply;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, finished);
-    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&t](const QList<QSslError> &errors) {
+    QObject::connect(reply, &QNetworkReply::finished, context, finished);
+    QObject::connect(reply, &QNetworkReply::sslErrors, context, [&t](const QList<QSslError> &errors) {
         for (const QSslError &error : errors)
             t.tlsErrors << error.errorString();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&t](qint64 received, qint64 total) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, context, [&t](qint64 received, qint64 total) {
         if (received > t.request.maxBytes || total > t.request.maxBytes)
-            stop(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+            stopTransfer(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
     });
     if (t.request.connectTimeoutMs > 0) {
         QObject::connect(reply, &QNetworkReply::requestSent, &t.connectTimer, &QTimer::stop);
@@ -159,27 +163,29 @@ void send(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
     }
 }
 
-void begin(Transfer &t, const NetworkSettings &network, QEventLoop &loop, const std::function<void()> &finished)
+void beginTransfer(HttpTransfer &t, const NetworkSettings &network, QObject *context,
+                   const std::function<void()> &finished)
 {
     t.tls = tlsConfiguration(network);
     t.connectTimer.setSingleShot(true);
-    QObject::connect(&t.connectTimer, &QTimer::timeout, &loop,
-                     [&t] { stop(t, QStringLiteral("время ожидания соединения истекло")); });
+    QObject::connect(&t.connectTimer, &QTimer::timeout, context,
+                     [&t] { stopTransfer(t, QStringLiteral("время ожидания соединения истекло")); });
     // The whole exchange, every hop included, is bounded, so an answer that
     // trickles in cannot hold the command forever.
     const int limitMs =
         t.request.totalTimeoutMs > 0 ? std::min(t.request.totalTimeoutMs, network.timeoutMs) : network.timeoutMs;
     t.totalTimer.setSingleShot(true);
-    QObject::connect(&t.totalTimer, &QTimer::timeout, &loop,
-                     [&t, limitMs] { stop(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0)); });
+    QObject::connect(&t.totalTimer, &QTimer::timeout, context, [&t, limitMs] {
+        stopTransfer(t, QStringLiteral("время ожидания истекло (%1 с)").arg(limitMs / 1000.0));
+    });
     t.totalTimer.start(limitMs);
-    send(t, loop, finished);
+    send(t, context, finished);
 }
 
 // Redirects are followed here rather than by Qt: Qt 6.4's user-verified
 // redirects lose the answer after the second hop when the server closes each
 // connection. Returns true when the next hop was sent.
-bool followRedirect(Transfer &t, QEventLoop &loop, const std::function<void()> &finished)
+bool followRedirect(HttpTransfer &t, QObject *context, const std::function<void()> &finished)
 {
     static const QList<int> redirectStatuses{301, 302, 303, 307, 308};
     QNetworkReply *reply = t.reply;
@@ -197,7 +203,7 @@ bool followRedirect(Transfer &t, QEventLoop &loop, const std::function<void()> &
     }
     reply->deleteLater();
     t.url = target;
-    send(t, loop, finished);
+    send(t, context, finished);
     return true;
 }
 
@@ -208,80 +214,104 @@ QString HttpAnswer::text() const
     return decodeCharset(body, declaredCharset(contentType)).value_or(QString::fromUtf8(body));
 }
 
+HttpBatch::HttpBatch(const std::vector<HttpRequest> &requests, const NetworkSettings &network, int parallel,
+                     QObject *parent)
+    : Job(parent), m_network(network), m_parallel(parallel)
+{
+    for (const HttpRequest &request : requests) {
+        m_transfers.push_back(std::make_unique<HttpTransfer>());
+        m_transfers.back()->request = request;
+    }
+}
+
+HttpBatch::~HttpBatch()
+{
+    // Requests still out when the wait was ended from outside (the program is closing).
+    for (auto &t : m_transfers) {
+        if (t->reply) {
+            QObject::disconnect(t->reply, nullptr, this, nullptr);
+            t->reply->abort();
+            t->reply->deleteLater();
+        }
+    }
+}
+
+std::vector<HttpResult> HttpBatch::results() const
+{
+    std::vector<HttpResult> results;
+    for (const auto &t : m_transfers) {
+        if (t->reply)
+            results.push_back(outcome(*t));
+        else if (!t->result.answer && t->result.error.isEmpty())
+            results.push_back({std::nullopt, isRunning() ? QStringLiteral("Запрос прерван") : stoppedMessage});
+        else
+            results.push_back(t->result);
+    }
+    return results;
+}
+
+void HttpBatch::begin()
+{
+    startMore();
+}
+
+void HttpBatch::cancel()
+{
+    // What has not begun never does; what is in flight ends at once.
+    m_cancelling = true;
+    for (auto &t : m_transfers) {
+        if (t->reply && !t->reply->isFinished())
+            stopTransfer(*t, stoppedMessage);
+    }
+}
+
+void HttpBatch::startMore()
+{
+    while (m_running < m_parallel && m_next < m_transfers.size()) {
+        HttpTransfer &t = *m_transfers[m_next++];
+        if (m_cancelling) {
+            t.result.error = stoppedMessage;
+            ++m_finished;
+            continue;
+        }
+        try {
+            t.url = checkedUrl(t.request.url);
+            beginTransfer(t, m_network, this, [this, &t] { ended(t); });
+            ++m_running;
+        } catch (const Error &error) {
+            t.result.error = error.message();
+            ++m_finished;
+            Q_EMIT progress(m_finished, int(m_transfers.size()));
+        }
+    }
+    if (size_t(m_finished) == m_transfers.size() && !m_cancelling)
+        succeed();
+}
+
+void HttpBatch::ended(HttpTransfer &t)
+{
+    if (followRedirect(t, this, [this, &t] { ended(t); }))
+        return;
+    t.connectTimer.stop();
+    t.totalTimer.stop();
+    t.result = outcome(t);
+    t.reply->deleteLater();
+    t.reply = nullptr;
+    --m_running;
+    ++m_finished;
+    Q_EMIT progress(m_finished, int(m_transfers.size()));
+    startMore();
+}
+
 std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,
                                    int parallel, const std::function<void(int finished)> &progress)
 {
-    std::vector<std::unique_ptr<Transfer>> transfers;
-    for (const HttpRequest &request : requests) {
-        transfers.push_back(std::make_unique<Transfer>());
-        transfers.back()->request = request;
-    }
-    QEventLoop loop;
-    size_t next = 0;
-    int finished = 0;
-    int running = 0;
-    std::function<void()> startMore;
-    std::function<void(Transfer &)> finish;
-    finish = [&](Transfer &t) {
-        if (followRedirect(t, loop, [&finish, &t] { finish(t); }))
-            return;
-        t.connectTimer.stop();
-        t.totalTimer.stop();
-        t.result = outcome(t);
-        t.reply->deleteLater();
-        t.reply = nullptr;
-        --running;
-        ++finished;
-        if (progress)
-            progress(finished);
-        startMore();
-    };
-    startMore = [&] {
-        while (running < parallel && next < transfers.size()) {
-            Transfer &t = *transfers[next++];
-            if (Stopping::instance().requested()) { // "Стоп": what has not begun never does
-                t.result.error = stoppedMessage;
-                ++finished;
-                continue;
-            }
-            try {
-                t.url = checkedUrl(t.request.url);
-                begin(t, network, loop, [&finish, &t] { finish(t); });
-                ++running;
-            } catch (const Error &error) {
-                t.result.error = error.message();
-                ++finished;
-                if (progress)
-                    progress(finished);
-            }
-        }
-        if (size_t(finished) == transfers.size())
-            loop.quit();
-    };
-    // "Стоп" ends every request in flight at once.
-    QObject::connect(&Stopping::instance(), &Stopping::stopRequested, &loop, [&transfers] {
-        for (auto &t : transfers) {
-            if (t->reply && !t->reply->isFinished())
-                stop(*t, stoppedMessage);
-        }
-    });
-    startMore();
-    if (size_t(finished) < transfers.size())
-        loop.exec();
-    // Requests still out when the loop was ended from outside (the program is closing).
-    for (auto &t : transfers) {
-        if (t->reply) {
-            QObject::disconnect(t->reply, nullptr, &loop, nullptr);
-            t->result = outcome(*t);
-            t->reply->deleteLater();
-        } else if (!t->result.answer && t->result.error.isEmpty()) {
-            t->result.error = QStringLiteral("Запрос прерван");
-        }
-    }
-    std::vector<HttpResult> results;
-    for (auto &t : transfers)
-        results.push_back(std::move(t->result));
-    return results;
+    HttpBatch batch(requests, network, parallel);
+    if (progress)
+        QObject::connect(&batch, &Job::progress, &batch, [&progress](int finished, int) { progress(finished); });
+    batch.start();
+    waitFor(batch);
+    return batch.results();
 }
 
 void closeIdleConnections()

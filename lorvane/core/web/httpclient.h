@@ -1,10 +1,12 @@
 #pragma once
 
+#include "job.h"
 #include "settings/services.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,6 +77,38 @@ auto namingHost(const QString &address, Request request)
 // themselves after two idle minutes; a long run of requests closes them
 // between its rounds, so they do not pile up until then.
 void closeIdleConnections();
+
+struct HttpTransfer;
+
+// Requests run at most `parallel` at a time, as a job: progress() after each
+// one ends; finished() when all have, their results in request order (a
+// request that fails gives its message); stop() ends those in flight at
+// once, and what had not begun never does (their message: stoppedMessage).
+class HttpBatch : public Job {
+    Q_OBJECT
+public:
+    HttpBatch(const std::vector<HttpRequest> &requests, const NetworkSettings &network, int parallel,
+              QObject *parent = nullptr);
+    ~HttpBatch() override;
+
+    std::vector<HttpResult> results() const;
+
+protected:
+    void begin() override;
+    void cancel() override;
+
+private:
+    void startMore();
+    void ended(HttpTransfer &t);
+
+    std::vector<std::unique_ptr<HttpTransfer>> m_transfers;
+    NetworkSettings m_network;
+    int m_parallel;
+    size_t m_next = 0;
+    int m_running = 0;
+    int m_finished = 0;
+    bool m_cancelling = false;
+};
 
 // Runs the requests, at most `parallel` at a time, and returns their results
 // in request order; `progress` hears the number finished after each one.

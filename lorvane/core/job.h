@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Long work as an object, on the thread that makes it: start() begins it
+// and returns at once; it reports its progress and ends once, in
+// finished() or in failed() with the reason. stop(), or "Стоп" (Stopping),
+// ends it within a second: failed(stoppedMessage).
+class Job : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void start();
+    void stop();
+
+    bool isRunning() const { return m_running; }
+    // Whether it ended in finished(); the reason of failed() otherwise.
+    bool succeeded() const { return m_ended && m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+
+Q_SIGNALS:
+    void progress(int done, int total);
+    void finished();
+    void failed(const QString &message);
+
+protected:
+    // Begins the work; it ends by calling succeed() or fail(), now or later.
+    virtual void begin() = 0;
+    // Ends what is in flight at once; the job then fails with stoppedMessage.
+    virtual void cancel() = 0;
+    void succeed();
+    void fail(const QString &message);
+
+private:
+    bool m_running = false;
+    bool m_ended = false;
+    QString m_error;
+};
+
+// Waits, the event loop running, until the job has ended. The one wait of
+// the core's synchronous callers; they go as their work becomes jobs.
+void waitFor(Job &job);
