@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer timer;
         timer.start();
-        const QList<Page> pages = fetchPages(urls, serviceSettings().network(), [](int, int) {});
+        const QList<Page> pages =
+            readPages(urls, httpGetAll(pageRequests(urls), serviceSettings().network(), pagesAtOnce));
         writeFileBytes(work.filePath(QStringLiteral("h2-h3.xml")), headingsDocument(headingsOfAddresses(urls, pages)));
         harvest.push_back(timer.nsecsElapsed() / 1e6);
         for (const Page &page : pages) {

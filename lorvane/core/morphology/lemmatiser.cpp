@@ -19,16 +19,6 @@ QString lemmatiserError(const QString &reason)
     return QStringLiteral("Ошибка лемматизации: ") + reason;
 }
 
-// Runs the analyser and waits for it.
-void runAnalyser(const QString &inPath, const QString &outPath, int timeoutMs)
-{
-    AnalyserRun run(inPath, outPath, timeoutMs);
-    run.start();
-    waitFor(run);
-    if (!run.succeeded())
-        throw Error(run.error());
-}
-
 } // namespace
 
 AnalyserRun::AnalyserRun(const QString &inPath, const QString &outPath, int timeoutMs, QObject *parent)
@@ -109,19 +99,54 @@ TextList Lemmatize(const QStringList &words, int timeoutMs)
     return Lemmatize(words, workingLemmatiserFiles(), timeoutMs);
 }
 
+LemmatiseJob::LemmatiseJob(const QStringList &words, const LemmatiserFiles &files, int timeoutMs, QObject *parent)
+    : Job(parent), m_words(words), m_inPath(fullPath(files.in)), m_outPath(fullPath(files.out)), m_timeoutMs(timeoutMs)
+{
+}
+
+void LemmatiseJob::begin()
+{
+    try {
+        QFile::remove(m_outPath); // an answer left from an earlier run must not pass for this one's
+        writeTextFile(m_inPath, m_words, TextEncoding::Utf8Bom);
+    } catch (const Error &error) {
+        fail(error.message());
+        return;
+    }
+    m_run = std::make_unique<AnalyserRun>(m_inPath, m_outPath, m_timeoutMs);
+    connect(m_run.get(), &Job::finished, this, &LemmatiseJob::readAnswer);
+    connect(m_run.get(), &Job::failed, this, &LemmatiseJob::fail);
+    m_run->start();
+}
+
+void LemmatiseJob::cancel()
+{
+    if (m_run)
+        m_run->stop();
+}
+
+void LemmatiseJob::readAnswer()
+{
+    try {
+        if (QFile::exists(m_outPath)) {
+            m_lemmas = lemmasOfAnswer(readFileBytes(m_outPath));
+            QFile::remove(m_outPath);
+        }
+    } catch (const Error &error) {
+        fail(error.message());
+        return;
+    }
+    succeed();
+}
+
 TextList Lemmatize(const QStringList &words, const LemmatiserFiles &files, int timeoutMs)
 {
-    const QString inPath = fullPath(files.in);
-    const QString outPath = fullPath(files.out);
-    QFile::remove(outPath); // an answer left from an earlier run must not pass for this one's
-    writeTextFile(inPath, words, TextEncoding::Utf8Bom);
-    runAnalyser(inPath, outPath, timeoutMs);
-
-    if (!QFile::exists(outPath))
-        return TextList::sortedUnique();
-    const TextList lemmas = lemmasOfAnswer(readFileBytes(outPath));
-    QFile::remove(outPath);
-    return lemmas;
+    LemmatiseJob job(words, files, timeoutMs);
+    job.start();
+    waitFor(job);
+    if (!job.succeeded())
+        throw Error(job.error());
+    return job.lemmas();
 }
 
 TextList lemmasOfAnswer(const QByteArray &answer)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <memory>
 
 // The files the lemmatiser bridge exchanges with the analyser.
 struct LemmatiserFiles {
@@ -41,6 +42,31 @@ private:
     QProcess m_process;
     QTimer m_timeout;
     int m_timeoutMs;
+};
+
+// The lemmatiser bridge as a job: in.txt written, the analyser run, out.txt
+// read, as Lemmatize() does; lemmas() once finished().
+class LemmatiseJob : public Job {
+    Q_OBJECT
+public:
+    LemmatiseJob(const QStringList &words, const LemmatiserFiles &files, int timeoutMs = lemmatiserTimeoutMs,
+                 QObject *parent = nullptr);
+
+    const TextList &lemmas() const { return m_lemmas; }
+
+protected:
+    void begin() override;
+    void cancel() override;
+
+private:
+    void readAnswer();
+
+    QStringList m_words;
+    QString m_inPath;
+    QString m_outPath;
+    int m_timeoutMs;
+    std::unique_ptr<AnalyserRun> m_run;
+    TextList m_lemmas = TextList::sortedUnique();
 };
 
 // The lemmatiser bridge. Writes the words to in.txt (UTF-8 with byte-order

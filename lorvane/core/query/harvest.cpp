@@ -42,9 +42,14 @@ QString searchStatus(const SearchRequest &request, const ServiceSettings &servic
     return QStringLiteral("Запрос к ") + (host.isEmpty() ? base : host) + QStringLiteral("...");
 }
 
+HttpRequest searchRequest(const QString &address)
+{
+    return {.url = address, .userAgent = libraryUserAgent};
+}
+
 QString fetchSearchAnswer(const QString &address, const NetworkSettings &network)
 {
-    return httpGet({.url = address, .userAgent = libraryUserAgent}, network).text();
+    return httpGet(searchRequest(address), network).text();
 }
 
 QByteArray searchAnswerFile(const QString &answer)
@@ -105,19 +110,12 @@ QStringList elementTexts(const QDomDocument &document, const QString &name)
     return texts;
 }
 
-QStringList highlightedLemmas(TextList &highlighted, const QStringList &wordListLines, bool wordListHasText,
-                              const Lemmatizer &lemmatize)
+QStringList wordsToLemmatise(const TextList &highlighted, const QStringList &wordListLines, bool wordListHasText)
 {
+    TextList words = highlighted;
     if (wordListHasText)
-        highlighted.addAll(wordListLines);
-    return lemmatize(highlighted.entries()).entries();
-}
-
-QStringList withoutQueryLemmas(const QStringList &wordList, const QString &currentQuery, const Lemmatizer &lemmatize)
-{
-    QStringList working = wordList;
-    RemoveWords(lemmatize(splitQuery(currentQuery)).entries(), working);
-    return working;
+        words.addAll(wordListLines);
+    return words.entries();
 }
 
 QStringList filterUrls(const QStringList &urls, const QStringList &stopLines)
@@ -145,9 +143,9 @@ QString headingsRequestAddress(const QString &base, const QStringList &urls)
     return address;
 }
 
-QByteArray fetchHeadingsAnswer(const QString &base, const QStringList &urls, const NetworkSettings &network)
+HttpRequest headingsRequest(const QString &base, const QStringList &urls)
 {
-    return httpGet({.url = headingsRequestAddress(base, urls), .connectTimeoutMs = 15000}, network).body;
+    return {.url = headingsRequestAddress(base, urls), .connectTimeoutMs = 15000};
 }
 
 QString serverWarning(const QString &scriptPath)
@@ -280,14 +278,13 @@ bool builtInHeadings(const ServiceSettings &services)
     return services.value(QStringLiteral("headings"), QStringLiteral("parser_base")).isEmpty();
 }
 
-QList<Page> fetchResultPages(const QStringList &urls, const ServiceSettings &services, bool analyse,
-                             const std::function<void(int finished, int total)> &progress)
+QStringList resultPagesToRead(const QStringList &urls, const ServiceSettings &services, bool analyse)
 {
     if (!builtInHeadings(services) && !analyse)
         return {};
     QStringList distinct = urls;
     distinct.removeDuplicates();
-    return fetchPages(distinct, services.network(), progress);
+    return distinct;
 }
 
 QList<QStringList> headingsOfAddresses(const QStringList &urls, const QList<Page> &pages)

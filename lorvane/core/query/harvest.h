@@ -40,6 +40,8 @@ QString yandexAddress(const QString &userkeys, const QString &query1);
 QString searchAddress(const SearchRequest &request, const ServiceSettings &services);
 // "Запрос к <host>...": the host of the XMLProxy endpoint, or of the search engine.
 QString searchStatus(const SearchRequest &request, const ServiceSettings &services);
+// The search request to an address, with the User-Agent the search was first made with.
+HttpRequest searchRequest(const QString &address);
 // Sends the request; returns the answer's text. Fails with the request's
 // error (the XMLProxy mode reports it as "Ошибка: …" and ends the command;
 // the direct mode lets it end the command).
@@ -75,18 +77,12 @@ QStringList elementTexts(const QDomDocument &document, const QString &name);
 
 // ---- Stage 5: the highlighted words merged into the word list ------------
 
-// Lemmatises words: the lemmatiser bridge for the windows, the library in process elsewhere.
-using Lemmatizer = std::function<TextList(const QStringList &words)>;
-
-// The lemmas of the highlighted words. When the word list holds any text its
-// lines join them first (`highlighted` is sorted and keeps one of equal
-// entries, so a line equal to a highlighted word counts once). Fails as the
-// lemmatiser does.
-QStringList highlightedLemmas(TextList &highlighted, const QStringList &wordListLines, bool wordListHasText,
-                              const Lemmatizer &lemmatize);
-// The word list without one entry for each lemma of the query of the last
-// keyword import (split by splitQuery()). Fails as the lemmatiser does.
-QStringList withoutQueryLemmas(const QStringList &wordList, const QString &currentQuery, const Lemmatizer &lemmatize);
+// The words whose lemmas make the new word list: the highlighted words and,
+// when the word list holds any text, its lines (`highlighted` is sorted and
+// keeps one of equal entries, so a line equal to a highlighted word counts
+// once). The word list then loses one entry for each lemma of the query of
+// the last keyword import (split by splitQuery(); RemoveWords()).
+QStringList wordsToLemmatise(const TextList &highlighted, const QStringList &wordListLines, bool wordListHasText);
 
 // Splits the query of the last keyword import into words: commas and
 // characters with codes 1 to 32 separate; double quotes make one item.
@@ -102,10 +98,9 @@ QStringList filterUrls(const QStringList &urls, const QStringList &stopLines);
 
 // Whether the program reads the headings itself: no headings-parser service is set.
 bool builtInHeadings(const ServiceSettings &services);
-// The result pages, each distinct address once, when the built-in headings
-// or the competitor analysis need them; else none. Fetched as fetchPages() does.
-QList<Page> fetchResultPages(const QStringList &urls, const ServiceSettings &services, bool analyse,
-                             const std::function<void(int finished, int total)> &progress);
+// The result pages to read, each distinct address once, when the built-in
+// headings or the competitor analysis need them; else none.
+QStringList resultPagesToRead(const QStringList &urls, const ServiceSettings &services, bool analyse);
 // The headings of each address from the pages read (none for a page that
 // failed or was not read), in the addresses' order.
 QList<QStringList> headingsOfAddresses(const QStringList &urls, const QList<Page> &pages);
@@ -116,10 +111,10 @@ QStringList pageFailures(const QList<Page> &pages);
 // The headings request: base + "/parser/parser.php?const=2" + "&siteN=" + URL
 // for each URL, numbered from 1, each URL percent-encoded as a query value.
 QString headingsRequestAddress(const QString &base, const QStringList &urls);
-// Asks the headings-parser service; returns its answer, byte for byte.
-// Fails with the request's error (the window reports it as "Ошибка: …" and
-// goes on with the h2-h3.xml on disk).
-QByteArray fetchHeadingsAnswer(const QString &base, const QStringList &urls, const NetworkSettings &network);
+// The request to the headings-parser service (15 s to connect); its answer is
+// taken byte for byte. Its failure the window reports as "Ошибка: …" and
+// goes on with the h2-h3.xml on disk.
+HttpRequest headingsRequest(const QString &base, const QStringList &urls);
 
 // The parser server's warning about an empty page, which breaks its XML.
 QString serverWarning(const QString &scriptPath);

@@ -7,6 +7,7 @@
 #include "text/textlist.h"
 #include "text/words.h"
 #include "web/httpclient.h"
+#include "web/pages.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -17,187 +18,6 @@ QStringList workLines(const char *name)
 {
     return readTextFile(folders().workFile(QString::fromLatin1(name))).lines;
 }
-
-class Pipeline {
-public:
-    Pipeline(const QueryInput &input, const ServiceSettings &services, const QueryProgress &progress)
-        : m_input(input), m_services(services), m_progress(progress)
-    {
-    }
-
-    QueryRun run()
-    {
-        const bool ranThrough = search() && results() && lemmas() && pages() && analysis() && headings() && cleanUp();
-        if (ranThrough)
-            m_run.reached = QueryStage::Done;
-        return m_run;
-    }
-
-private:
-    // Begins a stage, shown now unless `shown` is false (the body shows it then); an error
-    // ends the query there. `address`: the host a failed request names.
-    bool stage(QueryStage stage, const std::function<void()> &body, const QString &address = QString(),
-               bool shown = true)
-    {
-        m_run.reached = stage;
-        if (!notStopped())
-            return false;
-        if (shown)
-            m_progress(stage, 0, 0);
-        try {
-            body();
-        } catch (const Error &error) {
-            if (!notStopped())
-                return false;
-            m_run.error = std::current_exception();
-            m_run.errorMessage = messageNamingHost(address, error.message());
-            return false;
-        }
-        return notStopped();
-    }
-
-    // "Стоп" ends the query between its stages and in its waits; what the
-    // stage under way left is not used.
-    bool notStopped()
-    {
-        if (!Stopping::instance().requested())
-            return true;
-        m_run.stopped = true;
-        m_run.error = std::make_exception_ptr(Error(stoppedMessage));
-        m_run.errorMessage = stoppedMessage;
-        return false;
-    }
-
-    TextList lemmatize(const QStringList &words) const { return Lemmatize(words, m_input.lemmatiser); }
-
-    bool search()
-    {
-        QString address;
-        return stage(
-            QueryStage::Search,
-            [&] {
-                address = searchAddress(m_input.search, m_services);
-                m_run.searchAnswer = searchAnswerFile(fetchSearchAnswer(address, m_services.network()));
-            },
-            searchBase());
-    }
-
-    // The address whose host a failure of the search names.
-    QString searchBase() const
-    {
-        return m_input.search.viaXmlProxy
-                   ? m_services.value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint"))
-                   : m_input.search.userAddress;
-    }
-
-    bool results()
-    {
-        return stage(
-            QueryStage::Results,
-            [&] {
-                m_run.results = readSearchAnswer(m_run.searchAnswer);
-                m_progress(QueryStage::Results, 0, 0); // shown once the answer has been read as XML
-                refuseServiceError(m_run.searchAnswer);
-            },
-            searchBase(), false);
-    }
-
-    bool lemmas()
-    {
-        return stage(QueryStage::Lemmas, [&] {
-            TextList highlighted = TextList::sortedUnique(m_input.highlightedBefore);
-            highlighted.addAll(m_run.results.highlighted);
-            m_run.highlighted = highlighted.entries();
-            const auto lemmatizer = [this](const QStringList &words) { return lemmatize(words); };
-            QStringList list = withoutStopEntries(
-                highlightedLemmas(highlighted, m_input.wordList, m_input.wordListHasText, lemmatizer),
-                m_input.stops.words);
-            // The query's own words come out only of a word list that held something.
-            if (m_input.wordListHasText)
-                list = withoutQueryLemmas(list, m_input.currentQuery, lemmatizer);
-            m_run.wordList = list;
-            m_run.urls = filterUrls(m_run.results.urls, m_input.stops.urls);
-        });
-    }
-
-    bool pages()
-    {
-        return stage(QueryStage::Pages, [&] {
-            m_run.pages = fetchResultPages(m_run.urls, m_services, m_input.analyse,
-                                           [this](int done, int total) { m_progress(QueryStage::Pages, done, total); });
-            m_run.notes << pageFailures(m_run.pages);
-        });
-    }
-
-    bool analysis()
-    {
-        if (!m_input.analyse) {
-            m_run.analysis.notDone = QStringLiteral("Анализ страниц конкурентов выключен в настройках");
-            return true;
-        }
-        return stage(QueryStage::Analysis, [&] {
-            try {
-                m_run.analysis = analysePages(m_run.pages, programMorphology(), m_input.stops.words);
-            } catch (const Error &error) {
-                m_run.analysis = {};
-                m_run.analysis.notDone = QStringLiteral("Анализ не выполнен: ") + error.message();
-                m_run.notes << m_run.analysis.notDone;
-            }
-        });
-    }
-
-    bool headings()
-    {
-        const QString scriptPath = m_services.value(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
-        if (builtInHeadings(m_services)) {
-            return stage(QueryStage::Headings, [&] {
-                const QList<QStringList> sites = headingsOfAddresses(m_run.urls, m_run.pages);
-                m_run.headingsFile = withoutServerWarning(headingsDocument(sites), scriptPath);
-                setHeadingLines(headingLines(m_run.urls, sites));
-            });
-        }
-        const QString base = m_services.value(QStringLiteral("headings"), QStringLiteral("parser_base"));
-        return stage(QueryStage::Headings, [&] {
-            QByteArray answer;
-            try {
-                answer = fetchHeadingsAnswer(base, m_run.urls, m_services.network());
-            } catch (const Error &error) {
-                m_run.headingsServiceError = error.message();
-                m_run.notes << messageNamingHost(base, error.message());
-                if (!m_input.keptHeadingsAnswer)
-                    return;
-                answer = m_input.keptHeadingsAnswer();
-            }
-            m_run.headingsFile = withoutServerWarning(answer, scriptPath);
-            QStringList lines;
-            // What the walk found stays, even when it fails further on.
-            const auto keep = qScopeGuard([&] { setHeadingLines(lines); });
-            walkHeadings(loadXmlDocument(m_run.headingsFile), m_run.urls, lines);
-        });
-    }
-
-    void setHeadingLines(const QStringList &lines)
-    {
-        // The labels are known before the stop phrases may change them.
-        QSet<QString> labels;
-        for (const QString &url : m_run.urls)
-            labels.insert(QString(url).remove(u'\t'));
-        m_run.headingLines = lines;
-        m_run.labelLines.clear();
-        for (const QString &line : lines)
-            m_run.labelLines << labels.contains(line);
-    }
-
-    bool cleanUp()
-    {
-        return stage(QueryStage::CleanUp, [&] { cleanHeadings(m_run.headingLines, m_input.stops.phrases); });
-    }
-
-    const QueryInput &m_input;
-    const ServiceSettings &m_services;
-    const QueryProgress &m_progress;
-    QueryRun m_run;
-};
 
 } // namespace
 
@@ -219,9 +39,249 @@ void checkHeadingsService(const ServiceSettings &services)
         services.require(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
 }
 
+QueryJob::QueryJob(const QueryInput &input, const ServiceSettings &services, QObject *parent)
+    : Job(parent), m_input(input), m_services(services)
+{
+}
+
+void QueryJob::begin()
+{
+    search();
+}
+
+void QueryJob::cancel()
+{
+    m_run.stopped = true;
+    m_run.error = std::make_exception_ptr(Error(stoppedMessage));
+    m_run.errorMessage = stoppedMessage;
+    if (m_waiting)
+        m_waiting->stop();
+}
+
+bool QueryJob::beginStage(QueryStage stage, bool shown)
+{
+    m_run.reached = stage;
+    if (m_run.stopped)
+        return false;
+    if (shown)
+        Q_EMIT stageReached(stage, 0, 0);
+    return true;
+}
+
+bool QueryJob::stage(QueryStage stage, const std::function<void()> &body, const QString &address, bool shown)
+{
+    if (!beginStage(stage, shown))
+        return false;
+    try {
+        body();
+    } catch (const Error &error) {
+        endWithError(error, address);
+        return false;
+    }
+    return !m_run.stopped;
+}
+
+void QueryJob::endWithError(const Error &error, const QString &address)
+{
+    if (m_run.stopped)
+        return;
+    m_run.error = std::make_exception_ptr(error);
+    m_run.errorMessage = messageNamingHost(address, error.message());
+    succeed(); // the query ran as far as it could; its run says where it ended
+}
+
+void QueryJob::await(Job *job, const std::function<void()> &then)
+{
+    if (m_waiting)
+        m_waiting->deleteLater(); // it may be the job whose signal brought us here
+    m_waiting = job;
+    job->setParent(this);
+    const QueryStage stage = m_run.reached;
+    connect(job, &Job::finished, this, [this, then, stage] {
+        if (m_run.stopped)
+            return;
+        try {
+            then();
+        } catch (const Error &error) {
+            m_run.reached = stage;
+            endWithError(error, m_address);
+        }
+    });
+    connect(job, &Job::failed, this, [this](const QString &message) {
+        if (Stopping::instance().requested())
+            return stop(); // "Стоп" reached the request first
+        endWithError(Error(message), m_address);
+    });
+    job->start();
+}
+
+QString QueryJob::searchBase() const
+{
+    return m_input.search.viaXmlProxy ? m_services.value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint"))
+                                      : m_input.search.userAddress;
+}
+
+void QueryJob::search()
+{
+    m_address = searchBase();
+    QString address;
+    if (!stage(
+            QueryStage::Search, [&] { address = searchAddress(m_input.search, m_services); }, m_address))
+        return;
+    auto *request = new HttpBatch({searchRequest(address)}, m_services.network(), 1);
+    await(request, [this, request] {
+        const HttpResult result = request->results().front();
+        if (!result.answer)
+            throw Error(result.error);
+        m_run.searchAnswer = searchAnswerFile(result.answer->text());
+        results();
+    });
+}
+
+void QueryJob::results()
+{
+    const bool read = stage(
+        QueryStage::Results,
+        [&] {
+            m_run.results = readSearchAnswer(m_run.searchAnswer);
+            Q_EMIT stageReached(QueryStage::Results, 0, 0); // shown once the answer has been read as XML
+            refuseServiceError(m_run.searchAnswer);
+        },
+        m_address, false);
+    if (read)
+        lemmas();
+}
+
+void QueryJob::lemmas()
+{
+    m_address.clear();
+    if (!beginStage(QueryStage::Lemmas))
+        return;
+    TextList highlighted = TextList::sortedUnique(m_input.highlightedBefore);
+    highlighted.addAll(m_run.results.highlighted);
+    m_run.highlighted = highlighted.entries();
+    auto *lemmatise =
+        new LemmatiseJob(wordsToLemmatise(highlighted, m_input.wordList, m_input.wordListHasText), m_input.lemmatiser);
+    await(lemmatise, [this, lemmatise] {
+        m_run.wordList = withoutStopEntries(lemmatise->lemmas().entries(), m_input.stops.words);
+        // The query's own words come out only of a word list that held something.
+        if (!m_input.wordListHasText)
+            return lemmasDone();
+        auto *ofQuery = new LemmatiseJob(splitQuery(m_input.currentQuery), m_input.lemmatiser);
+        await(ofQuery, [this, ofQuery] {
+            RemoveWords(ofQuery->lemmas().entries(), m_run.wordList);
+            lemmasDone();
+        });
+    });
+}
+
+void QueryJob::lemmasDone()
+{
+    m_run.urls = filterUrls(m_run.results.urls, m_input.stops.urls);
+    pages();
+}
+
+void QueryJob::pages()
+{
+    if (!beginStage(QueryStage::Pages))
+        return;
+    const QStringList toRead = resultPagesToRead(m_run.urls, m_services, m_input.analyse);
+    auto *fetch = new HttpBatch(pageRequests(toRead), m_services.network(), pagesAtOnce);
+    connect(fetch, &Job::progress, this,
+            [this](int done, int total) { Q_EMIT stageReached(QueryStage::Pages, done, total); });
+    await(fetch, [this, fetch, toRead] {
+        m_run.pages = readPages(toRead, fetch->results());
+        m_run.notes << pageFailures(m_run.pages);
+        if (!m_run.stopped && analysis())
+            headings();
+    });
+}
+
+bool QueryJob::analysis()
+{
+    if (!m_input.analyse) {
+        m_run.analysis.notDone = QStringLiteral("Анализ страниц конкурентов выключен в настройках");
+        return true;
+    }
+    return stage(QueryStage::Analysis, [&] {
+        try {
+            m_run.analysis = analysePages(m_run.pages, programMorphology(), m_input.stops.words);
+        } catch (const Error &error) {
+            m_run.analysis = {};
+            m_run.analysis.notDone = QStringLiteral("Анализ не выполнен: ") + error.message();
+            m_run.notes << m_run.analysis.notDone;
+        }
+    });
+}
+
+void QueryJob::headings()
+{
+    const QString scriptPath = m_services.value(QStringLiteral("headings"), QStringLiteral("parser_script_path"));
+    if (builtInHeadings(m_services)) {
+        const bool done = stage(QueryStage::Headings, [&] {
+            const QList<QStringList> sites = headingsOfAddresses(m_run.urls, m_run.pages);
+            m_run.headingsFile = withoutServerWarning(headingsDocument(sites), scriptPath);
+            setHeadingLines(headingLines(m_run.urls, sites));
+        });
+        if (done)
+            cleanUp();
+        return;
+    }
+    const QString base = m_services.value(QStringLiteral("headings"), QStringLiteral("parser_base"));
+    if (!beginStage(QueryStage::Headings))
+        return;
+    m_address = base;
+    auto *request = new HttpBatch({headingsRequest(base, m_run.urls)}, m_services.network(), 1);
+    await(request, [this, request, base, scriptPath] {
+        const HttpResult result = request->results().front();
+        QByteArray answer;
+        if (result.answer) {
+            answer = result.answer->body;
+        } else {
+            m_run.headingsServiceError = result.error;
+            m_run.notes << messageNamingHost(base, result.error);
+            if (!m_input.keptHeadingsAnswer)
+                return cleanUp();
+            answer = m_input.keptHeadingsAnswer();
+        }
+        m_run.headingsFile = withoutServerWarning(answer, scriptPath);
+        {
+            QStringList lines;
+            // What the walk found stays, even when it fails further on.
+            const auto keep = qScopeGuard([&] { setHeadingLines(lines); });
+            walkHeadings(loadXmlDocument(m_run.headingsFile), m_run.urls, lines);
+        }
+        cleanUp();
+    });
+}
+
+void QueryJob::setHeadingLines(const QStringList &lines)
+{
+    // The labels are known before the stop phrases may change them.
+    QSet<QString> labels;
+    for (const QString &url : m_run.urls)
+        labels.insert(QString(url).remove(u'\t'));
+    m_run.headingLines = lines;
+    m_run.labelLines.clear();
+    for (const QString &line : lines)
+        m_run.labelLines << labels.contains(line);
+}
+
+void QueryJob::cleanUp()
+{
+    if (!stage(QueryStage::CleanUp, [&] { cleanHeadings(m_run.headingLines, m_input.stops.phrases); }))
+        return;
+    m_run.reached = QueryStage::Done;
+    succeed();
+}
+
 QueryRun runQuery(const QueryInput &input, const ServiceSettings &services, const QueryProgress &progress)
 {
-    return Pipeline(input, services, progress).run();
+    QueryJob job(input, services);
+    QObject::connect(&job, &QueryJob::stageReached, &job, progress);
+    job.start();
+    waitFor(job);
+    return job.run();
 }
 
 QStringList planLines(const QueryRun &run)

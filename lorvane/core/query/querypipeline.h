@@ -1,5 +1,7 @@
 #pragma once
 
+#include "error.h"
+#include "job.h"
 #include "morphology/lemmatiser.h"
 #include "query/analysis.h"
 #include "query/harvest.h"
@@ -84,6 +86,55 @@ struct QueryRun {
     bool ok() const { return !error; }
 };
 
+// One query as a job: stageReached() as each stage begins (the pages stage
+// also after each page); finished() once the query has run as far as it
+// could (run().ok() says whether it ran through, run().reached where it
+// ended); stop() or "Стоп" end it within a second, failed(stoppedMessage)
+// and run().stopped, nothing of it to be kept.
+class QueryJob : public Job {
+    Q_OBJECT
+public:
+    QueryJob(const QueryInput &input, const ServiceSettings &services, QObject *parent = nullptr);
+
+    const QueryRun &run() const { return m_run; }
+
+Q_SIGNALS:
+    void stageReached(QueryStage stage, int done, int total);
+
+protected:
+    void begin() override;
+    void cancel() override;
+
+private:
+    // The stages in their order; each begins the next when it is done.
+    void search();
+    void results();
+    void lemmas();
+    void lemmasDone();
+    void pages();
+    bool analysis();
+    void headings();
+    void cleanUp();
+
+    // Begins a stage, shown now unless `shown` is false; false once stopped.
+    bool beginStage(QueryStage stage, bool shown = true);
+    // A stage done at once; an error ends the query there. `address`: the host a failed request names.
+    bool stage(QueryStage stage, const std::function<void()> &body, const QString &address = QString(),
+               bool shown = true);
+    // Waits for a request or the lemmatiser, then goes on with `then`.
+    void await(Job *job, const std::function<void()> &then);
+    void endWithError(const Error &error, const QString &address);
+    void setHeadingLines(const QStringList &lines);
+    QString searchBase() const;
+
+    QueryInput m_input;
+    ServiceSettings m_services;
+    QueryRun m_run;
+    QString m_address; // the service the stage under way asks
+    Job *m_waiting = nullptr;
+};
+
+// Runs the query's job and waits for it.
 QueryRun runQuery(const QueryInput &input, const ServiceSettings &services, const QueryProgress &progress);
 
 // The plan of a brief from a query's headings: the heading lines without

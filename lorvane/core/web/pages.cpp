@@ -240,8 +240,7 @@ QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &re
     });
 }
 
-QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
-                       const std::function<void(int finished, int total)> &progress)
+std::vector<HttpRequest> pageRequests(const QStringList &urls)
 {
     std::vector<HttpRequest> requests;
     for (const QString &url : urls) {
@@ -251,6 +250,5 @@ QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
                             .maxBytes = 5 * 1024 * 1024,
                             .totalTimeoutMs = 30000});
     }
-    const int total = int(urls.size());
-    return readPages(urls, httpGetAll(requests, network, 4, [&](int finished) { progress(finished, total); }));
+    return requests;
 }

@@ -59,8 +59,7 @@ struct Page {
 // request failed, or that is not HTML, counts as failed.
 QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &results);
 
-// Fetches the pages, up to 4 at once: http(s) only, at most 5 hops, 15 s to
-// connect, 30 s and 5 MiB a page; then reads them. `progress` hears
-// (finished, total) after each page has arrived.
-QList<Page> fetchPages(const QStringList &urls, const NetworkSettings &network,
-                       const std::function<void(int finished, int total)> &progress);
+// The requests of result pages, read up to 4 at once: http(s) only, at most
+// 5 hops, 15 s to connect, 30 s and 5 MiB a page.
+std::vector<HttpRequest> pageRequests(const QStringList &urls);
+constexpr int pagesAtOnce = 4;
