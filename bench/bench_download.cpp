@@ -23,7 +23,7 @@ double medianOfRuns()
     for (int run = 0; run < 9; ++run) {
         QElapsedTimer timer;
         timer.start();
-        headingsUi().Button1->click();
+        download();
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (statusText() != QStringLiteral("Выполнено"))
             qFatal("the harvest did not complete");

@@ -1,5 +1,9 @@
 #include "testwindows.h"
 
+#include "seams/longcommand.h"
+
+#include <QTest>
+
 QWidget *mainWindow()
 {
     return forms().form1->widget();
@@ -131,4 +135,10 @@ QString rawText(const QPlainTextEdit *memo)
 Article &article()
 {
     return *forms().article;
+}
+
+void download()
+{
+    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!LongWork::instance().running(), 120000);
 }

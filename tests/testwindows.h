@@ -44,6 +44,10 @@ public:
 // no-break spaces and line separators stay (toPlainText() changes them).
 QString rawText(const QPlainTextEdit *memo);
 
+// "Скачать" of the headings window, waited for until the query has ended
+// (its results shown, or its error).
+void download();
+
 // The article the windows work on.
 Article &article();
 

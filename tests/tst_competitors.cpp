@@ -76,7 +76,7 @@ void CompetitorsTest::analysisAfterDownload()
                 "text/html; charset=utf-8"}},
               {"/p/one", {}}}); // listed twice, read once
     settingsUi().CheckBox3->setChecked(true);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(statusText(), u"Выполнено"_qs);
     const QString base = f.server.base();
     QCOMPARE(f.server.distinctLines().count("GET /p/one HTTP/1.1"), 1);
@@ -171,7 +171,7 @@ void CompetitorsTest::switchedOffReadsNoPage()
 {
     // With the parser service and the analysis off, no page is read.
     DownloadFixture f;
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(statusText(), u"Выполнено"_qs);
     for (const QByteArray &line : f.server.distinctLines())
         QVERIFY2(line.startsWith("GET /search/xml") || line.startsWith("GET /parser/parser.php"), line.constData());
@@ -192,7 +192,7 @@ void CompetitorsTest::hostilePagesEndWithinLimits()
               {"/script", {"<script>var a = '<h2>нет</h2>';</script>", "text/html"}},
               {"/endless", {endless, "text/html; charset=utf-8"}}});
     settingsUi().CheckBox3->setChecked(true);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(statusText(), u"Выполнено"_qs);
     const CompetitorAnalysis &analysis = forms().competitors->analysis();
     QCOMPARE(analysis.failures, QStringList());
@@ -225,7 +225,7 @@ void CompetitorsTest::termsAndLabelsOfThePages()
            "text/html; charset=utf-8"}},
          {"/c", {u"<p>Монтажной пеной.</p>"_qs.toUtf8(), "text/html; charset=utf-8"}}});
     settingsUi().CheckBox3->setChecked(true);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(statusText(), u"Выполнено"_qs);
     mainUi().Memo2->setPlainText(u"окно\nцена"_qs);
     headingsUi().ComboBox2->setEditText(u"3000"_qs);

@@ -121,7 +121,7 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
         QTest::mouseClick(mainUi().Button3, Qt::LeftButton);
         break;
     case Command::Download:
-        QTest::mouseClick(headUi.Button1, Qt::LeftButton);
+        download();
         break;
     }
 

@@ -124,7 +124,7 @@ void DownloadTest::windowAndBatchComposeTheSameBrief()
     const QList<QByteArray> fromBatch = briefFiles(f.dirs, query);
 
     const HeadingsControls h = headingsUi();
-    QTest::mouseClick(h.Button1, Qt::LeftButton);
+    download();
     QCOMPARE(statusText(), u"Выполнено"_qs);
     setMemoLines(h.Memo2, batch.brief.data.plan);
     h.ComboBox2->setEditText(QString::number(batch.brief.data.size.value_or(1000)));
@@ -178,7 +178,7 @@ void DownloadTest::stopEndsTheDownloadAndKeepsEverything()
         sinceStop.start();
         QTest::mouseClick(stop, Qt::LeftButton);
     });
-    QTest::mouseClick(h.Button1, Qt::LeftButton);
+    download();
     QVERIFY(sinceStop.isValid());
     QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
     QVERIFY(clashingDisabled);
@@ -200,7 +200,7 @@ void DownloadTest::wholeHarvest()
     DownloadFixture f;
     mainUi().Memo2->setPlainText(u"Окна\nключ"_qs);
     article().import.CurrentQuery = u"пластиковые окна"_qs;
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(Dialogs::shown(), QStringList());
     // The lemmas of the highlighted words and the old lines, sorted, without the
     // stop words (дешево, каталог) and without the query's lemmas (окно, пластиковый).
@@ -220,7 +220,7 @@ void DownloadTest::emptyWordListKeepsQueryLemmas()
 {
     DownloadFixture f;
     article().import.CurrentQuery = u"пластиковые окна"_qs;
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(memoLines(mainUi().Memo2),
              (QStringList{u"доставка"_qs, u"купить"_qs, u"монтаж"_qs, u"москва"_qs, u"недорогой"_qs, u"окно"_qs,
                           u"отзыв"_qs, u"пвх"_qs, u"пластиковый"_qs, u"производство"_qs, u"профиль"_qs, u"размер"_qs,
@@ -230,7 +230,7 @@ void DownloadTest::emptyWordListKeepsQueryLemmas()
 void DownloadTest::requestsOfBothModes()
 {
     DownloadFixture f;
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(f.server.distinctLines().size(), 2);
     const HttpsServer::Request &search = f.server.requests.first();
     QCOMPARE(search.line,
@@ -255,7 +255,7 @@ void DownloadTest::requestsOfBothModes()
     settingsUi().XMLproxyradio->setChecked(true);
     settingsUi().Edit1->setText(f.server.base() + u"/search/xml?user=own&key=ownkey"_qs);
     headingsUi().Edit1->setText(u"   "_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(f.server.distinctLines().size(), 3);
     QCOMPARE(
         f.server.distinctLines().last(),
@@ -268,7 +268,7 @@ void DownloadTest::emptyQueryChangesNothing()
     DownloadFixture f;
     headingsUi().Edit1->clear();
     mainUi().Memo2->setPlainText(u"слово"_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QVERIFY(f.server.requests.isEmpty());
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(statusText().isEmpty());
@@ -281,7 +281,7 @@ void DownloadTest::directModeFailureChangesNothing()
     DownloadFixture f;
     settingsUi().Checkxmlproxy->setChecked(false); // Edit1 still holds "nety"
     headingsUi().ListBox2->addItem(u"https://mine.example/"_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY(Dialogs::shown().first().startsWith(u"error: Неверный адрес запроса"_qs));
     QCOMPARE(statusText(), u"Запрос к yandex.example..."_qs);
@@ -294,7 +294,7 @@ void DownloadTest::proxyModeFailureKeepsOldAnswer()
     DownloadFixture f;
     writeBytes(f.dirs.work(u"yandex2.xml"_qs), "old answer");
     f.server.answer("/search/xml", {"", "text/plain", 500, "Internal Server Error"});
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 500 Internal Server Error"_qs});
     QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)), QByteArray("old answer"));
     QCOMPARE(statusText(), u"Запрос к 127.0.0.1..."_qs);
@@ -321,7 +321,7 @@ void DownloadTest::inputsCheckedBeforeTheSearch()
     QFile::remove(path);
     mainUi().Memo2->setPlainText(u"Окна\nключ\n"_qs);
     headingsUi().Memo1->setPlainText(u"old heading"_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(Dialogs::shown(), QStringList{message.arg(path)});
     // Nothing was asked for, and nothing changed.
     QVERIFY(f.server.requests.isEmpty());
@@ -339,7 +339,7 @@ void DownloadTest::failedLemmatisationRestoresWordList()
     writeBytes(analyser, "#!/bin/sh\necho broken >&2\nexit 3\n");
     QFile::setPermissions(analyser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     mainUi().Memo2->setPlainText(u"Окна\nключ\n"_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка лемматизации: "_qs),
              qPrintable(Dialogs::shown().first()));
@@ -354,7 +354,7 @@ void DownloadTest::answerThatIsNotXmlKeepsRequestStatus()
     DownloadFixture f;
     f.server.answer("/search/xml", {"<html><body>Сервис недоступен", "text/html; charset=utf-8"});
     mainUi().Memo2->setPlainText(u"слово"_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка XML"_qs), qPrintable(Dialogs::shown().first()));
     QCOMPARE(statusText(), u"Запрос к 127.0.0.1..."_qs);
@@ -369,7 +369,7 @@ void DownloadTest::parserWithoutScriptPathFailsAtOnce()
                                                    "[headings]\r\nparser_base="
                                                  + f.server.base().toUtf8() + "\r\nparser_script_path=\r\n");
     mainUi().Memo2->setPlainText(u"слово"_qs);
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(
         Dialogs::shown(),
         QStringList{
@@ -408,7 +408,7 @@ void DownloadTest::boxesTakeNoTypingDuringTheWait()
                 return;
         }
     });
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QVERIFY(lockedDuringWait);
     for (QPlainTextEdit *memo : {words, headings}) {
         QVERIFY(!memo->isReadOnly());

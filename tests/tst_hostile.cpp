@@ -80,7 +80,7 @@ void HostileTest::searchAnswersThatAreRefused()
     f.server.answer("/search/xml", answer);
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QVERIFY(timer.elapsed() < hangGuardMs);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"message: Ошибка: "_qs) && Dialogs::shown().first().contains(message),
@@ -95,7 +95,7 @@ void HostileTest::entityBombIsRefused()
     mainUi().Memo2->setPlainText(u"слово\n"_qs);
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QVERIFY(timer.elapsed() < hangGuardMs);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(u"error: Ошибка XML"_qs), qPrintable(Dialogs::shown().first()));

@@ -158,7 +158,7 @@ void PagesTest::builtInHarvest()
     f.server.writeServices(f.dirs.program(), "[search]\r\nxmlproxy_endpoint=" + base.toUtf8()
                                                  + "/search/xml\r\nxmlproxy_user=u\r\nxmlproxy_key=k\r\n"
                                                    "[headings]\r\nparser_base=\r\n");
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
 
     const QStringList builtIn = memoLines(headingsUi().Memo1);
     QCOMPARE(builtIn,
@@ -196,7 +196,7 @@ void PagesTest::builtInHarvest()
                                                  + base.toUtf8()
                                                  + "\r\nparser_script_path=/var/www/parser/parser.php\r\n");
     Dialogs::clearShown();
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    download();
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(memoLines(headingsUi().Memo1), builtIn);
 }

@@ -27,14 +27,26 @@ void LongWork::setRunning(bool running)
         Q_EMIT progressChanged(0, 0);
 }
 
+bool LongWork::begin()
+{
+    if (m_running)
+        return false;
+    Stopping::instance().clear();
+    setRunning(true);
+    return true;
+}
+
+void LongWork::end()
+{
+    setRunning(false);
+}
+
 void runLongCommand(const std::function<void()> &body)
 {
     LongWork &work = LongWork::instance();
-    if (work.running())
+    if (!work.begin())
         return;
-    Stopping::instance().clear();
-    work.setRunning(true);
-    const auto ended = qScopeGuard([&work] { work.setRunning(false); });
+    const auto ended = qScopeGuard([&work] { work.end(); });
     body();
 }
 

@@ -17,12 +17,16 @@ public:
     // The count of the step under way: `done` of `total`; a total of 0 is not known.
     void setProgress(int done, int total);
 
+    // A long command that ends later, on a signal: begin() clears "Стоп" and
+    // returns false when another one runs; end() when it has ended.
+    bool begin();
+    void end();
+
 Q_SIGNALS:
     void runningChanged(bool running);
     void progressChanged(int done, int total);
 
 private:
-    friend void runLongCommand(const std::function<void()> &body);
     void setRunning(bool running);
 
     bool m_running = false;

@@ -30,24 +30,31 @@ QString workFile(const char *name)
 
 void TForm2::Button1Click()
 {
-    runLongCommand([this] {
-        const ServiceSettings services = serviceSettings();
-        checkHeadingsService(services);
-        const std::optional<QueryInput> input = queryInput(services);
-        if (!input)
-            return;
-        // What this command rewrites takes no typing while it waits.
-        forms().form1->setWordListWaiting(true);
-        setBoxWaiting(ui->Memo1, true);
-        const auto editable = qScopeGuard([this] {
-            forms().form1->setWordListWaiting(false);
-            setBoxWaiting(ui->Memo1, false);
-        });
-        const QueryRun run = runQuery(*input, services, [&](QueryStage stage, int done, int total) {
-            showStage(stage, done, total, input->search, services);
-        });
-        showRun(run, input->search, services);
+    if (LongWork::instance().running())
+        return;
+    const ServiceSettings services = serviceSettings();
+    checkHeadingsService(services);
+    const std::optional<QueryInput> input = queryInput(services);
+    if (!input || !LongWork::instance().begin())
+        return;
+    // What this command rewrites takes no typing while the query runs.
+    forms().form1->setWordListWaiting(true);
+    setBoxWaiting(ui->Memo1, true);
+    auto *job = new QueryJob(*input, services, this);
+    const SearchRequest search = input->search;
+    connect(job, &QueryJob::stageReached, this, [this, search, services](QueryStage stage, int done, int total) {
+        showStage(stage, done, total, search, services);
     });
+    const auto ended = [this, job, search, services] {
+        forms().form1->setWordListWaiting(false);
+        setBoxWaiting(ui->Memo1, false);
+        job->deleteLater();
+        runCommand([&] { showRun(job->run(), search, services); });
+        LongWork::instance().end();
+    };
+    connect(job, &Job::finished, this, ended);
+    connect(job, &Job::failed, this, ended);
+    job->start();
 }
 
 std::optional<QueryInput> TForm2::queryInput(const ServiceSettings &services)

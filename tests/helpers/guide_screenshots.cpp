@@ -223,9 +223,9 @@ int main(int argc, char *argv[])
         save(headingsWindow(), "stop");
         QTest::mouseClick(control<QPushButton>(headingsWindow(), "stopButton"), Qt::LeftButton);
     });
-    QTest::mouseClick(headings.Button1, Qt::LeftButton);
+    download();
     server.answer("/search/xml", {searchAnswer(server.base(), results)});
-    QTest::mouseClick(headings.Button1, Qt::LeftButton);
+    download();
     Dialogs::clearShown();
     QTextCursor cursor = headings.Memo1->textCursor();
     cursor.movePosition(QTextCursor::Start);
