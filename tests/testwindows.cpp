@@ -139,6 +139,11 @@ Article &article()
 
 void download()
 {
-    QTest::mouseClick(headingsUi().Button1, Qt::LeftButton);
+    clickAndWait(headingsUi().Button1);
+}
+
+void clickAndWait(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!LongWork::instance().running(), 120000);
 }

@@ -47,6 +47,8 @@ QString rawText(const QPlainTextEdit *memo);
 // "Скачать" of the headings window, waited for until the query has ended
 // (its results shown, or its error).
 void download();
+// A click on a command that runs long, waited for until it has ended.
+void clickAndWait(QPushButton *button);
 
 // The article the windows work on.
 Article &article();

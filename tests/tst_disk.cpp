@@ -118,7 +118,7 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
         QTest::mouseClick(importUi().Button1, Qt::LeftButton);
         break;
     case Command::UniqueWords:
-        QTest::mouseClick(mainUi().Button3, Qt::LeftButton);
+        clickAndWait(mainUi().Button3);
         break;
     case Command::Download:
         download();

@@ -154,7 +154,7 @@ void LemmatizeTest::uniqueWordsOfKeysEndToEnd()
     const MainControls fUi = mainUi();
     fUi.Memo1->setPlainText(u"Купил пластиковые окна\nбыло"_qs);
     fUi.Memo2->setPlainText(u"цена\nБыть\n"_qs);
-    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
+    clickAndWait(fUi.Button3);
     QCOMPARE(Dialogs::shown(), QStringList());
     // "было" passes the stop test as an inflected word; its lemma goes at the end with the old stop line.
     QCOMPARE(memoLines(fUi.Memo2), (QStringList{u"цена"_qs, u"купить"_qs, u"окно"_qs, u"пластиковый"_qs}));
@@ -179,7 +179,7 @@ void LemmatizeTest::uniqueWordsKeepWordListOnFailure()
     const MainControls fUi = mainUi();
     fUi.Memo1->setPlainText(u"купить окна"_qs);
     fUi.Memo2->setPlainText(u"и\nцена"_qs);
-    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
+    clickAndWait(fUi.Button3);
     QCOMPARE(fUi.Memo2->toPlainText(), u"и\nцена"_qs);
     QCOMPARE(Dialogs::shown().size(), 1);
     QVERIFY2(Dialogs::shown().first().startsWith(message), qPrintable(Dialogs::shown().first()));
@@ -207,7 +207,7 @@ void LemmatizeTest::emptyKeysStillCleanWordList()
     createForms();
     const MainControls fUi = mainUi();
     fUi.Memo2->setPlainText(u"и\nцена\n"_qs);
-    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
+    clickAndWait(fUi.Button3);
     QVERIFY(QFile::exists(m_dirs->program(u"ran"_qs)));
     QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom);
     QCOMPARE(memoLines(fUi.Memo2), QStringList{u"цена"_qs});
@@ -222,7 +222,7 @@ void LemmatizeTest::noBreakSpacesStayInsideWordsAndLines()
     // A no-break space is no delimiter: "купить окна" written with one is one word.
     fUi.Memo1->setPlainText(u"купить\u00A0окна\nдом"_qs);
     fUi.Memo2->setPlainText(u"цена\u00A0окон\nи\nа\u2028б"_qs);
-    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
+    clickAndWait(fUi.Button3);
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(readBytes(m_dirs->work(u"in.txt"_qs)), bom + u"дом\r\nкупить\u00A0окна\r\n"_qs.toUtf8());
     // The word list, rewritten without its stop word, keeps the other lines as they were.
@@ -243,7 +243,7 @@ void LemmatizeTest::wordListTakesNoTypingDuringTheWait()
         QTest::keyClicks(fUi.Memo2, "typed");
         lockedDuringWait = fUi.Memo2->isReadOnly() && fUi.Memo2->toPlainText() == u"цена"_qs;
     });
-    QTest::mouseClick(fUi.Button3, Qt::LeftButton);
+    clickAndWait(fUi.Button3);
     QVERIFY(lockedDuringWait);
     QVERIFY(!fUi.Memo2->isReadOnly());
     QCOMPARE(fUi.Memo2->toPlainText(), u"цена"_qs);

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "error.h"
 #include "morphology/lemmatiser.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
@@ -172,16 +173,29 @@ void TForm1::StopslovaMemo()
 void TForm1::Button3Click()
 {
     // The lemmatiser's exchange files serve one run at a time.
-    runLongCommand([this] {
-        setWordListWaiting(true);
-        const auto editable = qScopeGuard([this] { setWordListWaiting(false); });
-        TextList words = TextList::sortedUnique();
-        SplitWords(memoText(ui->Memo1), words);
-        const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());
-        const TextList lemmas = Lemmatize(keyWords);
-        appendMemoLines(ui->Memo2, lemmas.entries());
-        StopslovaMemo();
-    });
+    if (LongWork::instance().running())
+        return;
+    TextList words = TextList::sortedUnique();
+    SplitWords(memoText(ui->Memo1), words);
+    const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());
+    if (!LongWork::instance().begin())
+        return;
+    setWordListWaiting(true);
+    auto *job = new LemmatiseJob(keyWords, workingLemmatiserFiles(), lemmatiserTimeoutMs, this);
+    const auto ended = [this, job] {
+        setWordListWaiting(false);
+        job->deleteLater();
+        runCommand([&] {
+            if (!job->succeeded())
+                throw Error(job->error());
+            appendMemoLines(ui->Memo2, job->lemmas().entries());
+            StopslovaMemo();
+        });
+        LongWork::instance().end();
+    };
+    connect(job, &Job::finished, this, ended);
+    connect(job, &Job::failed, this, ended);
+    job->start();
 }
 
 void TForm1::Button4Click()

@@ -199,7 +199,7 @@ int main(int argc, char *argv[])
     main.Memo1->setPlainText(u"пластиковые окна\nкупить пластиковые окна\nпластиковые окна цена\n"
                              "установка пластиковых окон\nокна пвх недорого"_qs);
     main.Edit1->setText(u"Пластиковые окна"_qs);
-    QTest::mouseClick(main.Button3, Qt::LeftButton);
+    clickAndWait(main.Button3);
     main.Memo4->setPlainText(u"пластиковые окна\nустановка пластиковых окон\n"_qs);
     mainWindow()->showNormal();
     mainWindow()->resize(1380, 660);
