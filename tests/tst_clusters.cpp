@@ -316,7 +316,7 @@ void ClustersTest::windowCollectsOnceAndGroups()
     QCOMPARE(control<QSpinBox>(window, "sharedBox")->value(), 4);
     QCOMPARE(control<QLabel>(window, "keysLabel")->text(), u"Ключей: 7 (все ключи таблицы импорта)"_qs);
 
-    QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(searches(server), 7);
     QCOMPARE(control<QProgressBar>(window, "progressBar")->format(), u"7 из 7 · из кэша: 0"_qs);
@@ -324,7 +324,7 @@ void ClustersTest::windowCollectsOnceAndGroups()
 
     // A second run asks for nothing; a new key is the only request.
     server.requests.clear();
-    QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
     QCOMPARE(searches(server), 0);
     QCOMPARE(control<QProgressBar>(window, "progressBar")->format(), u"7 из 7 · из кэша: 7"_qs);
     GridModel &grid = importGrid();
@@ -332,7 +332,7 @@ void ClustersTest::windowCollectsOnceAndGroups()
     grid.setCell(1, 8, u"G"_qs);
     grid.setCell(2, 8, u"10"_qs);
     server.answer(searchPath(u"G"_qs), {searchAnswer(addresses(u"g"_qs, 1, 10))});
-    QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
     QCOMPARE(server.distinctLines().size(), 1);
     QVERIFY(server.distinctLines().first().startsWith("GET " + searchPath(u"G"_qs)));
     QCOMPARE(control<QProgressBar>(window, "progressBar")->format(), u"8 из 8 · из кэша: 7"_qs);
@@ -391,7 +391,7 @@ void ClustersTest::stopKeepsWhatWasStored()
         saveScreenshot(window, u"clusters-collecting"_qs);
         QTest::mouseClick(control<QPushButton>(window, "stopButton"), Qt::LeftButton);
     });
-    QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(searches(server), 2);
     QCOMPARE(storedRows(dirs.work(u"serp.sqlite"_qs)), 2);
@@ -401,7 +401,7 @@ void ClustersTest::stopKeepsWhatWasStored()
     // The next run asks only for the other five.
     server.requests.clear();
     control<QDoubleSpinBox>(window, "pauseBox")->setValue(0);
-    QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
     QCOMPARE(Dialogs::shown(), QStringList());
     QVERIFY2(control<QLabel>(window, "failuresLabel")->text().isEmpty(),
              qPrintable(control<QLabel>(window, "failuresLabel")->text()));
@@ -421,7 +421,7 @@ void ClustersTest::readOnlyCacheIsAClearError()
     const auto destroy = qScopeGuard(&destroyForms);
     QTest::mouseClick(control<QPushButton>(importWindow(), "Button5"), Qt::LeftButton);
     ClustersWindow *window = clustersWindow();
-    QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
     QCOMPARE(storedRows(dirs.work(u"serp.sqlite"_qs)), 3);
 
     disk.makeReadOnly();
@@ -429,7 +429,7 @@ void ClustersTest::readOnlyCacheIsAClearError()
     grid.setRowCount(5);
     grid.setCell(1, 4, u"D"_qs);
     grid.setCell(2, 4, u"70"_qs);
-    QTest::mouseClick(control<QPushButton>(window, "collectButton"), Qt::LeftButton);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
     QCOMPARE(Dialogs::shown().size(), 1);
     const QString error = Dialogs::shown().first();
     QVERIFY2(error.startsWith(u"error: Выдача не сохранена в %1: "_qs.arg(dirs.work(u"serp.sqlite"_qs)))

@@ -12,7 +12,7 @@
 
 #include <QDir>
 
-int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
+int runCluster(const ClusterOptions &options)
 {
     std::FILE *progress = options.out == u"-" ? stderr : stdout;
     try {
@@ -38,8 +38,7 @@ int runCluster(const ClusterOptions &options, const std::function<bool()> &stop)
                                                                   : QStringLiteral("ошибка: ") + state.failure;
                 printLine(progress,
                           QStringLiteral("[%1/%2] %3 — %4").arg(state.done).arg(state.total).arg(state.key, outcome));
-            },
-            stop);
+            });
         if (collection.stopped) {
             printLine(progress, QStringLiteral("Прервано: выдача %1 ключей сохранена").arg(collection.urls.size()));
             return 130;
@@ -116,11 +115,6 @@ ClusterOptions ClusterCommand::read(const QCommandLineParser &parser, int pauseM
 
 int ClusterCommand::run() const
 {
-    bool interrupted = false;
-    return checkedStatus(withInterrupt(
-        [&interrupted] {
-            interrupted = true;
-            Stopping::instance().request(); // the request in flight ends at once
-        },
-        [&] { return runCluster(m_options, [&interrupted] { return interrupted; }); }));
+    // Ctrl+C ends the collection at once; what is stored stays stored.
+    return checkedStatus(withInterrupt([] { Stopping::instance().request(); }, [&] { return runCluster(m_options); }));
 }

@@ -25,9 +25,9 @@ struct ClusterOptions {
 
 // Runs it; returns the exit status: 0 every key has its results, 1 some
 // keys failed (listed with their reasons, and out of the groups), 2 a file
-// that cannot be read or written, or a service not set; 130 when `stop`
-// said so before the end (what was stored stays stored).
-int runCluster(const ClusterOptions &options, const std::function<bool()> &stop);
+// that cannot be read or written, or a service not set; 130 when "Стоп"
+// (Ctrl+C) came before the end (what was stored stays stored).
+int runCluster(const ClusterOptions &options);
 
 // The command of `--cluster`, its options read from the command line.
 class ClusterCommand {

@@ -141,7 +141,6 @@ void ClustersWindow::showEvent(QShowEvent *event)
 
 void ClustersWindow::stop()
 {
-    m_stopRequested = true;
     Stopping::instance().request();
 }
 
@@ -168,49 +167,64 @@ void ClustersWindow::showKeys()
 
 void ClustersWindow::collect()
 {
-    runLongCommand([this] {
-        const QStringList queries = keyTexts(keys());
-        const ServiceSettings services = serviceSettings();
-        const SearchRequest search{QString(), forms().form5->xmlProxyMode(), forms().form5->userSearchAddress()};
-        checkSearchService(search, services); // the service of the search mode, before any request
-        writeClusterDays(m_days->value());
-        SerpCache cache(serpCachePath());
-        m_stopRequested = false;
-        m_collect->setEnabled(false);
-        m_cluster->setEnabled(false);
-        m_stop->setEnabled(true);
-        const auto idle = qScopeGuard([this] {
-            m_collect->setEnabled(true);
-            m_cluster->setEnabled(true);
-            m_stop->setEnabled(false);
-        });
-        m_progress->setRange(0, int(queries.size()));
-        m_progress->setValue(0);
-        m_progress->setFormat(QStringLiteral("0 из %1").arg(queries.size()));
-        const SerpCollection collection = collectSerps(
-            queries, search, services, m_days->value(), int(m_pause->value() * 1000), cache,
-            [this](const SerpProgress &progress) { showProgress(progress); }, [this] { return m_stopRequested; });
-        QStringList failures;
-        for (auto it = collection.failures.cbegin(); it != collection.failures.cend(); ++it)
-            failures << it.key() + QStringLiteral(" — ") + it.value();
-        failures.sort();
-        m_failures->setText(failures.isEmpty() ? QString()
-                                               : QStringLiteral("Без выдачи: ") + failures.join(QStringLiteral("; ")));
-        if (collection.stopped)
-            m_progress->setFormat(m_progress->format() + QStringLiteral(" · остановлено"));
+    if (LongWork::instance().running())
+        return;
+    const QStringList queries = keyTexts(keys());
+    const ServiceSettings services = serviceSettings();
+    const SearchRequest search{QString(), forms().form5->xmlProxyMode(), forms().form5->userSearchAddress()};
+    checkSearchService(search, services); // the service of the search mode, before any request
+    writeClusterDays(m_days->value());
+    m_cache = std::make_unique<SerpCache>(serpCachePath());
+    if (!LongWork::instance().begin())
+        return;
+    m_collect->setEnabled(false);
+    m_cluster->setEnabled(false);
+    m_stop->setEnabled(true);
+    m_progress->setRange(0, int(queries.size()));
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("0 из %1").arg(queries.size()));
+    auto *job =
+        new SerpCollectJob(queries, search, services, m_days->value(), int(m_pause->value() * 1000), *m_cache, this);
+    connect(job, &SerpCollectJob::keyFinished, this, &ClustersWindow::showProgress);
+    connect(job, &Job::finished, this, [this, job] { collected(job); });
+    connect(job, &Job::failed, this, [this, job] { collected(job); });
+    job->start();
+}
+
+void ClustersWindow::collected(SerpCollectJob *job)
+{
+    job->deleteLater();
+    m_cache.reset(); // serp.sqlite is closed between collections
+    m_collect->setEnabled(true);
+    m_cluster->setEnabled(true);
+    m_stop->setEnabled(false);
+    const SerpCollection &collection = job->collection();
+    QStringList failures;
+    for (auto it = collection.failures.cbegin(); it != collection.failures.cend(); ++it)
+        failures << it.key() + QStringLiteral(" — ") + it.value();
+    failures.sort();
+    m_failures->setText(failures.isEmpty() ? QString()
+                                           : QStringLiteral("Без выдачи: ") + failures.join(QStringLiteral("; ")));
+    if (collection.stopped)
+        m_progress->setFormat(m_progress->format() + QStringLiteral(" · остановлено"));
+    runCommand([job] {
+        if (!job->succeeded() && !job->collection().stopped)
+            throw Error(job->error());
     });
+    LongWork::instance().end();
 }
 
 void ClustersWindow::showProgress(const SerpProgress &progress)
 {
-    m_progress->setValue(progress.done);
     QString text = QStringLiteral("%1 из %2").arg(progress.done).arg(progress.total);
     if (progress.secondsLeft >= 0 && progress.done < progress.total)
         text += QStringLiteral(" · осталось ~%1").arg(duration(progress.secondsLeft));
     text += QStringLiteral(" · из кэша: %1").arg(progress.fromCache);
     if (progress.failed > 0)
         text += QStringLiteral(" · ошибок: %1").arg(progress.failed);
+    // The value last: a "Стоп" heard on its change ends the collection with its own words.
     m_progress->setFormat(text);
+    m_progress->setValue(progress.done);
 }
 
 void ClustersWindow::cluster()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "keys/clusters.h"
+#include "keys/serpcache.h"
 
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -11,7 +13,6 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
-struct SerpProgress;
 
 // "Кластеры": the keys of the import window grouped by their search
 // results, one group an article. "Собрать выдачу" stores each key's top 10
@@ -36,6 +37,8 @@ private:
     QList<ClusterKey> keys() const;
     void showKeys();
     void collect();
+    // A collection has ended: its failures shown, its error if any.
+    void collected(SerpCollectJob *job);
     void showProgress(const SerpProgress &progress);
     void cluster();
     void showClusters();
@@ -54,5 +57,5 @@ private:
     QLabel *m_failures = nullptr;
     QTreeWidget *m_tree = nullptr;
     QList<Cluster> m_clusters;
-    bool m_stopRequested = false;
+    std::unique_ptr<SerpCache> m_cache; // of the collection under way
 };

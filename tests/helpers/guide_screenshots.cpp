@@ -316,7 +316,7 @@ int main(int argc, char *argv[])
         server.answer("/search/xml?query=" + UrlEncode(key.toUtf8()).toUtf8() + "&", {answer});
     QTest::mouseClick(control<QPushButton>(importWindow(), "Button5"), Qt::LeftButton);
     auto *clusters = static_cast<ClustersWindow *>(forms().clusters);
-    QTest::mouseClick(clusters->findChild<QPushButton *>(u"collectButton"_qs), Qt::LeftButton);
+    clickAndWait(clusters->findChild<QPushButton *>(u"collectButton"_qs));
     QTest::mouseClick(clusters->findChild<QPushButton *>(u"clusterButton"_qs), Qt::LeftButton);
     save(clusters, "clusters");
     clusters->hide();

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -21,25 +20,6 @@ namespace {
 QString cacheError(const QString &what, const QString &path, const QString &reason)
 {
     return QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason);
-}
-
-// Waits, with the event loop running, until the time is up or `stop` says so.
-void pauseFor(int milliseconds, const std::function<bool()> &stop)
-{
-    if (milliseconds <= 0)
-        return;
-    QEventLoop loop;
-    QTimer end, watch;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (stop && stop())
-            loop.quit();
-    });
-    QObject::connect(&Stopping::instance(), &Stopping::stopRequested, &loop, &QEventLoop::quit);
-    end.start(milliseconds);
-    watch.start(50);
-    loop.exec();
 }
 
 } // namespace
@@ -119,77 +99,127 @@ QStringList topAddresses(const QByteArray &answerFile)
     return results.urls.first(std::min<qsizetype>(10, results.urls.size()));
 }
 
+SerpCollectJob::SerpCollectJob(const QStringList &keys, const SearchRequest &search, const ServiceSettings &services,
+                               int days, int pauseMs, SerpCache &cache, QObject *parent)
+    : Job(parent), m_keys(keys), m_search(search), m_services(services), m_pauseMs(pauseMs), m_cache(cache),
+      m_mode(searchModeName(search)), m_notBefore(QDate::currentDate().addDays(-std::max(days, 0)))
+{
+    m_pause.setSingleShot(true);
+    connect(&m_pause, &QTimer::timeout, this, &SerpCollectJob::request);
+}
+
+void SerpCollectJob::begin()
+{
+    m_state.total = int(m_keys.size());
+    // What the cache holds is known first, so the time left counts only the requests.
+    const QHash<QString, QStringList> stored = m_cache.allFresh(m_mode, m_notBefore);
+    for (const QString &key : std::as_const(m_keys)) {
+        if (const auto found = stored.constFind(key); found != stored.constEnd())
+            m_collection.urls.insert(key, *found);
+        else
+            ++m_requestsLeft;
+    }
+    next();
+}
+
+void SerpCollectJob::cancel()
+{
+    m_collection.stopped = true; // what is stored stays stored
+    m_pause.stop();
+    if (m_request)
+        m_request->stop();
+}
+
+void SerpCollectJob::next()
+{
+    while (isRunning() && m_index < m_keys.size()) {
+        const QString &key = m_keys[m_index];
+        m_state.key = key;
+        m_state.failure.clear();
+        m_state.cached = m_collection.urls.contains(key);
+        if (!m_state.cached) {
+            // No pause before the first request.
+            if (m_requests > 0 && m_pauseMs > 0)
+                m_pause.start(m_pauseMs);
+            else
+                request();
+            return;
+        }
+        ++m_state.fromCache;
+        keyDone();
+    }
+    succeed(); // nothing when it was stopped on the way
+}
+
+void SerpCollectJob::request()
+{
+    SearchRequest search = m_search;
+    search.query = m_keys[m_index];
+    QString address;
+    try {
+        address = searchAddress(search, m_services);
+    } catch (const Error &error) {
+        return fail(error.message());
+    }
+    m_timer.start();
+    if (m_request)
+        m_request->deleteLater(); // it may be the request whose signal brought us here
+    m_request = new HttpBatch({searchRequest(address)}, m_services.network(), 1, this);
+    connect(m_request, &Job::finished, this, [this, address] { answered(address); });
+    connect(m_request, &Job::failed, this, [this](const QString &message) {
+        if (!m_collection.stopped)
+            fail(message);
+    });
+    m_request->start();
+}
+
+void SerpCollectJob::answered(const QString &address)
+{
+    const QString key = m_keys[m_index];
+    const HttpResult result = m_request->results().front();
+    std::optional<QStringList> urls;
+    try {
+        if (!result.answer)
+            throw Error(result.error);
+        urls = topAddresses(searchAnswerFile(result.answer->text()));
+    } catch (const Error &error) {
+        m_state.failure = messageNamingHost(address, error.message());
+        m_collection.failures.insert(key, m_state.failure);
+        ++m_state.failed;
+    }
+    if (urls) {
+        try {
+            m_cache.store(key, m_mode, QDate::currentDate(), *urls); // a write the file refuses ends the run
+        } catch (const Error &error) {
+            return fail(error.message());
+        }
+        m_collection.urls.insert(key, *urls);
+    }
+    m_requestMs += m_timer.elapsed() + m_pauseMs;
+    ++m_requests;
+    --m_requestsLeft;
+    m_state.secondsLeft = qint64(double(m_requestMs) / m_requests * double(m_requestsLeft) / 1000.0 + 0.5);
+    keyDone();
+    next();
+}
+
+void SerpCollectJob::keyDone()
+{
+    ++m_state.done;
+    ++m_index;
+    Q_EMIT keyFinished(m_state);
+}
+
 SerpCollection collectSerps(const QStringList &keys, const SearchRequest &search, const ServiceSettings &services,
                             int days, int pauseMs, SerpCache &cache,
-                            const std::function<void(const SerpProgress &)> &progress,
-                            const std::function<bool()> &stop)
+                            const std::function<void(const SerpProgress &)> &progress)
 {
-    const QString mode = searchModeName(search);
-    const QDate notBefore = QDate::currentDate().addDays(-std::max(days, 0));
-    SerpCollection collection;
-    SerpProgress state;
-    state.total = int(keys.size());
-    // What the cache holds is known first, so the time left counts only the requests.
-    const QHash<QString, QStringList> stored = cache.allFresh(mode, notBefore);
-    QStringList toRequest;
-    for (const QString &key : keys) {
-        if (const auto found = stored.constFind(key); found != stored.constEnd())
-            collection.urls.insert(key, *found);
-        else
-            toRequest << key;
-    }
-    qsizetype requestsLeft = toRequest.size();
-    qint64 requestMs = 0;
-    int requests = 0;
-    bool paused = true; // no pause before the first request
-    for (const QString &key : keys) {
-        if (stop && stop()) {
-            collection.stopped = true;
-            break;
-        }
-        state.key = key;
-        state.failure.clear();
-        state.cached = collection.urls.contains(key);
-        if (!state.cached) {
-            if (!paused)
-                pauseFor(pauseMs, stop);
-            paused = false;
-            if (stop && stop()) {
-                collection.stopped = true;
-                break;
-            }
-            QElapsedTimer timer;
-            timer.start();
-            SearchRequest request = search;
-            request.query = key;
-            QString address;
-            std::optional<QStringList> urls;
-            try {
-                address = searchAddress(request, services);
-                urls = topAddresses(searchAnswerFile(fetchSearchAnswer(address, services.network())));
-            } catch (const Error &error) {
-                if (Stopping::instance().requested()) { // "Стоп": the key is not done, nor failed
-                    collection.stopped = true;
-                    break;
-                }
-                state.failure = messageNamingHost(address, error.message());
-                collection.failures.insert(key, state.failure);
-                ++state.failed;
-            }
-            if (urls) {
-                cache.store(key, mode, QDate::currentDate(), *urls); // a write the file refuses ends the run
-                collection.urls.insert(key, *urls);
-            }
-            requestMs += timer.elapsed() + pauseMs;
-            ++requests;
-            --requestsLeft;
-            state.secondsLeft = qint64(double(requestMs) / requests * double(requestsLeft) / 1000.0 + 0.5);
-        } else {
-            ++state.fromCache;
-        }
-        ++state.done;
-        if (progress)
-            progress(state);
-    }
-    return collection;
+    SerpCollectJob job(keys, search, services, days, pauseMs, cache);
+    if (progress)
+        QObject::connect(&job, &SerpCollectJob::keyFinished, &job, progress);
+    job.start();
+    waitFor(job);
+    if (!job.succeeded() && !job.collection().stopped)
+        throw Error(job.error());
+    return job.collection();
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "job.h"
 #include "query/harvest.h"
 #include "settings/services.h"
+#include "web/httpclient.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -63,12 +67,52 @@ struct SerpCollection {
     bool stopped = false;
 };
 
-// Collects the top results of the keys: from the cache when younger than
-// `days` days, else by the search request of "Скачать" (the same client and
-// settings), stored at once. `pauseMs` spaces the requests. `progress` hears
-// each key; `stop`, asked before each key, ends the run early. A write the
-// cache refuses ends the run with its error.
+// Collects the top results of the keys, as a job: from the cache when
+// younger than `days` days, else by the search request of "Скачать" (the
+// same client and settings), stored at once. `pauseMs` spaces the
+// requests. keyFinished() after each key; finished() when every key is
+// done; stop() or "Стоп" end it at once, collection().stopped, what is
+// stored staying stored; a write the cache refuses fails it with its error.
+class SerpCollectJob : public Job {
+    Q_OBJECT
+public:
+    SerpCollectJob(const QStringList &keys, const SearchRequest &search, const ServiceSettings &services, int days,
+                   int pauseMs, SerpCache &cache, QObject *parent = nullptr);
+
+    const SerpCollection &collection() const { return m_collection; }
+
+Q_SIGNALS:
+    void keyFinished(const SerpProgress &progress);
+
+protected:
+    void begin() override;
+    void cancel() override;
+
+private:
+    void next();
+    void request();
+    void answered(const QString &address);
+    void keyDone();
+
+    QStringList m_keys;
+    SearchRequest m_search;
+    ServiceSettings m_services;
+    int m_pauseMs;
+    SerpCache &m_cache;
+    QString m_mode;
+    QDate m_notBefore;
+    SerpCollection m_collection;
+    SerpProgress m_state;
+    qsizetype m_index = 0;
+    qsizetype m_requestsLeft = 0;
+    qint64 m_requestMs = 0;
+    int m_requests = 0;
+    QTimer m_pause;
+    QElapsedTimer m_timer;
+    HttpBatch *m_request = nullptr;
+};
+
+// Runs the job and waits for it; fails with its error (a stop is no error).
 SerpCollection collectSerps(const QStringList &keys, const SearchRequest &search, const ServiceSettings &services,
                             int days, int pauseMs, SerpCache &cache,
-                            const std::function<void(const SerpProgress &)> &progress,
-                            const std::function<bool()> &stop = {});
+                            const std::function<void(const SerpProgress &)> &progress);
