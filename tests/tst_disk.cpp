@@ -115,7 +115,7 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
         QTest::mouseClick(headUi.Button4, Qt::LeftButton);
         break;
     case Command::BukvarixImport:
-        QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+        clickAndWait(importUi().Button1);
         break;
     case Command::UniqueWords:
         clickAndWait(mainUi().Button3);

@@ -117,7 +117,7 @@ void HostileTest::tricklingTableEndsImport()
     article().import.ImportSource = KeywordSource::Wordstat;
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    clickAndWait(importUi().Button1);
     QVERIFY(timer.elapsed() < hangGuardMs);
     QCOMPARE(Dialogs::shown(),
              QStringList{u"message: Ошибка: Ошибка соединения с 127.0.0.1: время ожидания истекло (2 с)"_qs});

@@ -94,7 +94,7 @@ void ImportTest::bukvarixImport()
 {
     m_server->answer("/v1/keywords/", {bukTable, "text/csv"});
     importUi().Edit1->setText(u"купить дом"_qs);
-    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    clickAndWait(importUi().Button1);
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(
         m_server->distinctLines(),
@@ -119,11 +119,11 @@ void ImportTest::bukvarixSortFollowsCheckBoxAndOverwrites()
 {
     m_server->answer("/v1/keywords/", {bukTable, "text/csv"});
     settingsUi().CheckBox1->setChecked(true);
-    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    clickAndWait(importUi().Button1);
     QCOMPARE(column(importGrid(), 0), (QStringList{u"keyword"_qs, u"дом цена"_qs, u"дом"_qs, u"купить дом"_qs}));
     const QByteArray second = "k;x;y;b;e\r\nновый;;;1;1\r\n";
     m_server->answer("/v1/keywords/", {second, "text/csv"});
-    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    clickAndWait(importUi().Button1);
     QCOMPARE(readBytes(m_dirs->work(u"buk.csv"_qs)), second);
     QCOMPARE(importGrid().rowCountTotal(), 2);
 }
@@ -133,7 +133,7 @@ void ImportTest::bukvarixErrorKeepsGridAndSource()
     setTable({{u"h"_qs, u"k"_qs, u"f"_qs}, {u"1"_qs, u"old"_qs, u"5"_qs}});
     m_server->answer("/v1/keywords/", {"", "text/plain", 403, "Forbidden"});
     importUi().Edit1->setText(u"окна"_qs);
-    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    clickAndWait(importUi().Button1);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 403 Forbidden"_qs});
     QCOMPARE(article().import.ImportSource, KeywordSource::CsvFile);
     QCOMPARE(article().import.CurrentQuery, u"окна"_qs);
@@ -144,7 +144,7 @@ void ImportTest::wordstatImportAndFailure()
 {
     m_server->answer("/soft/wordstat.php", {"phrase,count\r\nокна,120\r\nокна пвх,40\r\n", "text/csv"});
     importUi().Edit1->setText(u"окна"_qs);
-    QTest::mouseClick(importUi().Button4, Qt::LeftButton);
+    clickAndWait(importUi().Button4);
     QCOMPARE(m_server->requests[0].line, "GET /soft/wordstat.php?words=%D0%BE%D0%BA%D0%BD%D0%B0&region=225&dostup=free"
                                          "&token=T0ken HTTP/1.1");
     QCOMPARE(article().import.ImportSource, KeywordSource::Wordstat);
@@ -155,7 +155,7 @@ void ImportTest::wordstatImportAndFailure()
     setTable({{u"№"_qs, u"ключ"_qs, u"частота"_qs}, {u"1"_qs, u"дом"_qs, u"15"_qs}});
     article().import.ImportSource = KeywordSource::CsvFile;
     m_server->answer("/soft/wordstat.php", {"", "text/plain", 502, "Bad Gateway"});
-    QTest::mouseClick(importUi().Button4, Qt::LeftButton);
+    clickAndWait(importUi().Button4);
     QCOMPARE(Dialogs::shown(), QStringList{u"message: Ошибка: HTTP/1.1 502 Bad Gateway"_qs});
     QCOMPARE(article().import.ImportSource, KeywordSource::Wordstat);
     // The next pick reads that table with the Wordstat layout: key column 0, frequency column 1.
@@ -168,7 +168,7 @@ void ImportTest::emptyQueryIsSent()
     m_server->answer("/v1/keywords/", {"k;a;b;c;d\r\n", "text/csv"});
     headingsUi().Edit1->setText(u"старый"_qs);
     article().import.CurrentQuery = u"старый"_qs;
-    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    clickAndWait(importUi().Button1);
     QCOMPARE(m_server->requests[0].line, "GET /v1/keywords/?q=&api_key=abcd&num=250&format=csv HTTP/1.1");
     QVERIFY(article().import.CurrentQuery.isEmpty());
     QVERIFY(headingsUi().Edit1->text().isEmpty());
@@ -337,7 +337,7 @@ void ImportTest::csvImportWaitsForWebImport()
         QTest::mouseClick(importUi().Button3, Qt::LeftButton);
         csvPressed = true;
     });
-    QTest::mouseClick(importUi().Button1, Qt::LeftButton);
+    clickAndWait(importUi().Button1);
     QVERIFY(csvPressed);
     QCOMPARE(Dialogs::shown(), QStringList()); // no file dialog, no message
     QCOMPARE(column(importGrid(), 0), (QStringList{u"keyword"_qs, u"купить дом"_qs, u"дом"_qs, u"дом цена"_qs}));

@@ -4,6 +4,7 @@
 #include "ui_importwindow.h"
 
 #include "article/article.h"
+#include "error.h"
 #include "keys/funcProgram.h"
 #include "keys/gridmodel.h"
 #include "keys/keys.h"
@@ -102,46 +103,65 @@ void TForm3::webImport(const KeywordTable &table, const std::function<void()> &a
     forms().form2->setQuery(query);
     m_article.import.CurrentQuery = query;
     // What fails is shown as "Ошибка: …"; what was done before stays done.
-    reportingRequestErrors([&] {
+    QString address;
+    NetworkSettings network;
+    const bool ready = reportingRequestErrors([&] {
         const ServiceSettings services = serviceSettings();
         const QString section = QStringLiteral("keywords");
-        const QString address =
+        address =
             table.address(services.require(section, table.baseKey), query, services.require(section, table.accessKey));
-        const QString file = folders().workFile(table.fileName);
-        writeFileBytes(file, httpGet({.url = address}, services.network()).body);
-        LoadUtf8CsvToGrid(grid(), file, table.separator);
-        m_picked = false; // a new table: the pick is yet to be applied to it
-        afterLoad();
+        network = services.network();
     });
+    if (!ready || !LongWork::instance().begin())
+        return;
+    // The request is a job: the windows go on while it runs, and "Стоп" ends it.
+    auto *request = new HttpBatch({{.url = address}}, network, 1, this);
+    const QString file = folders().workFile(table.fileName);
+    const QChar separator = table.separator;
+    const auto ended = [this, request, file, separator, afterLoad] {
+        request->deleteLater();
+        reportingRequestErrors([&] {
+            const HttpResult result = request->results().front();
+            if (!result.answer)
+                throw Error(result.error);
+            writeFileBytes(file, result.answer->body);
+            LoadUtf8CsvToGrid(grid(), file, separator);
+            m_picked = false; // a new table: the pick is yet to be applied to it
+            afterLoad();
+        });
+        LongWork::instance().end();
+    };
+    connect(request, &Job::finished, this, ended);
+    connect(request, &Job::failed, this, ended);
+    request->start();
 }
 
 void TForm3::Button1Click()
 {
-    runLongCommand([this] {
-        const KeywordTable bukvarix{bukvarixAddress, u"bukvarix_base"_qs, u"bukvarix_key"_qs, u"buk.csv"_qs, u';'};
-        webImport(bukvarix, [this] {
-            m_article.import.ImportSource = KeywordSource::Bukvarix;
-            SortGridDesc(grid(), forms().form5->broadFrequency() ? 3 : 4);
-            FitColumnWidth(ui->StringGrid1, 0);
-            ui->StringGrid1->setColumnWidth(1, 120);
-            ui->StringGrid1->setColumnWidth(2, 120);
-            ui->StringGrid1->setColumnWidth(3, 170);
-            ui->StringGrid1->setColumnWidth(4, 120);
-            grid().setCell(4, 0, QStringLiteral(" \"!Весь !мир\""));
-        });
+    if (LongWork::instance().running())
+        return;
+    const KeywordTable bukvarix{bukvarixAddress, u"bukvarix_base"_qs, u"bukvarix_key"_qs, u"buk.csv"_qs, u';'};
+    webImport(bukvarix, [this] {
+        m_article.import.ImportSource = KeywordSource::Bukvarix;
+        SortGridDesc(grid(), forms().form5->broadFrequency() ? 3 : 4);
+        FitColumnWidth(ui->StringGrid1, 0);
+        ui->StringGrid1->setColumnWidth(1, 120);
+        ui->StringGrid1->setColumnWidth(2, 120);
+        ui->StringGrid1->setColumnWidth(3, 170);
+        ui->StringGrid1->setColumnWidth(4, 120);
+        grid().setCell(4, 0, QStringLiteral(" \"!Весь !мир\""));
     });
 }
 
 void TForm3::Button4Click()
 {
-    runLongCommand([this] {
-        m_article.import.ImportSource = KeywordSource::Wordstat; // before anything else, even a failed request
-        const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs,
-                                    u','};
-        webImport(wordstat, [this] {
-            FitColumnWidth(ui->StringGrid1, 0);
-            ui->StringGrid1->setColumnWidth(1, 60);
-        });
+    if (LongWork::instance().running())
+        return;
+    m_article.import.ImportSource = KeywordSource::Wordstat; // before anything else, even a failed request
+    const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs, u','};
+    webImport(wordstat, [this] {
+        FitColumnWidth(ui->StringGrid1, 0);
+        ui->StringGrid1->setColumnWidth(1, 60);
     });
 }
 
