@@ -257,6 +257,8 @@ void ServicesTest::checkTriesTheAddressAlone()
     retype(w->field(u"search"_qs, u"engine_base"_qs),
            address.contains(u"%1"_qs) ? address.arg(m_server->base()) : address);
     QTest::mouseClick(w->checkButton(u"search"_qs, u"engine_base"_qs), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w->checkButton(u"search"_qs, u"engine_base"_qs)->isEnabled(),
+                             60000); // the check has ended
 
     const QString report = w->checkResult(u"search"_qs, u"engine_base"_qs)->text();
     saveScreenshot(w, u"services-check-"_qs + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));

@@ -327,13 +327,20 @@ void ServicesWindow::check(const QString &id)
     const NetworkSettings network = ServiceSettings(typedIni(), folders().programDir).network();
     row.check->setEnabled(false);
     showResult(row.result, QStringLiteral("Проверка…"), true);
-    try {
-        const HttpAnswer answer = namingHost(address, [&] { return httpGet({.url = address}, network); });
-        showResult(row.result, QStringLiteral("Доступен: ") + answer.statusLine, true);
-    } catch (const Error &error) {
-        showResult(row.result, error.message(), false);
-    }
-    row.check->setEnabled(true);
+    // The request is a job: the window goes on, and other fields can be checked meanwhile.
+    auto *request = new HttpBatch({{.url = address}}, network, 1, this);
+    const auto ended = [this, row, request, address] {
+        request->deleteLater();
+        const HttpResult result = request->results().front();
+        if (result.answer)
+            showResult(row.result, QStringLiteral("Доступен: ") + result.answer->statusLine, true);
+        else
+            showResult(row.result, messageNamingHost(address, result.error), false);
+        row.check->setEnabled(true);
+    };
+    connect(request, &Job::finished, this, ended);
+    connect(request, &Job::failed, this, ended);
+    request->start();
 }
 
 void ServicesWindow::chooseCaFile()
