@@ -157,8 +157,9 @@ void ServicesTest::fieldsFilledChangedAndSaved()
     // The next request takes the new address at once.
     m_server->answer("/new/xml", {"<yandexsearch/>"});
     const ServiceSettings services = serviceSettings();
-    fetchSearchAnswer(searchAddress({.query = u"окна"_qs, .viaXmlProxy = true, .userAddress = QString()}, services),
-                      services.network());
+    httpGet(
+        searchRequest(searchAddress({.query = u"окна"_qs, .viaXmlProxy = true, .userAddress = QString()}, services)),
+        services.network());
     const QList<QByteArray> arrived = m_server->distinctLines();
     QCOMPARE(arrived.size(), 1);
     QVERIFY2(arrived.first().startsWith("GET /new/xml?query=%D0%BE%D0%BA%D0%BD%D0%B0&")

@@ -17,7 +17,6 @@
 #include "windows/memolines.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "error.h"
 #include "settings/folders.h"
-#include "stopping.h"
 #include "web/httpclient.h"
 
 #include <QDir>

@@ -47,11 +47,6 @@ HttpRequest searchRequest(const QString &address)
     return {.url = address, .userAgent = libraryUserAgent};
 }
 
-QString fetchSearchAnswer(const QString &address, const NetworkSettings &network)
-{
-    return httpGet(searchRequest(address), network).text();
-}
-
 QByteArray searchAnswerFile(const QString &answer)
 {
     return encodeText(answer + QStringLiteral("\r\n"), TextEncoding::Utf8Bom);

@@ -40,12 +40,10 @@ QString yandexAddress(const QString &userkeys, const QString &query1);
 QString searchAddress(const SearchRequest &request, const ServiceSettings &services);
 // "Запрос к <host>...": the host of the XMLProxy endpoint, or of the search engine.
 QString searchStatus(const SearchRequest &request, const ServiceSettings &services);
-// The search request to an address, with the User-Agent the search was first made with.
+// The search request to an address, with the User-Agent the search was first
+// made with. Its failure the XMLProxy mode reports as "Ошибка: …" and ends
+// the command; the direct mode lets it end the command.
 HttpRequest searchRequest(const QString &address);
-// Sends the request; returns the answer's text. Fails with the request's
-// error (the XMLProxy mode reports it as "Ошибка: …" and ends the command;
-// the direct mode lets it end the command).
-QString fetchSearchAnswer(const QString &address, const NetworkSettings &network);
 // yandex2.xml: the answer's text in UTF-8 with a byte-order mark, then CR LF.
 QByteArray searchAnswerFile(const QString &answer);
 
