@@ -2,7 +2,9 @@
 
 #include "seams/longcommand.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 QWidget *mainWindow()
 {
@@ -144,6 +146,15 @@ void download()
 
 void clickAndWait(QPushButton *button)
 {
+    // Waits for the command's end itself, not for a poll that follows it.
+    QEventLoop loop;
+    QObject::connect(&LongWork::instance(), &LongWork::runningChanged, &loop, [&loop](bool running) {
+        if (!running)
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!LongWork::instance().running(), 120000);
+    if (LongWork::instance().running())
+        loop.exec();
+    QVERIFY(!LongWork::instance().running());
 }
