@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     QDir::setCurrent(folders().workDir);
 
     createForms();
-    forms().form1->widget()->show();
+    forms().form1->show();
     const int result = QApplication::exec();
     destroyForms();
     return result;

@@ -8,12 +8,12 @@
 
 QWidget *mainWindow()
 {
-    return forms().form1->widget();
+    return forms().form1;
 }
 
 QWidget *headingsWindow()
 {
-    return forms().form2->widget();
+    return forms().form2;
 }
 
 QWidget *importWindow()
@@ -33,7 +33,7 @@ QWidget *aboutWindow()
 
 QWidget *competitorsWindow()
 {
-    return forms().competitors->widget();
+    return forms().competitors;
 }
 
 QWidget *textCheckWindow()

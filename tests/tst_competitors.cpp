@@ -194,7 +194,7 @@ void CompetitorsTest::hostilePagesEndWithinLimits()
     settingsUi().CheckBox3->setChecked(true);
     download();
     QCOMPARE(statusText(), u"Выполнено"_qs);
-    const CompetitorAnalysis &analysis = forms().competitors->analysis();
+    const CompetitorAnalysis &analysis = article().analysis();
     QCOMPARE(analysis.failures, QStringList());
     QCOMPARE(analysis.pages.size(), 3);
     QCOMPARE(analysis.pages[0].h2, 1);

@@ -31,6 +31,8 @@ QWidget *nextTabStop(QWidget *widget)
     return widget;
 }
 
+Q_DECLARE_METATYPE(ArticleText)
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -49,6 +51,8 @@ private Q_SLOTS:
     void windowsMenuOpensEveryWindow();
     void qtDialogsSpeakRussian();
     void hiddenWindowsKeepTheirContents();
+    void controlsShowTheArticle_data();
+    void controlsShowTheArticle();
     void helpMenuDoesNothing();
     void timerFiresOnceAfterStart();
     void aboutLinkOpensProjectPage();
@@ -329,6 +333,59 @@ void MainWindowTest::commandsShowWindowsAndBringThemToFront()
     QTest::mouseClick(aboutUi().Button1, Qt::LeftButton);
     QVERIFY(!aboutWindow()->isVisible());
     QVERIFY(f->isVisible());
+}
+
+void MainWindowTest::controlsShowTheArticle_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<ArticleText>("text");
+    QTest::newRow("keys") << u"TForm1"_qs << u"Memo1"_qs << ArticleText::Keys;
+    QTest::newRow("word list") << u"TForm1"_qs << u"Memo2"_qs << ArticleText::WordList;
+    QTest::newRow("key phrases") << u"TForm1"_qs << u"Memo4"_qs << ArticleText::KeyPhrases;
+    QTest::newRow("title") << u"TForm1"_qs << u"Edit1"_qs << ArticleText::Title;
+    QTest::newRow("query") << u"TForm2"_qs << u"Edit1"_qs << ArticleText::Query;
+    QTest::newRow("headings") << u"TForm2"_qs << u"Memo1"_qs << ArticleText::Headings;
+    QTest::newRow("plan") << u"TForm2"_qs << u"Memo2"_qs << ArticleText::Plan;
+    QTest::newRow("requirements") << u"TForm2"_qs << u"Memo3"_qs << ArticleText::Requirements;
+    QTest::newRow("text size") << u"TForm2"_qs << u"ComboBox2"_qs << ArticleText::TextSize;
+}
+
+void MainWindowTest::controlsShowTheArticle()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(ArticleText, text);
+    QWidget *form = window == u"TForm1"_qs ? mainWindow() : headingsWindow();
+    showWindow(form);
+    auto *box = form->findChild<QWidget *>(control);
+    QVERIFY(box);
+    const auto shown = [box] {
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(box))
+            return rawText(memo);
+        if (auto *combo = qobject_cast<QComboBox *>(box))
+            return combo->currentText();
+        return qobject_cast<QLineEdit *>(box)->text();
+    };
+    // What the user types is in the article at once.
+    box->setFocus();
+    QTest::keyClicks(box, u"okna"_qs);
+    QCOMPARE(article().text(text), shown());
+    QVERIFY(article().text(text).endsWith(u"okna"_qs));
+    // What a command writes into the article the control shows; lines
+    // added after the text keep what the user typed before them.
+    article().setText(text, u"первая"_qs);
+    QCOMPARE(shown(), u"первая"_qs);
+    if (qobject_cast<QPlainTextEdit *>(box)) {
+        article().appendLines(text, {u"вторая"_qs, u"третья"_qs});
+        QCOMPARE(shown(), u"первая\nвторая\nтретья\n"_qs);
+    }
+    // Hidden, the window keeps it; "Очистить" empties the article and the control.
+    form->hide();
+    QCOMPARE(article().text(text), shown());
+    headingsUi().Button5->click();
+    QCOMPARE(article().text(text), text == ArticleText::TextSize ? u"1000"_qs : QString());
+    QCOMPARE(shown(), article().text(text));
 }
 
 void MainWindowTest::hiddenWindowsKeepTheirContents()

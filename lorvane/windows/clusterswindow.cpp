@@ -1,5 +1,6 @@
 #include "clusterswindow.h"
 
+#include "article/article.h"
 #include "keys/serpcache.h"
 #include "query/querypipeline.h"
 #include "seams/command.h"
@@ -11,7 +12,6 @@
 #include "stopping.h"
 #include "text/textfile.h"
 #include "windows/faces.h"
-#include "windows/forms.h"
 #include "windows/windowlook.h"
 
 #include <QCloseEvent>
@@ -36,7 +36,9 @@ QString duration(qint64 seconds)
 
 } // namespace
 
-ClustersWindow::ClustersWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+ClustersWindow::ClustersWindow(QWidget *owner, Article &article, const ImportWindowFace &import,
+                               const SettingsWindowFace &settings)
+    : QWidget(owner, Qt::Window), m_article(article), m_import(import), m_settings(settings)
 {
     setObjectName(QStringLiteral("ClustersWindow"));
     setWindowTitle(QStringLiteral("Кластеры"));
@@ -61,18 +63,18 @@ ClustersWindow::ClustersWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     m_pause->setDecimals(1);
     m_pause->setSuffix(QStringLiteral(" с"));
     m_pause->setLocale(QLocale(QLocale::Russian)); // "1,5 с"
-    auto *settings = new QGridLayout;
+    auto *form = new QGridLayout;
     const auto row = [&](int line, const QString &caption, QWidget *field) {
         auto *label = new QLabel(caption);
         label->setBuddy(field);
-        settings->addWidget(label, line, 0);
-        settings->addWidget(field, line, 1);
+        form->addWidget(label, line, 0);
+        form->addWidget(field, line, 1);
     };
     row(0, QStringLiteral("Метод:"), m_method);
     row(1, QStringLiteral("Общих адресов в топ-10:"), m_shared);
     row(2, QStringLiteral("Выдача годна, дней:"), m_days);
     row(3, QStringLiteral("Пауза между запросами:"), m_pause);
-    settings->setColumnStretch(2, 1);
+    form->setColumnStretch(2, 1);
 
     m_keysLabel = new QLabel;
     m_keysLabel->setObjectName(QStringLiteral("keysLabel"));
@@ -116,7 +118,7 @@ ClustersWindow::ClustersWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     m_failures->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(settings);
+    layout->addLayout(form);
     layout->addWidget(m_keysLabel);
     layout->addLayout(collecting);
     layout->addLayout(grouping);
@@ -153,15 +155,14 @@ void ClustersWindow::closeEvent(QCloseEvent *event)
 QList<ClusterKey> ClustersWindow::keys() const
 {
     QList<ClusterKey> keys;
-    for (const auto &[key, frequency] : forms().form3->keysForClusters())
+    for (const auto &[key, frequency] : m_import.keysForClusters())
         keys.append({key, frequency});
     return keys;
 }
 
 void ClustersWindow::showKeys()
 {
-    m_keysLabel->setText(
-        QStringLiteral("Ключей: %1 (%2)").arg(keys().size()).arg(forms().form3->keysForClustersSource()));
+    m_keysLabel->setText(QStringLiteral("Ключей: %1 (%2)").arg(keys().size()).arg(m_import.keysForClustersSource()));
 }
 
 void ClustersWindow::collect()
@@ -170,7 +171,7 @@ void ClustersWindow::collect()
         return;
     const QStringList queries = keyTexts(keys());
     const ServiceSettings services = serviceSettings();
-    const SearchRequest search{QString(), forms().form5->xmlProxyMode(), forms().form5->userSearchAddress()};
+    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress()};
     checkSearchService(search, services); // the service of the search mode, before any request
     writeClusterDays(m_days->value());
     m_cache = std::make_unique<SerpCache>(serpCachePath());
@@ -229,7 +230,7 @@ void ClustersWindow::showProgress(const SerpProgress &progress)
 void ClustersWindow::cluster()
 {
     const QList<ClusterKey> list = keys();
-    const SearchRequest search{QString(), forms().form5->xmlProxyMode(), forms().form5->userSearchAddress()};
+    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress()};
     SerpCache cache(serpCachePath());
     const QDate notBefore = QDate::currentDate().addDays(-m_days->value());
     const QHash<QString, QStringList> urlsOf = cache.allFresh(searchModeName(search), notBefore);
@@ -280,6 +281,6 @@ void ClustersWindow::sendToWork()
     if (item->parent())
         item = item->parent();
     const Cluster &cluster = m_clusters[m_tree->indexOfTopLevelItem(item)];
-    forms().form2->setQuery(cluster.name);
-    forms().form1->appendKeys(keyTexts(cluster.keys));
+    m_article.setText(ArticleText::Query, cluster.name);
+    m_article.appendLines(ArticleText::Keys, keyTexts(cluster.keys));
 }

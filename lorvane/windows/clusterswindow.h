@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <memory>
 
+class Article;
+class ImportWindowFace;
+class SettingsWindowFace;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -21,7 +24,8 @@ class QTreeWidget;
 class ClustersWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ClustersWindow(QWidget *owner);
+    ClustersWindow(QWidget *owner, Article &article, const ImportWindowFace &import,
+                   const SettingsWindowFace &settings);
 
     // The groups shown now.
     const QList<Cluster> &clusters() const { return m_clusters; }
@@ -58,4 +62,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     QList<Cluster> m_clusters;
     std::unique_ptr<SerpCache> m_cache; // of the collection under way
+    Article &m_article;
+    const ImportWindowFace &m_import;
+    const SettingsWindowFace &m_settings;
 };

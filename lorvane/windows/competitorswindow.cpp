@@ -1,6 +1,7 @@
 #include "competitorswindow.h"
 #include "ui_competitorswindow.h"
 
+#include "article/article.h"
 #include "query/terms.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
@@ -10,7 +11,6 @@
 #include "text/textfile.h"
 #include "text/textlist.h"
 #include "text/wholenumber.h"
-#include "windows/forms.h"
 #include "windows/windowlook.h"
 
 #include <QApplication>
@@ -104,8 +104,8 @@ QStringList csvLines(const QTableWidget *table)
     return lines;
 }
 
-CompetitorsWindow::CompetitorsWindow(QWidget *owner)
-    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::CompetitorsWindow>())
+CompetitorsWindow::CompetitorsWindow(QWidget *owner, Article &article)
+    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::CompetitorsWindow>()), m_article(article)
 {
     ui->setupUi(this);
     setWindowFont(this, 14);
@@ -134,16 +134,16 @@ CompetitorsWindow::CompetitorsWindow(QWidget *owner)
     connectCommand(ui->addTermsButton, &QPushButton::clicked, this, &CompetitorsWindow::addTerms);
     connectCommand(ui->takeSizeButton, &QPushButton::clicked, this, &CompetitorsWindow::takeSize);
     connectCommand(ui->saveCsvButton, &QPushButton::clicked, this, &CompetitorsWindow::saveCsv);
+    connect(&article, &Article::analysisChanged, this, [this] { runCommand([this] { showPages(); }); });
+    // The words table recommends counts for the size now chosen.
+    connect(&article, &Article::textChanged, this, [this](ArticleText changed) {
+        if (changed == ArticleText::TextSize)
+            runCommand([this] { refresh(); });
+    });
     showPages();
 }
 
 CompetitorsWindow::~CompetitorsWindow() = default;
-
-void CompetitorsWindow::setAnalysis(const CompetitorAnalysis &analysis)
-{
-    m_analysis = analysis;
-    showPages();
-}
 
 void CompetitorsWindow::showEvent(QShowEvent *event)
 {
@@ -155,9 +155,9 @@ void CompetitorsWindow::showPages()
 {
     QTableWidget *table = ui->pagesTable;
     table->setSortingEnabled(false);
-    table->setRowCount(int(m_analysis.pages.size()));
+    table->setRowCount(int(m_article.analysis().pages.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
-        const PageFigures &page = m_analysis.pages[row];
+        const PageFigures &page = m_article.analysis().pages[row];
         table->setItem(row, 0, textItem(page.url));
         table->setItem(row, 1, sizeItem(page.characters));
         table->setItem(row, 2, numberItem(page.words));
@@ -166,10 +166,10 @@ void CompetitorsWindow::showPages()
     }
     table->setSortingEnabled(true);
     QStringList notes;
-    if (!m_analysis.failures.isEmpty())
-        notes << QStringLiteral("Не прочитаны: ") + m_analysis.failures.join(QStringLiteral("; "));
+    if (!m_article.analysis().failures.isEmpty())
+        notes << QStringLiteral("Не прочитаны: ") + m_article.analysis().failures.join(QStringLiteral("; "));
     QStringList cut;
-    for (const PageFigures &page : std::as_const(m_analysis.pages)) {
+    for (const PageFigures &page : std::as_const(m_article.analysis().pages)) {
         if (page.cut)
             cut << page.url;
     }
@@ -178,14 +178,14 @@ void CompetitorsWindow::showPages()
     ui->failuresLabel->setText(notes.join(u'\n'));
     ui->failuresLabel->setVisible(!notes.isEmpty());
 
-    const SizeSummary summary = sizeSummary(m_analysis);
+    const SizeSummary summary = sizeSummary(m_article.analysis());
     if (summary.pages == 0) {
-        ui->summaryLabel->setText(m_analysis.notDone.isEmpty() ? QStringLiteral("Нет страниц для анализа")
-                                                               : m_analysis.notDone);
+        ui->summaryLabel->setText(m_article.analysis().notDone.isEmpty() ? QStringLiteral("Нет страниц для анализа")
+                                                                         : m_article.analysis().notDone);
         ui->takeSizeButton->hide();
         ui->sizesChart->hide();
     } else {
-        const qsizetype withoutText = m_analysis.pages.size() - summary.pages;
+        const qsizetype withoutText = m_article.analysis().pages.size() - summary.pages;
         ui->summaryLabel->setText(
             QStringLiteral("Медиана: %1 знаков без пробелов (от %2 до %3), страниц: %4%5")
                 .arg(summary.median)
@@ -204,16 +204,16 @@ void CompetitorsWindow::showPages()
 void CompetitorsWindow::showLabels()
 {
     QTableWidget *table = ui->metaTable;
-    table->setRowCount(int(m_analysis.pages.size()));
+    table->setRowCount(int(m_article.analysis().pages.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
-        const PageFigures &page = m_analysis.pages[row];
+        const PageFigures &page = m_article.analysis().pages[row];
         table->setItem(row, 0, labelItem(page.url));
         table->setItem(row, 1, labelItem(page.title));
         table->setItem(row, 2, labelItem(page.description));
         table->setItem(row, 3, labelItem(page.h1));
     }
-    const PagesLabels labels = pagesLabels(m_analysis);
-    const qsizetype pages = m_analysis.pages.size();
+    const PagesLabels labels = pagesLabels(m_article.analysis());
+    const qsizetype pages = m_article.analysis().pages.size();
     ui->metaSummary->setText(pages == 0 ? QString()
                                         : labelLine(QStringLiteral("Title"), labels.title, pages) + u'\n'
                                               + labelLine(QStringLiteral("Description"), labels.description, pages));
@@ -221,17 +221,17 @@ void CompetitorsWindow::showLabels()
 
 void CompetitorsWindow::refresh()
 {
-    const QString sizeText = forms().form2 ? forms().form2->textSize() : QString();
-    const qint64 size = strToIntDef(sizeText, 0);
-    const QStringList words = forms().form1 && !m_analysis.pages.isEmpty() ? forms().form1->wordList() : QStringList();
+    const qint64 size = strToIntDef(m_article.text(ArticleText::TextSize), 0);
+    const QStringList words =
+        m_article.analysis().pages.isEmpty() ? QStringList() : m_article.lines(ArticleText::WordList);
     showWordUse(words, size);
     showTerms(words, size);
 }
 
 void CompetitorsWindow::showWordUse(const QStringList &wordList, qint64 size)
 {
-    const QList<WordUse> uses = wordUse(m_analysis, wordList, size);
-    const int pages = pagesWithText(m_analysis);
+    const QList<WordUse> uses = wordUse(m_article.analysis(), wordList, size);
+    const int pages = pagesWithText(m_article.analysis());
     QTableWidget *table = ui->wordsTable;
     table->setRowCount(int(uses.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -247,8 +247,8 @@ void CompetitorsWindow::showWordUse(const QStringList &wordList, qint64 size)
 void CompetitorsWindow::showTerms(const QStringList &wordList, qint64 size)
 {
     const QStringList checked = checkedTerms(); // a check stays while its term is suggested
-    const QList<Term> terms = topTerms(m_analysis, wordList);
-    const int pages = pagesWithText(m_analysis);
+    const QList<Term> terms = topTerms(m_article.analysis(), wordList);
+    const int pages = pagesWithText(m_article.analysis());
     QTableWidget *table = ui->termsTable;
     const QSignalBlocker quiet(table);
     table->setSortingEnabled(false);
@@ -289,13 +289,13 @@ void CompetitorsWindow::addTerms()
 {
     if (LongWork::instance().running())
         return; // a running command is about to write the word list
-    QStringList list = forms().form1->wordList();
+    QStringList list = m_article.lines(ArticleText::WordList);
     const TextList present = TextList::sortedUnique(list);
     for (const QString &term : checkedTerms()) {
         if (!present.contains(term))
             list << term;
     }
-    forms().form1->setWordList(list);
+    m_article.setLines(ArticleText::WordList, list);
     refresh();
 }
 
@@ -305,8 +305,8 @@ void CompetitorsWindow::showSizesChart(const SizeSummary &summary)
     auto *chart = new QChart;
     auto *sizes = new QBarSet(QStringLiteral("знаков без пробелов"));
     QStringList places;
-    for (qsizetype i = 0; i < m_analysis.pages.size(); ++i) {
-        *sizes << double(m_analysis.pages[i].characters);
+    for (qsizetype i = 0; i < m_article.analysis().pages.size(); ++i) {
+        *sizes << double(m_article.analysis().pages[i].characters);
         places << QString::number(i + 1);
     }
     auto *bars = new QBarSeries;
@@ -348,7 +348,7 @@ void CompetitorsWindow::showSizesChart(const SizeSummary &summary)
 
 void CompetitorsWindow::takeSize()
 {
-    forms().form2->setTextSize(QString::number(sizeSummary(m_analysis).suggested));
+    m_article.setText(ArticleText::TextSize, QString::number(sizeSummary(m_article.analysis()).suggested));
 }
 
 void CompetitorsWindow::copyRows(const QTableWidget *table)
@@ -374,7 +374,7 @@ void CompetitorsWindow::saveCsv()
     if (!path)
         return;
     QStringList lines = csvLines(ui->pagesTable);
-    for (const QString &failure : m_analysis.failures)
+    for (const QString &failure : m_article.analysis().failures)
         lines << csvCell(QStringLiteral("не прочитана: ") + failure);
     lines << QString() << csvLines(ui->wordsTable);
     lines << QString() << csvLines(ui->termsTable);

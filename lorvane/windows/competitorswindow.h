@@ -1,7 +1,6 @@
 #pragma once
 
 #include "query/analysis.h"
-#include "windows/faces.h"
 
 #include <QWidget>
 #include <memory>
@@ -10,26 +9,23 @@ namespace Ui {
 class CompetitorsWindow;
 }
 class QTableWidget;
+class Article;
 
 // "Анализ конкурентов": the sizes of the pages of the top results, their use
 // of the word list's words, the words and phrases they use that the list
 // lacks, and their titles and descriptions, from the last "Скачать".
-class CompetitorsWindow : public QWidget, public CompetitorsWindowFace {
+class CompetitorsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit CompetitorsWindow(QWidget *owner);
+    CompetitorsWindow(QWidget *owner, Article &article);
     ~CompetitorsWindow() override;
-
-    // The face the other windows see.
-    QWidget *widget() override { return this; }
-    const CompetitorAnalysis &analysis() const override { return m_analysis; }
-    void setAnalysis(const CompetitorAnalysis &analysis) override;
-    void refresh() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Shows the words table anew, for the word list and the text size as they are now.
+    void refresh();
     void showPages();
     void showSizesChart(const SizeSummary &summary);
     void showLabels();
@@ -45,7 +41,7 @@ private:
     void copyRows(const QTableWidget *table);
 
     std::unique_ptr<Ui::CompetitorsWindow> ui;
-    CompetitorAnalysis m_analysis;
+    Article &m_article;
 };
 
 // A table's heading and rows as CSV lines: ";" between cells, a cell that

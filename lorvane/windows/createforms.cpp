@@ -22,17 +22,24 @@ void createForms()
     loadQtRussian();
     Forms &f = forms();
     f.article = new Article;
-    auto *main = new TForm1();
+    Article &article = *f.article;
+    auto *main = new TForm1(article);
+    // The settings window is made first, as the others read it, and joins
+    // the main window's windows in its place.
+    auto *settings = new TForm5(nullptr);
+    main->useSettings(*settings);
     f.form1 = main;
-    f.form2 = new TForm2(main, *f.article);
-    f.form3 = new TForm3(main, *f.article);
-    f.form5 = new TForm5(main);
+    f.form2 = new TForm2(main, article, *settings);
+    auto *import = new TForm3(main, article, *settings);
+    f.form3 = import;
+    settings->setParent(main, settings->windowFlags());
+    f.form5 = settings;
     f.form6 = new TForm6(main);
-    f.competitors = new CompetitorsWindow(main);
+    f.competitors = new CompetitorsWindow(main, article);
     f.services = new ServicesWindow(main);
-    f.textCheck = new TextCheckWindow(main);
-    f.clusters = new ClustersWindow(main);
-    f.themes = new ThemesWindow(main);
+    f.textCheck = new TextCheckWindow(main, article);
+    f.clusters = new ClustersWindow(main, article, *import, *settings);
+    f.themes = new ThemesWindow(main, article);
     f.help = new HelpWindow(main);
     setServicesOpener([](const QString &section, const QString &key) { forms().services->openAt(section, key); });
 }
@@ -40,7 +47,7 @@ void createForms()
 void destroyForms()
 {
     if (forms().form1)
-        delete forms().form1->widget(); // owns the others
+        delete forms().form1; // owns the others
     delete forms().article;
     forms() = Forms();
     setServicesOpener({});

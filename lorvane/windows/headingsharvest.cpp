@@ -13,8 +13,7 @@
 #include "settings/folders.h"
 #include "stopping.h"
 #include "text/textfile.h"
-#include "windows/forms.h"
-#include "windows/memolines.h"
+#include "windows/faces.h"
 
 #include <QCoreApplication>
 
@@ -37,16 +36,16 @@ void TForm2::Button1Click()
     if (!input || !LongWork::instance().begin())
         return;
     // What this command rewrites takes no typing while the query runs.
-    forms().form1->setWordListWaiting(true);
-    setBoxWaiting(ui->Memo1, true);
+    m_article.setWaiting(ArticleText::WordList, true);
+    m_article.setWaiting(ArticleText::Headings, true);
     auto *job = new QueryJob(*input, services, this);
     const SearchRequest search = input->search;
     connect(job, &QueryJob::stageReached, this, [this, search, services](QueryStage stage, int done, int total) {
         showStage(stage, done, total, search, services);
     });
     const auto ended = [this, job, search, services] {
-        forms().form1->setWordListWaiting(false);
-        setBoxWaiting(ui->Memo1, false);
+        m_article.setWaiting(ArticleText::WordList, false);
+        m_article.setWaiting(ArticleText::Headings, false);
         job->deleteLater();
         runCommand([&] { showRun(job->run(), search, services); });
         LongWork::instance().end();
@@ -59,9 +58,9 @@ void TForm2::Button1Click()
 std::optional<QueryInput> TForm2::queryInput(const ServiceSettings &services)
 {
     QueryInput input;
-    input.search = {.query = ui->Edit1->text(),
-                    .viaXmlProxy = forms().form5->xmlProxyMode(),
-                    .userAddress = forms().form5->userSearchAddress()};
+    input.search = {.query = m_article.text(ArticleText::Query),
+                    .viaXmlProxy = m_settings.xmlProxyMode(),
+                    .userAddress = m_settings.userSearchAddress()};
     if (input.search.query.isEmpty())
         return std::nullopt;
     // Everything the query needs is checked before its first request.
@@ -69,10 +68,9 @@ std::optional<QueryInput> TForm2::queryInput(const ServiceSettings &services)
         return std::nullopt;
     checkLemmatiser();
     input.stops = readStopLists();
-    MainWindowFace *main = forms().form1;
-    input.analyse = forms().form5->analyseCompetitors();
-    input.wordList = main->wordList();
-    input.wordListHasText = !main->wordListText().isEmpty();
+    input.analyse = m_settings.analyseCompetitors();
+    input.wordList = m_article.lines(ArticleText::WordList);
+    input.wordListHasText = !m_article.text(ArticleText::WordList).isEmpty();
     input.currentQuery = m_article.import.CurrentQuery;
     input.highlightedBefore = m_article.HlWords.entries();
     input.lemmatiser = workingLemmatiserFiles();
@@ -134,20 +132,19 @@ void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const Ser
         std::rethrow_exception(run.error);
     }
     // A fresh start for the words, headings and sources.
-    forms().form1->setWordList(run.wordList);
+    m_article.setLines(ArticleText::WordList, run.wordList);
     m_article.forgetHighlighted();
-    ui->Memo1->clear();
-    ui->ListBox2->clear();
-    ui->ListBox2->addItems(run.urls);
+    m_article.setText(ArticleText::Headings, QString());
+    m_article.setLines(ArticleText::Sources, run.urls);
     const QStringList unread = pageFailures(run.pages);
     if (builtInHeadings(services) && !unread.isEmpty())
         Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + unread.join(u'\n'));
-    forms().competitors->setAnalysis(run.analysis);
+    m_article.setAnalysis(run.analysis);
     if (!run.headingsServiceError.isEmpty()) // the harvest went on with h2-h3.xml as it was
         reportingRequestErrors([&] { throw Error(run.headingsServiceError); });
     if (!run.headingsFile.isEmpty())
         writeFileBytes(workFile("h2-h3.xml"), run.headingsFile);
-    appendMemoLines(ui->Memo1, run.headingLines); // what was found stays, even on failure
+    m_article.setRunHeadings(run.headingLines, run.labelLines); // what was found stays, even on failure
     if (!run.ok())
         std::rethrow_exception(run.error);
     QCoreApplication::processEvents(); // the window repaints with the cleaned headings

@@ -6,6 +6,7 @@
 #include "article/article.h"
 #include "brief/brief.h"
 #include "brief/briefdata.h"
+#include "brief/composebrief.h"
 #include "error.h"
 #include "query/analysis.h"
 #include "query/terms.h"
@@ -17,6 +18,8 @@
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "text/textfile.h"
+#include "windows/articlebinding.h"
+#include "windows/faces.h"
 #include "windows/forms.h"
 #include "windows/memolines.h"
 #include "windows/windowlook.h"
@@ -27,10 +30,16 @@
 #include <QLabel>
 #include <QTextBlock>
 
-TForm2::TForm2(QWidget *owner, Article &article)
-    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm2>()), m_article(article)
+TForm2::TForm2(QWidget *owner, Article &article, const SettingsWindowFace &settings)
+    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm2>()), m_article(article), m_settings(settings)
 {
     ui->setupUi(this);
+    bindArticleText(ui->Edit1, article, ArticleText::Query);
+    bindArticleText(ui->Memo1, article, ArticleText::Headings);
+    bindArticleText(ui->Memo2, article, ArticleText::Plan);
+    bindArticleText(ui->Memo3, article, ArticleText::Requirements);
+    bindArticleText(ui->ListBox2, article, ArticleText::Sources);
+    bindArticleText(ui->ComboBox2, article, ArticleText::TextSize);
     setWindowFont(this, 14);
     setPixelFont(ui->Memo1, 15);
     for (QWidget *w :
@@ -63,7 +72,6 @@ TForm2::TForm2(QWidget *owner, Article &article)
     connectCommand(ui->Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
     connectCommand(ui->Button9, &QPushButton::clicked, this, &TForm2::Button9Click);
     connectCommand(ui->Button10, &QPushButton::clicked, this, &TForm2::Button10Click);
-    connectCommand(ui->ComboBox2, &QComboBox::currentTextChanged, this, &TForm2::ComboBox2Change);
     connectEventCommand(ui->ListBox2, QEvent::KeyPress,
                         [this](QEvent *event) { return listbox2KeyDown(static_cast<QKeyEvent *>(event)->key()); });
     connectEventCommand(ui->ListBox2->viewport(), QEvent::MouseButtonDblClick, [this](QEvent *) {
@@ -81,68 +89,14 @@ void TForm2::FormCreate()
     m_article.HlWords = TextList::sortedUnique();
 }
 
-void TForm2::setQuery(const QString &query)
-{
-    ui->Edit1->setText(query);
-}
-
-void TForm2::appendPlanLine(const QString &line)
-{
-    appendMemoLines(ui->Memo2, {line});
-}
-
-QString TForm2::textSize() const
-{
-    return ui->ComboBox2->currentText();
-}
-
-void TForm2::setTextSize(const QString &size)
-{
-    ui->ComboBox2->setEditText(size);
-}
-
-void TForm2::ComboBox2Change()
-{
-    // The analysis window recommends counts for the size now chosen.
-    if (forms().competitors)
-        forms().competitors->refresh();
-}
-
 void TForm2::Button8Click()
 {
-    showWindow(forms().competitors->widget());
+    showWindow(forms().competitors);
 }
 
 void TForm2::Button10Click()
 {
     showWindow(forms().themes);
-}
-
-QList<SiteHeading> TForm2::siteHeadingsOfList() const
-{
-    // A label line is a result's address: it names the site of the lines after it.
-    const QStringList lines = memoLines(ui->Memo1);
-    QList<bool> labels;
-    for (const QString &line : lines)
-        labels << (line.startsWith(QStringLiteral("https://")) || line.startsWith(QStringLiteral("http://")));
-    return siteHeadings(lines, labels);
-}
-
-QStringList TForm2::stopWords()
-{
-    // stop.txt, when there is one, keeps its words out of the themes as out of the word list.
-    const QString stop = folders().workFile(QStringLiteral("stop.txt"));
-    return QFileInfo::exists(stop) ? readTextFile(stop).lines : QStringList();
-}
-
-HeadingThemes TForm2::headingThemes() const
-{
-    return groupHeadings(siteHeadingsOfList(), programMorphology(), stopWords());
-}
-
-QStringList TForm2::planLines() const
-{
-    return memoLines(ui->Memo2);
 }
 
 void TForm2::Button9Click()
@@ -153,14 +107,6 @@ void TForm2::Button9Click()
 void TForm2::setStatusText(const QString &text)
 {
     m_statusPanel->setText(text);
-}
-
-QStringList TForm2::sources() const
-{
-    QStringList entries;
-    for (int i = 0; i < ui->ListBox2->count(); ++i)
-        entries << ui->ListBox2->item(i)->text();
-    return entries;
 }
 
 void TForm2::button2Click()
@@ -184,7 +130,7 @@ void TForm2::RandButtonClick()
 {
     QStringList lines = splitLines(throughClipboard(memoSelectedText(ui->Memo1)));
     shuffleLines(lines, quint32(QDateTime::currentMSecsSinceEpoch()));
-    QString plan = memoText(ui->Memo2);
+    QString plan = m_article.text(ArticleText::Plan);
     // The block goes on a line of its own; after an empty plan or a final
     // line break an empty line follows it.
     const bool emptyLineAfter = plan.isEmpty() || plan.endsWith(u'\n');
@@ -194,25 +140,18 @@ void TForm2::RandButtonClick()
         plan += line + u'\n';
     if (emptyLineAfter)
         plan += u'\n';
-    ui->Memo2->setPlainText(plan);
+    m_article.setText(ArticleText::Plan, plan);
 }
 
 void TForm2::Button5Click()
 {
-    forms().form1->clearWorkspace();
-    for (QPlainTextEdit *memo : std::initializer_list<QPlainTextEdit *>{ui->Memo1, ui->Memo2, ui->Memo3})
-        memo->clear();
-    ui->ListBox2->clear();
-    ui->ComboBox2->setEditText(QStringLiteral("1000"));
-    forms().form3->clearTableAndQuery();
-    ui->Edit1->clear();
-    forms().competitors->setAnalysis({});
+    m_article.clear();
 }
 
 void TForm2::Button6Click()
 {
     Desktop::instance().openUrl(serviceSettings().require(QStringLiteral("search"), QStringLiteral("engine_base"))
-                                + QStringLiteral("/search/?lr=225&text=") + ui->Edit1->text());
+                                + QStringLiteral("/search/?lr=225&text=") + m_article.text(ArticleText::Query));
 }
 
 void TForm2::Button7Click()
@@ -241,7 +180,7 @@ void TForm2::add_urlClick()
     const std::optional<QString> url =
         Dialogs::inputText(QStringLiteral("Добавление url источника"), QStringLiteral("Пожалуйста, укажите свой url"));
     if (url && url->size() >= 2)
-        ui->ListBox2->addItem(*url);
+        m_article.appendLines(ArticleText::Sources, {*url});
 }
 
 bool TForm2::listbox2KeyDown(int key)
@@ -249,8 +188,11 @@ bool TForm2::listbox2KeyDown(int key)
     if (key != Qt::Key_Delete)
         return false; // other keys keep their ordinary meaning
     const QList<QListWidgetItem *> selected = ui->ListBox2->selectedItems();
-    if (!selected.isEmpty())
-        delete selected.first();
+    if (!selected.isEmpty()) {
+        QStringList sources = m_article.lines(ArticleText::Sources);
+        sources.removeAt(ui->ListBox2->row(selected.first()));
+        m_article.setLines(ArticleText::Sources, sources);
+    }
     return true;
 }
 
@@ -263,10 +205,9 @@ void TForm2::TuClick()
 
 QString TForm2::settleTitle()
 {
-    if (!ui->Edit1->text().isEmpty())
-        return ui->Edit1->text();
-    if (!forms().form1->articleTitle().isEmpty())
-        return forms().form1->articleTitle();
+    const QString title = m_article.titleWithoutAsking();
+    if (!title.isEmpty())
+        return title;
     for (;;) {
         const std::optional<QString> title =
             Dialogs::inputText(QStringLiteral("Название статьи"), QStringLiteral("Ввведите название статьи"));
@@ -277,41 +218,19 @@ QString TForm2::settleTitle()
     }
 }
 
-BriefMaterial TForm2::briefMaterial(const QString &title) const
-{
-    const MainWindowFace *main = forms().form1;
-    return {.title = title,
-            .query = ui->Edit1->text(),
-            .wordList = main->wordList(),
-            .sources = sources(),
-            .plan = memoLines(ui->Memo2),
-            .textSize = ui->ComboBox2->currentText(),
-            .keyPhrases = main->keyPhrases(),
-            .requirements = memoLines(ui->Memo3)};
-}
-
-BriefData TForm2::currentBrief() const
-{
-    // The title as the brief would take it, without asking for one.
-    const QString title = ui->Edit1->text().isEmpty() ? forms().form1->articleTitle() : ui->Edit1->text();
-    return composeBrief(briefMaterial(title), forms().competitors->analysis(), {}, TextFile(), BriefDetail::ForTheCheck)
-        .data;
-}
-
 void TForm2::Button4Click()
 {
     const QString title = settleTitle();
-    MainWindowFace *main = forms().form1;
     const TextFile templ = readTextFile(folders().workFile(QStringLiteral("tz.txt")));
-    main->setScratch(templ.lines); // the brief is built in the main window's scratch text
+    m_article.setLines(ArticleText::Scratch, templ.lines); // the brief is built in the scratch text
     // Without the dictionary the brief has no themes, as it has no terms; the status bar says why.
     QStringList notes;
-    const HeadingThemes themes = briefThemes(siteHeadingsOfList(), stopWords(), notes);
-    const ComposedBrief brief = composeBrief(briefMaterial(title), forms().competitors->analysis(), themes, templ);
-    main->setScratch(brief.lines);
+    const HeadingThemes themes = briefThemes(m_article.siteHeadings(), workFolderStopWords(), notes);
+    const ComposedBrief brief = composeBrief(m_article.briefMaterial(title), m_article.analysis(), themes, templ);
+    m_article.setLines(ArticleText::Scratch, brief.lines);
     writeComposedBrief(title, brief);
     if (!notes.isEmpty())
         setStatusText(QStringLiteral("ТЗ без тем: ") + notes.join(QStringLiteral("; ")));
-    if (forms().form5->openBriefFolder())
+    if (m_settings.openBriefFolder())
         Desktop::instance().openUrl(folders().programFile(QStringLiteral("tz")));
 }

@@ -3,15 +3,13 @@
 // The headings window, TForm2 ("Парсинг h2-h3"): the query, the headings,
 // the plan, sources and requirements, and the brief.
 
-#include "brief/composebrief.h"
-#include "windows/faces.h"
-
 #include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
-struct Article;
+class Article;
+class SettingsWindowFace;
 namespace Ui {
 class TForm2;
 }
@@ -24,21 +22,11 @@ struct SearchRequest;
 enum class QueryStage;
 
 // The headings window: query, headings, plan, sources, requirements, text size.
-class TForm2 : public QWidget, public HeadingsWindowFace {
+class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    TForm2(QWidget *owner, Article &article);
+    TForm2(QWidget *owner, Article &article, const SettingsWindowFace &settings);
     ~TForm2() override;
-
-    // The face the other windows see.
-    QWidget *widget() override { return this; }
-    void setQuery(const QString &query) override;
-    void appendPlanLine(const QString &line) override;
-    QString textSize() const override;
-    void setTextSize(const QString &size) override;
-    BriefData currentBrief() const override;
-    HeadingThemes headingThemes() const override;
-    QStringList planLines() const override;
 
     // Appends a phrase (one or several lines) to deletestop.txt.
     void WriteLog(const QString &text);
@@ -56,20 +44,12 @@ private:
     bool listbox2KeyDown(int key);
     void TuClick();
     void Button8Click();
-    void ComboBox2Change();
     // "Проверить текст": the written text against the brief.
     void Button9Click();
     // "Темы": the headings grouped into themes, in a window of their own.
     void Button10Click();
     // The article title: the query, else the main window's title, else asked for.
     QString settleTitle();
-    // The article's material of a brief, as the windows hold it.
-    BriefMaterial briefMaterial(const QString &title) const;
-    // The headings list by site: a label line (a result's address) names the site of the lines after it.
-    QList<SiteHeading> siteHeadingsOfList() const;
-    // stop.txt's lines, none when there is no such file.
-    static QStringList stopWords();
-    QStringList sources() const;
     void setStatusText(const QString &text);
 
     // "Скачать" (headingsharvest.cpp): the query pipeline with this window's
@@ -85,5 +65,6 @@ private:
 
     std::unique_ptr<Ui::TForm2> ui;
     Article &m_article;
+    const SettingsWindowFace &m_settings;
     QLabel *m_statusPanel = nullptr;
 };

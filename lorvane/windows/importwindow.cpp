@@ -23,8 +23,8 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 
-TForm3::TForm3(QWidget *owner, Article &article)
-    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm3>()), m_article(article)
+TForm3::TForm3(QWidget *owner, Article &article, const SettingsWindowFace &settings)
+    : QWidget(owner, Qt::Window), ui(std::make_unique<Ui::TForm3>()), m_article(article), m_settings(settings)
 {
     ui->setupUi(this);
     setWindowFont(this, 11);
@@ -61,6 +61,7 @@ TForm3::TForm3(QWidget *owner, Article &article)
     m_soundStop.setSingleShot(true);
     m_soundStop.setInterval(1000);
     connectCommand(&m_soundStop, &QTimer::timeout, this, &TForm3::stopPickSound);
+    connect(&article, &Article::cleared, this, &TForm3::clearTableAndQuery);
 }
 
 TForm3::~TForm3() = default;
@@ -80,7 +81,7 @@ void TForm3::clearTableAndQuery()
 QList<std::pair<QString, int>> TForm3::keysForClusters() const
 {
     const auto [keyColumn, frequencyColumn] =
-        keyAndFrequencyColumns(m_article.import.ImportSource, forms().form5->broadFrequency());
+        keyAndFrequencyColumns(m_article.import.ImportSource, m_settings.broadFrequency());
     const GridModel &table = ui->StringGrid1->grid();
     return m_picked ? gridKeys(table, keyColumn, frequencyColumn, strToIntDef(ui->Edit2->text(), 0))
                     : gridKeys(table, keyColumn, frequencyColumn);
@@ -100,7 +101,7 @@ void TForm3::Button5Click()
 void TForm3::webImport(const KeywordTable &table, const std::function<void()> &afterLoad)
 {
     const QString query = ui->Edit1->text();
-    forms().form2->setQuery(query);
+    m_article.setText(ArticleText::Query, query);
     m_article.import.CurrentQuery = query;
     // What fails is shown as "Ошибка: …"; what was done before stays done.
     QString address;
@@ -143,7 +144,7 @@ void TForm3::Button1Click()
     const KeywordTable bukvarix{bukvarixAddress, u"bukvarix_base"_qs, u"bukvarix_key"_qs, u"buk.csv"_qs, u';'};
     webImport(bukvarix, [this] {
         m_article.import.ImportSource = KeywordSource::Bukvarix;
-        SortGridDesc(grid(), forms().form5->broadFrequency() ? 3 : 4);
+        SortGridDesc(grid(), m_settings.broadFrequency() ? 3 : 4);
         FitColumnWidth(ui->StringGrid1, 0);
         ui->StringGrid1->setColumnWidth(1, 120);
         ui->StringGrid1->setColumnWidth(2, 120);
@@ -186,16 +187,13 @@ void TForm3::Button3Click()
 void TForm3::Button2Click()
 {
     const auto [keyColumn, frequencyColumn] =
-        keyAndFrequencyColumns(m_article.import.ImportSource, forms().form5->broadFrequency());
-    MainWindowFace *main = forms().form1;
+        keyAndFrequencyColumns(m_article.import.ImportSource, m_settings.broadFrequency());
     QStringList added;
-    const auto append = qScopeGuard([&] {
-        if (!added.isEmpty())
-            main->appendKeys(added);
-    });
+    const auto append = qScopeGuard([&] { m_article.appendLines(ArticleText::Keys, added); });
     m_picked = true;
     pickKeys(
-        grid(), keyColumn, frequencyColumn, [this] { return ui->Edit2->text(); }, main->keys(), added);
+        grid(), keyColumn, frequencyColumn, [this] { return ui->Edit2->text(); }, m_article.lines(ArticleText::Keys),
+        added);
 }
 
 void TForm3::StringGrid1SelectCell(int column, int row)
@@ -210,7 +208,7 @@ void TForm3::stopPickSound()
 
 void TForm3::StringGrid1DblClick()
 {
-    forms().form2->appendPlanLine(planLineFromCell(m_article.import.SelectedCell));
+    m_article.appendLines(ArticleText::Plan, {planLineFromCell(m_article.import.SelectedCell)});
     Desktop::instance().playSound(folders().workFile(QStringLiteral("Sound.wav")));
     m_soundStop.start(); // the sound is heard for one second at most; the windows keep responding
 }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-struct Article;
+class Article;
 namespace Ui {
 class TForm3;
 }
@@ -20,12 +20,11 @@ class GridModel;
 class TForm3 : public QWidget, public ImportWindowFace {
     Q_OBJECT
 public:
-    TForm3(QWidget *owner, Article &article);
+    TForm3(QWidget *owner, Article &article, const SettingsWindowFace &settings);
     ~TForm3() override;
 
     // The face the other windows see.
     QWidget *widget() override { return this; }
-    void clearTableAndQuery() override;
     QList<std::pair<QString, int>> keysForClusters() const override;
     QString keysForClustersSource() const override;
 
@@ -42,6 +41,8 @@ private:
     // table is fetched, saved and loaded, and afterLoad runs.
     void webImport(const KeywordTable &table, const std::function<void()> &afterLoad);
     GridModel &grid();
+    // "Очистить": every shown cell of the grid and the query field emptied.
+    void clearTableAndQuery();
     void Button1Click();
     void Button4Click();
     void Button3Click();
@@ -54,6 +55,7 @@ private:
 
     std::unique_ptr<Ui::TForm3> ui;
     Article &m_article;
+    const SettingsWindowFace &m_settings;
     QTimer m_soundStop;    // ends the pick sound a second after it started
     bool m_picked = false; // the pick was applied to the table now in the grid
 };

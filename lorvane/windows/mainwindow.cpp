@@ -12,6 +12,8 @@
 #include "settings/services.h"
 #include "text/textfile.h"
 #include "text/words.h"
+#include "windows/articlebinding.h"
+#include "windows/faces.h"
 #include "windows/forms.h"
 #include "windows/handover.h"
 #include "windows/memolines.h"
@@ -22,9 +24,14 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(Article &article) : ui(std::make_unique<Ui::TForm1>()), m_article(article)
 {
     ui->setupUi(this);
+    bindArticleText(ui->Memo1, article, ArticleText::Keys);
+    bindArticleText(ui->Memo2, article, ArticleText::WordList);
+    bindArticleText(ui->Memo3, article, ArticleText::Scratch);
+    bindArticleText(ui->Memo4, article, ArticleText::KeyPhrases);
+    bindArticleText(ui->Edit1, article, ArticleText::Title);
     setWindowFont(this, 14);
     for (QWidget *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4})
         setPixelFont(label, 20);
@@ -71,9 +78,9 @@ void TForm1::connectWindowsMenu()
     const auto opens = [this](QAction *action, const std::function<QWidget *()> &window) {
         QObject::connect(action, &QAction::triggered, this, [window] { runCommand([&] { showWindow(window()); }); });
     };
-    opens(ui->openHeadings, [] { return forms().form2->widget(); });
+    opens(ui->openHeadings, [] { return forms().form2; });
     opens(ui->openImport, [] { return forms().form3->widget(); });
-    opens(ui->openCompetitors, [] { return forms().competitors->widget(); });
+    opens(ui->openCompetitors, [] { return forms().competitors; });
     opens(ui->openThemes, [] { return forms().themes; });
     opens(ui->openClusters, [] { return forms().clusters; });
     opens(ui->openTextCheck, [] { return forms().textCheck; });
@@ -99,75 +106,18 @@ void TForm1::FormClose()
     QApplication::quit();
 }
 
-QStringList TForm1::keys() const
-{
-    return memoLines(ui->Memo1);
-}
-
-void TForm1::appendKeys(const QStringList &keys)
-{
-    appendMemoLines(ui->Memo1, keys);
-}
-
-QString TForm1::wordListText() const
-{
-    return memoText(ui->Memo2);
-}
-
-QStringList TForm1::wordList() const
-{
-    return memoLines(ui->Memo2);
-}
-
-void TForm1::setWordList(const QStringList &lines)
-{
-    setMemoLines(ui->Memo2, lines);
-}
-
-void TForm1::setWordListText(const QString &text)
-{
-    ui->Memo2->setPlainText(text);
-}
-
-void TForm1::setWordListWaiting(bool waiting)
-{
-    setBoxWaiting(ui->Memo2, waiting);
-}
-
-QStringList TForm1::keyPhrases() const
-{
-    return memoLines(ui->Memo4);
-}
-
-QString TForm1::articleTitle() const
-{
-    return ui->Edit1->text();
-}
-
-void TForm1::setScratch(const QStringList &lines)
-{
-    setMemoLines(ui->Memo3, lines);
-}
-
-void TForm1::clearWorkspace()
-{
-    for (QPlainTextEdit *memo : {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4})
-        memo->clear();
-    ui->Edit1->clear();
-}
-
 QStringList TForm1::loadStopWords()
 {
-    setMemoLines(ui->Memo3, readTextFile(folders().workFile(QStringLiteral("stop.txt"))).lines);
-    return memoLines(ui->Memo3);
+    m_article.setLines(ArticleText::Scratch, readTextFile(folders().workFile(QStringLiteral("stop.txt"))).lines);
+    return m_article.lines(ArticleText::Scratch);
 }
 
 void TForm1::StopslovaMemo()
 {
-    const QStringList lines = memoLines(ui->Memo2);
+    const QStringList lines = m_article.lines(ArticleText::WordList);
     const QStringList kept = withoutStopEntries(lines, loadStopWords());
     if (kept.size() != lines.size())
-        setMemoLines(ui->Memo2, kept);
+        m_article.setLines(ArticleText::WordList, kept);
 }
 
 void TForm1::Button3Click()
@@ -176,19 +126,19 @@ void TForm1::Button3Click()
     if (LongWork::instance().running())
         return;
     TextList words = TextList::sortedUnique();
-    SplitWords(memoText(ui->Memo1), words);
+    SplitWords(m_article.text(ArticleText::Keys), words);
     const QStringList keyWords = withoutStopEntries(words.entries(), loadStopWords());
     if (!LongWork::instance().begin())
         return;
-    setWordListWaiting(true);
+    m_article.setWaiting(ArticleText::WordList, true);
     auto *job = new LemmatiseJob(keyWords, workingLemmatiserFiles(), lemmatiserTimeoutMs, this);
     const auto ended = [this, job] {
-        setWordListWaiting(false);
+        m_article.setWaiting(ArticleText::WordList, false);
         job->deleteLater();
         runCommand([&] {
             if (!job->succeeded())
                 throw Error(job->error());
-            appendMemoLines(ui->Memo2, job->lemmas().entries());
+            m_article.appendLines(ArticleText::WordList, job->lemmas().entries());
             StopslovaMemo();
         });
         LongWork::instance().end();
@@ -208,17 +158,17 @@ void TForm1::Button7Click()
     // Every line break of the text starts a line; an empty text is one empty line.
     QString text = throughClipboard(memoSelectedText(ui->Memo1));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    appendMemoLines(ui->Memo4, text.split(u'\n'));
+    m_article.appendLines(ArticleText::KeyPhrases, text.split(u'\n'));
 }
 
 void TForm1::Button1Click()
 {
-    ui->Memo1->clear();
+    m_article.setText(ArticleText::Keys, QString());
 }
 
 void TForm1::Button5Click()
 {
-    showWindow(forms().form2->widget());
+    showWindow(forms().form2);
 }
 
 void TForm1::Button6Click()
@@ -258,5 +208,6 @@ void TForm1::Timer1Timer()
         Timer1->deleteLater();
         Timer1 = nullptr;
     });
-    forms().form5->loadSettings();
+    if (m_settings)
+        m_settings->loadSettings();
 }

@@ -3,8 +3,6 @@
 // The main window, TForm1 ("Lorvane"): keys, key phrases, the word list and
 // the article title; every other window opens from it.
 
-#include "windows/faces.h"
-
 #include <QMainWindow>
 #include <memory>
 
@@ -12,27 +10,18 @@ namespace Ui {
 class TForm1;
 }
 class QTimer;
+class Article;
+class SettingsWindowFace;
 
 // The main window: keys, key phrases, the word list and the article title.
-class TForm1 : public QMainWindow, public MainWindowFace {
+class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit TForm1(Article &article);
     ~TForm1() override;
 
-    // The face the other windows see.
-    QWidget *widget() override { return this; }
-    QStringList keys() const override;
-    void appendKeys(const QStringList &keys) override;
-    QString wordListText() const override;
-    QStringList wordList() const override;
-    void setWordList(const QStringList &lines) override;
-    void setWordListText(const QString &text) override;
-    void setWordListWaiting(bool waiting) override;
-    QStringList keyPhrases() const override;
-    QString articleTitle() const override;
-    void setScratch(const QStringList &lines) override;
-    void clearWorkspace() override;
+    // The settings window whose controls Timer1 fills from Setting.ini.
+    void useSettings(SettingsWindowFace &settings) { m_settings = &settings; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -57,11 +46,13 @@ private:
     void Timer1Timer();
     // "Окна": each entry shows its window.
     void connectWindowsMenu();
-    // Reads stop.txt into the hidden Memo3 and returns its lines.
+    // Reads stop.txt into the hidden scratch text and returns its lines.
     QStringList loadStopWords();
     // Removes the stop words of stop.txt from the word list.
     void StopslovaMemo();
 
     std::unique_ptr<Ui::TForm1> ui;
+    Article &m_article;
+    SettingsWindowFace *m_settings = nullptr;
     QTimer *Timer1 = nullptr; // one shot; gone after its first tick
 };

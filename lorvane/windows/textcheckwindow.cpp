@@ -1,5 +1,6 @@
 #include "textcheckwindow.h"
 
+#include "article/article.h"
 #include "check/checkreport.h"
 #include "error.h"
 #include "query/analysis.h"
@@ -9,8 +10,6 @@
 #include "text/documents.h"
 #include "text/textfile.h"
 #include "text/words.h"
-#include "windows/faces.h"
-#include "windows/forms.h"
 #include "windows/memolines.h"
 #include "windows/windowlook.h"
 
@@ -203,7 +202,7 @@ QColor TextCheckWindow::markColour(MarkKind kind)
     return stateColour(CheckState::Ok);
 }
 
-TextCheckWindow::TextCheckWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+TextCheckWindow::TextCheckWindow(QWidget *owner, Article &article) : QWidget(owner, Qt::Window), m_article(article)
 {
     setObjectName(QStringLiteral("TextCheckWindow"));
     setWindowTitle(QStringLiteral("Проверка текста"));
@@ -334,14 +333,14 @@ void TextCheckWindow::showEvent(QShowEvent *event)
 
 BriefData TextCheckWindow::brief() const
 {
-    return m_fileBrief ? *m_fileBrief : forms().form2->currentBrief();
+    return m_fileBrief ? *m_fileBrief : briefForTheCheck(m_article);
 }
 
 QString TextCheckWindow::briefName() const
 {
     if (m_fileBrief)
         return QStringLiteral("файл %1").arg(QDir::toNativeSeparators(m_fileBriefPath));
-    const QString title = forms().form2->currentBrief().title;
+    const QString title = m_article.titleWithoutAsking();
     return title.isEmpty() ? QStringLiteral("из окон программы") : QStringLiteral("из окон программы, «%1»").arg(title);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class Article;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,7 +20,7 @@ class MarkHighlighter;
 class TextCheckWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TextCheckWindow(QWidget *owner);
+    TextCheckWindow(QWidget *owner, Article &article);
     ~TextCheckWindow() override;
 
     // The figures of the last check, for tests and the report.
@@ -69,4 +70,5 @@ private:
     std::optional<BriefData> m_fileBrief; // a brief's .json opened instead of the windows' brief
     QString m_fileBriefPath;
     TextCheck m_check;
+    Article &m_article;
 };

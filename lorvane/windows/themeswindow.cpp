@@ -1,9 +1,8 @@
 #include "themeswindow.h"
 
+#include "article/article.h"
 #include "query/themes.h"
 #include "seams/command.h"
-#include "windows/faces.h"
-#include "windows/forms.h"
 #include "windows/windowlook.h"
 
 #include <QHeaderView>
@@ -61,7 +60,7 @@ QWidget *captioned(const QString &caption, QWidget *list)
 
 } // namespace
 
-ThemesWindow::ThemesWindow(QWidget *owner) : QWidget(owner, Qt::Window)
+ThemesWindow::ThemesWindow(QWidget *owner, Article &article) : QWidget(owner, Qt::Window), m_article(article)
 {
     setObjectName(QStringLiteral("ThemesWindow"));
     setWindowTitle(QStringLiteral("Темы заголовков"));
@@ -105,7 +104,7 @@ void ThemesWindow::showEvent(QShowEvent *event)
 
 void ThemesWindow::refresh()
 {
-    const HeadingThemes themes = forms().form2->headingThemes();
+    const HeadingThemes themes = headingThemes(m_article);
     fill(m_themes, themes.themes);
     fill(m_questions, themes.questions);
     shareHeight();
@@ -165,14 +164,15 @@ void ThemesWindow::addHeadingToPlan(QTreeWidgetItem *item)
 
 void ThemesWindow::appendToPlan(const QStringList &lines)
 {
-    HeadingsWindowFace *headings = forms().form2;
     QSet<QString> held;
-    for (const QString &line : headings->planLines())
+    for (const QString &line : m_article.lines(ArticleText::Plan))
         held.insert(line.trimmed().toCaseFolded());
+    QStringList added;
     for (const QString &line : lines) {
         if (held.contains(line.trimmed().toCaseFolded()))
             continue;
         held.insert(line.trimmed().toCaseFolded());
-        headings->appendPlanLine(line);
+        added << line;
     }
+    m_article.appendLines(ArticleText::Plan, added);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class Article;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -15,7 +16,7 @@ struct Theme;
 class ThemesWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit ThemesWindow(QWidget *owner);
+    ThemesWindow(QWidget *owner, Article &article);
 
     // Groups the headings list as it stands now.
     void refresh();
@@ -35,4 +36,5 @@ private:
     QTreeWidget *m_themes = nullptr;
     QTreeWidget *m_questions = nullptr;
     QSplitter *m_panes = nullptr;
+    Article &m_article;
 };
