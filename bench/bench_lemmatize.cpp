@@ -3,6 +3,7 @@
 // Lemmatize (the bridge to mystem.exe) on 1,000 words.
 // Run from the build folder: bench/bench_lemmatize
 
+#include "blocking/blocking.h"
 #include "morphology/dawg.h"
 #include "morphology/lemmatiser.h"
 #include "morphology/morphology.h"

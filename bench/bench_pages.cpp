@@ -5,6 +5,7 @@
 // the pages and their titles and descriptions).
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_pages
 
+#include "blocking/blocking.h"
 #include "httpsserver.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"

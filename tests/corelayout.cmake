@@ -1,6 +1,7 @@
 # Holds the core's files to its layout: a file of a room includes headers of
 # that room and of the rooms it uses (directly or through another room) only;
-# the root's few files include no room; no other file sits at the root.
+# the root's few files include no room; no other file sits at the root; and
+# nothing in the core waits in an event loop of its own (long work is a job).
 #   cmake -DCORE_DIR=lorvane/core -DROOMS="text:|settings:text|..." -P corelayout.cmake
 # ROOMS names each room with the rooms it uses, as the core's CMakeLists.txt declares them.
 cmake_minimum_required(VERSION 3.25)
@@ -64,6 +65,15 @@ foreach(room IN LISTS rooms)
         if(file MATCHES "\\.(h|cpp)$")
             check_includes(${file} "${allowed_${room}}")
         endif()
+    endforeach()
+endforeach()
+
+# A nested event loop or a spin through the events: the blocking forms live beside the core.
+file(GLOB_RECURSE all_sources RELATIVE ${CORE_DIR} ${CORE_DIR}/*.h ${CORE_DIR}/*.cpp)
+foreach(file IN LISTS all_sources)
+    file(STRINGS ${CORE_DIR}/${file} waits REGEX "QEventLoop|processEvents|QThread::(m|u)?sleep")
+    foreach(line IN LISTS waits)
+        list(APPEND faults "${file} waits in the event loop: ${line}")
     endforeach()
 endforeach()
 

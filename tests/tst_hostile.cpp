@@ -1,3 +1,4 @@
+#include "blocking/blocking.h"
 #include "downloadfixture.h"
 #include "query/harvest.h"
 #include "seams/dialogs.h"

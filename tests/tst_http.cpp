@@ -1,3 +1,4 @@
+#include "blocking/blocking.h"
 #include "error.h"
 #include "httpsserver.h"
 #include "settings/services.h"

@@ -1,3 +1,4 @@
+#include "blocking/blocking.h"
 #include "error.h"
 #include "morphology/lemmatiser.h"
 #include "seams/dialogs.h"

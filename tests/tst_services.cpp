@@ -1,3 +1,4 @@
+#include "blocking/blocking.h"
 #include "httpsserver.h"
 #include "query/harvest.h"
 #include "seams/dialogs.h"

@@ -1,3 +1,4 @@
+#include "blocking/blocking.h"
 #include "morphology/lemmatiser.h"
 #include "text/words.h"
 

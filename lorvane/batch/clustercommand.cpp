@@ -1,6 +1,7 @@
 #include "clustercommand.h"
 
 #include "batch/console.h"
+#include "blocking/blocking.h"
 #include "error.h"
 #include "keys/serpcache.h"
 #include "query/querypipeline.h"

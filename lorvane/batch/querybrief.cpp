@@ -1,5 +1,6 @@
 #include "querybrief.h"
 
+#include "blocking/blocking.h"
 #include "brief/composebrief.h"
 #include "error.h"
 #include "query/analysis.h"

@@ -2,8 +2,6 @@
 
 #include "stopping.h"
 
-#include <QEventLoop>
-
 void Job::start()
 {
     m_running = true;
@@ -42,14 +40,4 @@ void Job::fail(const QString &message)
     m_ended = true;
     m_error = message;
     Q_EMIT failed(message);
-}
-
-void waitFor(Job &job)
-{
-    if (!job.isRunning())
-        return;
-    QEventLoop loop;
-    QObject::connect(&job, &Job::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&job, &Job::failed, &loop, &QEventLoop::quit);
-    loop.exec();
 }

@@ -38,7 +38,3 @@ private:
     bool m_ended = false;
     QString m_error;
 };
-
-// Waits, the event loop running, until the job has ended. The one wait of
-// the core's synchronous callers; they go as their work becomes jobs.
-void waitFor(Job &job);

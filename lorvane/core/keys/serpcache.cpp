@@ -208,17 +208,3 @@ void SerpCollectJob::keyDone()
     ++m_index;
     Q_EMIT keyFinished(m_state);
 }
-
-SerpCollection collectSerps(const QStringList &keys, const SearchRequest &search, const ServiceSettings &services,
-                            int days, int pauseMs, SerpCache &cache,
-                            const std::function<void(const SerpProgress &)> &progress)
-{
-    SerpCollectJob job(keys, search, services, days, pauseMs, cache);
-    if (progress)
-        QObject::connect(&job, &SerpCollectJob::keyFinished, &job, progress);
-    job.start();
-    waitFor(job);
-    if (!job.succeeded() && !job.collection().stopped)
-        throw Error(job.error());
-    return job.collection();
-}

@@ -111,8 +111,3 @@ private:
     QElapsedTimer m_timer;
     HttpBatch *m_request = nullptr;
 };
-
-// Runs the job and waits for it; fails with its error (a stop is no error).
-SerpCollection collectSerps(const QStringList &keys, const SearchRequest &search, const ServiceSettings &services,
-                            int days, int pauseMs, SerpCache &cache,
-                            const std::function<void(const SerpProgress &)> &progress);

@@ -4,13 +4,10 @@
 #include "settings/folders.h"
 #include "text/textfile.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QTimer>
-#include <chrono>
 
 namespace {
 
@@ -94,11 +91,6 @@ void checkLemmatiser()
         throw Error(lemmatiserError(QStringLiteral("нет программы %1").arg(program)));
 }
 
-TextList Lemmatize(const QStringList &words, int timeoutMs)
-{
-    return Lemmatize(words, workingLemmatiserFiles(), timeoutMs);
-}
-
 LemmatiseJob::LemmatiseJob(const QStringList &words, const LemmatiserFiles &files, int timeoutMs, QObject *parent)
     : Job(parent), m_words(words), m_inPath(fullPath(files.in)), m_outPath(fullPath(files.out)), m_timeoutMs(timeoutMs)
 {
@@ -139,16 +131,6 @@ void LemmatiseJob::readAnswer()
     succeed();
 }
 
-TextList Lemmatize(const QStringList &words, const LemmatiserFiles &files, int timeoutMs)
-{
-    LemmatiseJob job(words, files, timeoutMs);
-    job.start();
-    waitFor(job);
-    if (!job.succeeded())
-        throw Error(job.error());
-    return job.lemmas();
-}
-
 TextList lemmasOfAnswer(const QByteArray &answer)
 {
     const TextList lines = TextList::sortedUnique(splitLines(decodeUtf8(answer)));
@@ -181,26 +163,5 @@ void RemoveWords(const QStringList &words, QStringList &list)
                 break;
             }
         }
-    }
-}
-
-void Delay(quint32 milliseconds)
-{
-    for (quint32 cycle = 0; cycle < milliseconds / 10 + 1; ++cycle) {
-        QThread::msleep(1);
-        QCoreApplication::processEvents();
-    }
-    // A 32-bit millisecond tick counter, which wraps like the system's.
-    const auto tick = [] {
-        return quint32(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
-    };
-    const quint32 start = tick();
-    for (;;) {
-        QCoreApplication::processEvents();
-        const quint32 now = tick();
-        if (now - start >= milliseconds % 10 || now < start)
-            break;
     }
 }

@@ -69,17 +69,6 @@ private:
     TextList m_lemmas = TextList::sortedUnique();
 };
 
-// The lemmatiser bridge. Writes the words to in.txt (UTF-8 with byte-order
-// mark, CR LF after every line) in the working folder, runs mystem.exe from
-// the program folder on the absolute paths of in.txt and out.txt, waits until
-// it has exited (windows stay responsive; at most timeoutMs), then reads
-// out.txt, takes one lemma from each line and deletes out.txt. Returns the
-// lemmas sorted, without duplicates. An analyser that is missing, fails to
-// start, exits with an error or runs too long is an error
-// "Ошибка лемматизации: <reason>".
-TextList Lemmatize(const QStringList &words, int timeoutMs = lemmatiserTimeoutMs);
-// The same through other exchange files.
-TextList Lemmatize(const QStringList &words, const LemmatiserFiles &files, int timeoutMs = lemmatiserTimeoutMs);
 // Fails as the bridge would when there is no analyser program to start.
 void checkLemmatiser();
 
@@ -94,6 +83,3 @@ QString ExtractLemma(const QString &line);
 
 // Removes from the list, for each word in order, the first entry equal to it.
 void RemoveWords(const QStringList &words, QStringList &list);
-
-// Waits about the given time while processing window messages.
-void Delay(quint32 milliseconds);

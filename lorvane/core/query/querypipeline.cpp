@@ -275,15 +275,6 @@ void QueryJob::cleanUp()
     succeed();
 }
 
-QueryRun runQuery(const QueryInput &input, const ServiceSettings &services, const QueryProgress &progress)
-{
-    QueryJob job(input, services);
-    QObject::connect(&job, &QueryJob::stageReached, &job, progress);
-    job.start();
-    waitFor(job);
-    return job.run();
-}
-
 QStringList planLines(const QueryRun &run)
 {
     QStringList plan;

@@ -134,9 +134,6 @@ private:
     Job *m_waiting = nullptr;
 };
 
-// Runs the query's job and waits for it.
-QueryRun runQuery(const QueryInput &input, const ServiceSettings &services, const QueryProgress &progress);
-
 // The plan of a brief from a query's headings: the heading lines without
 // the labels, empty lines and repeats (letter case ignored; the first
 // stays), in order.

@@ -303,17 +303,6 @@ void HttpBatch::ended(HttpTransfer &t)
     startMore();
 }
 
-std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,
-                                   int parallel, const std::function<void(int finished)> &progress)
-{
-    HttpBatch batch(requests, network, parallel);
-    if (progress)
-        QObject::connect(&batch, &Job::progress, &batch, [&progress](int finished, int) { progress(finished); });
-    batch.start();
-    waitFor(batch);
-    return batch.results();
-}
-
 void closeIdleConnections()
 {
     manager().clearConnectionCache();
@@ -323,12 +312,4 @@ QString messageNamingHost(const QString &address, const QString &message)
 {
     const QString host = hostOf(address);
     return host.isEmpty() || message.contains(host) ? message : host + QStringLiteral(": ") + message;
-}
-
-HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network)
-{
-    HttpResult result = std::move(httpGetAll({request}, network, 1).front());
-    if (!result.answer)
-        throw Error(result.error);
-    return std::move(*result.answer);
 }

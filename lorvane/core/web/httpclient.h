@@ -45,17 +45,6 @@ struct HttpResult {
     QString error;
 };
 
-// The program's HTTP client: HTTP/1.1 over Qt Network, TLS 1.2 or later with
-// the certificate chain and host name verified (and the network settings'
-// extra authorities), the network settings' time-out on the whole exchange,
-// and a cap on the answer's size.
-// Calls wait in a local event loop, so the windows stay responsive.
-//
-// Failures: an answer with an error status gives its status line
-// ("HTTP/1.1 404 Not Found"); a network failure names the host and the
-// reason. No message holds the address's path or query (keys travel there).
-HttpAnswer httpGet(const HttpRequest &request, const NetworkSettings &network);
-
 // A failure's message naming the address's host ("host: message") when it does not already.
 QString messageNamingHost(const QString &address, const QString &message);
 
@@ -80,6 +69,15 @@ void closeIdleConnections();
 
 struct HttpTransfer;
 
+// The program's HTTP client: HTTP/1.1 over Qt Network, TLS 1.2 or later with
+// the certificate chain and host name verified (and the network settings'
+// extra authorities), the network settings' time-out on the whole exchange,
+// and a cap on the answer's size.
+//
+// Failures: an answer with an error status gives its status line
+// ("HTTP/1.1 404 Not Found"); a network failure names the host and the
+// reason. No message holds the address's path or query (keys travel there).
+//
 // Requests run at most `parallel` at a time, as a job: progress() after each
 // one ends; finished() when all have, their results in request order (a
 // request that fails gives its message); stop() ends those in flight at
@@ -109,8 +107,3 @@ private:
     int m_finished = 0;
     bool m_cancelling = false;
 };
-
-// Runs the requests, at most `parallel` at a time, and returns their results
-// in request order; `progress` hears the number finished after each one.
-std::vector<HttpResult> httpGetAll(const std::vector<HttpRequest> &requests, const NetworkSettings &network,
-                                   int parallel, const std::function<void(int finished)> &progress = {});
