@@ -60,7 +60,27 @@ QList<QByteArray> HttpsServer::distinctLines() const
 
 void HttpsServer::answer(const QByteArray &pathPrefix, const Answer &answer)
 {
-    m_answers.insert(pathPrefix, answer);
+    m_answers.insert(pathPrefix, {answer});
+}
+
+void HttpsServer::answerInTurn(const QByteArray &pathPrefix, const QList<Answer> &answers)
+{
+    m_answers.insert(pathPrefix, answers);
+}
+
+void HttpsServer::answerWith(const QByteArray &pathPrefix, const std::function<Answer(const Request &)> &respond)
+{
+    m_responders.insert(pathPrefix, respond);
+}
+
+QList<HttpsServer::Request> HttpsServer::requestsTo(const QByteArray &pathPrefix) const
+{
+    QList<Request> found;
+    for (const Request &request : requests) {
+        if (request.target().startsWith(pathPrefix))
+            found << request;
+    }
+    return found;
 }
 
 void HttpsServer::writeServices(const QString &programDir, const QByteArray &lines) const
@@ -80,21 +100,37 @@ void HttpsServer::serve(QSslSocket *socket)
         if (end < 0)
             return;
         const QList<QByteArray> lines = buffer->left(end).split('\n');
-        buffer->remove(0, end + 4);
         Request request;
         request.line = lines.first().trimmed();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
         }
+        const qsizetype bodySize = request.header("Content-Length").toLongLong();
+        if (buffer->size() < end + 4 + bodySize)
+            return; // the body is still on its way
+        request.body = buffer->mid(end + 4, bodySize);
+        buffer->remove(0, end + 4 + bodySize);
         requests << request;
 
         const QByteArray target = request.target();
         Answer reply("not found", "text/plain", 404, "Not Found");
         qsizetype longest = -1;
-        for (auto it = m_answers.cbegin(); it != m_answers.cend(); ++it) {
+        QList<Answer> *turn = nullptr;
+        for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
             if (target.startsWith(it.key()) && it.key().size() > longest) {
-                reply = it.value();
+                turn = &it.value();
+                longest = it.key().size();
+            }
+        }
+        if (turn) {
+            reply = turn->first();
+            if (turn->size() > 1)
+                turn->removeFirst();
+        }
+        for (auto it = m_responders.cbegin(); it != m_responders.cend(); ++it) {
+            if (target.startsWith(it.key()) && it.key().size() > longest) {
+                reply = it.value()(request);
                 longest = it.key().size();
             }
         }

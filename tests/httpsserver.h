@@ -16,6 +16,7 @@ public:
     struct Request {
         QByteArray line; // "GET /path?query HTTP/1.1"
         QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body; // of a POST
         QByteArray header(const QByteArray &name) const;
         QByteArray target() const { return line.split(' ').value(1); }
     };
@@ -41,6 +42,12 @@ public:
     explicit HttpsServer(const QHostAddress &address = QHostAddress::LocalHost);
     QString base() const; // "https://ADDRESS:PORT"
     void answer(const QByteArray &pathPrefix, const Answer &answer);
+    // Answers the requests of that prefix in turn, the last answer again for any after it.
+    void answerInTurn(const QByteArray &pathPrefix, const QList<Answer> &answers);
+    // Answers the requests of that prefix as the function says, from what they hold (a POST's body).
+    void answerWith(const QByteArray &pathPrefix, const std::function<Answer(const Request &)> &respond);
+    // The requests whose target starts with the prefix.
+    QList<Request> requestsTo(const QByteArray &pathPrefix) const;
     // Writes services.ini in the program folder: the tests' authority plus the given lines.
     void writeServices(const QString &programDir, const QByteArray &lines) const;
 
@@ -54,5 +61,6 @@ private:
     void serve(QSslSocket *socket);
 
     QSslServer m_server;
-    QMap<QByteArray, Answer> m_answers;
+    QMap<QByteArray, QList<Answer>> m_answers;
+    QMap<QByteArray, std::function<Answer(const Request &)>> m_responders;
 };

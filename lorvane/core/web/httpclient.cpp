@@ -127,7 +127,7 @@ HttpResult outcome(HttpTransfer &t)
                                    .arg(status)
                                    .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     if (status >= 300)
-        return {std::nullopt, statusLine};
+        return {std::nullopt, statusLine, status, reply->rawHeader("Retry-After"), reply->readAll().left(4096)};
     if (reply->error() != QNetworkReply::NoError)
         return networkFailure(t.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), t.url)
                                                     : t.tlsErrors.join(u"; "));
@@ -136,7 +136,7 @@ HttpResult outcome(HttpTransfer &t)
     return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type"), statusLine}, QString()};
 }
 
-// Sends the current hop's GET.
+// Sends the current hop's request.
 void send(HttpTransfer &t, QObject *context, const std::function<void()> &finished)
 {
     QNetworkRequest request(t.url);
@@ -146,7 +146,15 @@ void send(HttpTransfer &t, QObject *context, const std::function<void()> &finish
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    QNetworkReply *reply = manager().get(request);
+    for (const auto &[name, value] : t.request.headers)
+        request.setRawHeader(name, value);
+    QNetworkReply *reply = nullptr;
+    if (t.request.body.isEmpty()) {
+        reply = manager().get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, t.request.contentType);
+        reply = manager().post(request, t.request.body);
+    }
     t.reply = reply;
     QObject::connect(reply, &QNetworkReply::finished, context, finished);
     QObject::connect(reply, &QNetworkReply::sslErrors, context, [&t](const QList<QSslError> &errors) {

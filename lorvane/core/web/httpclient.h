@@ -4,6 +4,7 @@
 #include "settings/services.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,16 +21,19 @@ inline const QByteArray browserUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0.0.0 Safari/537.36";
 inline const QByteArray libraryUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
-// One GET request, answered into memory.
+// One request, answered into memory: a GET, or a POST when it has a body.
 struct HttpRequest {
     QString url;
     QByteArray accept = browserAccept;
     QByteArray userAgent = browserUserAgent;
     bool followRedirects = true;
-    int connectTimeoutMs = 0;         // 0: no connect time-out of its own
-    int maxRedirects = 50;            // redirects go to http and https only
-    qint64 maxBytes = maxAnswerBytes; // a larger answer fails
-    int totalTimeoutMs = 0;           // limit on the whole exchange; 0: the transfer time-out
+    int connectTimeoutMs = 0;                              // 0: no connect time-out of its own
+    int maxRedirects = 50;                                 // redirects go to http and https only
+    qint64 maxBytes = maxAnswerBytes;                      // a larger answer fails
+    int totalTimeoutMs = 0;                                // limit on the whole exchange; 0: the transfer time-out
+    QByteArray body = {};                                  // a POST's body; none: a GET
+    QByteArray contentType = {};                           // the body's type
+    QList<std::pair<QByteArray, QByteArray>> headers = {}; // more headers (Authorization never shows in a message)
 };
 
 struct HttpAnswer {
@@ -43,6 +47,9 @@ struct HttpAnswer {
 struct HttpResult {
     std::optional<HttpAnswer> answer;
     QString error;
+    int status = 0;             // the HTTP status of an answer that failed by its status; 0 otherwise
+    QByteArray retryAfter = {}; // its Retry-After header, when it gave one
+    QByteArray body = {};       // its body (a service's error text)
 };
 
 // A failure's message naming the address's host ("host: message") when it does not already.
