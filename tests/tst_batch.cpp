@@ -22,6 +22,10 @@ namespace {
 
 const QByteArray userKey = "0123456789abcdef0123456789abcdef";
 
+const QByteArray dailyLimitAnswer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response>"
+                                    "<error code=\"32\">Limit of requests for the day is exceeded</error>"
+                                    "</response></yandexsearch>";
+
 struct Run {
     int exitCode = -1;
     QStringList out; // the lines of standard output
@@ -59,6 +63,10 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void briefsByteForByte();
+    void searchApiGivesTheSameBrief();
+    void quotaWaitedOut();
+    void dailyLimitStopsTheRun();
+    void noResultsGiveABriefWithoutSources();
     void failingQueryAmongGoodOnes_data();
     void failingQueryAmongGoodOnes();
     void namesThatCannotBeBriefsAreToldFirst();
@@ -82,6 +90,14 @@ private:
     QString searchPath(const QString &query) const;
     void writeList(const QString &text) { writeBytes(work(u"list.txt"_qs), text.toUtf8().prepend("\xEF\xBB\xBF")); }
     void writeServices(const QByteArray &network = QByteArray());
+    // The classic XML answer for a query; the Search API's answer for it, or
+    // the next of m_searchApiTurns, or the daily limit from the request m_dailyLimitAt on.
+    QByteArray classicAnswer(const QString &query) const;
+    HttpsServer::Answer searchApiAnswer(const QString &query);
+    // Setting.ini and services.ini of a run through Yandex Search API v2.
+    void useSearchApi();
+    QList<HttpsServer::Answer> m_searchApiTurns;
+    int m_dailyLimitAt = 0;
 
     HttpsServer m_server;
     QTemporaryDir m_program;
@@ -95,13 +111,18 @@ void BatchTest::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/mystem.exe"), program(u"mystem.exe"_qs)));
     QVERIFY(QFile::link(QStringLiteral(LORVANE_PROGRAM_DIR "/morphology"), program(u"morphology"_qs)));
     const QString base = m_server.base();
-    m_server.answer(searchPath(u"окна"_qs).toUtf8(),
-                    {searchAnswer(base, {{u"/p/one"_qs, u"<hlword>Окна</hlword> и <hlword>пластиковые</hlword>"_qs},
-                                         {u"/p/two"_qs, u"<hlword>окон</hlword> <hlword>дешево</hlword>"_qs},
-                                         {u"https://spam.example/x"_qs, u"<hlword>спам</hlword>"_qs},
-                                         {u"/p/one"_qs, u"<hlword>окна</hlword>"_qs}})});
-    m_server.answer(searchPath(u"двери"_qs).toUtf8(),
-                    {searchAnswer(base, {{u"/p/three"_qs, u"<hlword>двери</hlword>"_qs}})});
+    m_server.answer(searchPath(u"окна"_qs).toUtf8(), {classicAnswer(u"окна"_qs)});
+    m_server.answer(searchPath(u"двери"_qs).toUtf8(), {classicAnswer(u"двери"_qs)});
+    // Yandex Search API v2 gives the same XML, in Base64 in its JSON.
+    m_server.answerWith("/v2/web/search", [this](const HttpsServer::Request &request) {
+        const QString query = QJsonDocument::fromJson(request.body)
+                                  .object()
+                                  .value(u"query"_qs)
+                                  .toObject()
+                                  .value(u"queryText"_qs)
+                                  .toString();
+        return searchApiAnswer(query);
+    });
     m_server.answer("/p/one", {html(u"<nav>Меню окна</nav><h2>Пластиковые окна</h2><p>Окна и окно.</p>"
                                     "<h3>Цены</h3><p>Цена окна</p>"_qs),
                                "text/html; charset=utf-8"});
@@ -121,6 +142,40 @@ void BatchTest::init()
     writeBytes(work(u"stop-url.txt"_qs), "spam.\r\n");
     writeBytes(work(u"deletestop.txt"_qs), encodeText(u"Отзывы\r\n"_qs, TextEncoding::Ansi));
     m_server.requests.clear();
+    QFile::remove(program(u"Setting.ini"_qs));
+    m_searchApiTurns.clear();
+    m_dailyLimitAt = 0;
+}
+
+QByteArray BatchTest::classicAnswer(const QString &query) const
+{
+    const QString base = m_server.base();
+    if (query == u"окна")
+        return searchAnswer(base, {{u"/p/one"_qs, u"<hlword>Окна</hlword> и <hlword>пластиковые</hlword>"_qs},
+                                   {u"/p/two"_qs, u"<hlword>окон</hlword> <hlword>дешево</hlword>"_qs},
+                                   {u"https://spam.example/x"_qs, u"<hlword>спам</hlword>"_qs},
+                                   {u"/p/one"_qs, u"<hlword>окна</hlword>"_qs}});
+    return searchAnswer(base, {{u"/p/three"_qs, u"<hlword>двери</hlword>"_qs}});
+}
+
+HttpsServer::Answer BatchTest::searchApiAnswer(const QString &query)
+{
+    if (!m_searchApiTurns.isEmpty())
+        return m_searchApiTurns.takeFirst();
+    if (m_dailyLimitAt > 0 && m_server.requestsTo("/v2/web/search").size() > m_dailyLimitAt)
+        return {QJsonDocument(QJsonObject{{u"rawData"_qs, QString::fromLatin1(dailyLimitAnswer.toBase64())}})
+                    .toJson(QJsonDocument::Compact),
+                "application/json"};
+    const QByteArray xml = classicAnswer(query);
+    return {QJsonDocument(QJsonObject{{u"rawData"_qs, QString::fromLatin1(xml.toBase64())}}).toJson(),
+            "application/json"};
+}
+
+void BatchTest::useSearchApi()
+{
+    writeBytes(program(u"Setting.ini"_qs), "[Url]\r\nsearchapi=true\r\n");
+    writeServices("retry_s=0.05\r\n[searchapi]\r\napi_base=" + m_server.base().toUtf8()
+                  + "\r\nfolder_id=b1gfolder\r\napi_key=" + userKey + "\r\n");
 }
 
 QString BatchTest::searchPath(const QString &query) const
@@ -210,6 +265,113 @@ void BatchTest::briefsByteForByte()
         QCOMPARE(readBytes(work(name)), name.toUtf8());
 }
 
+void BatchTest::searchApiGivesTheSameBrief()
+{
+    writeList(u"окна\r\n"_qs);
+    QCOMPARE(runBatch({u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
+    const QByteArray classic = readBytes(program(u"tz/окна.txt"_qs));
+    QJsonObject classicData = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+
+    useSearchApi();
+    m_server.requests.clear();
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs, u"--force"_qs});
+    QCOMPARE(run.out.first(), u"[1/1] окна — готово: tz/окна.txt"_qs);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readBytes(program(u"tz/окна.txt"_qs)), classic);
+    QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    data.remove(u"created"_qs);
+    classicData.remove(u"created"_qs);
+    QCOMPARE(data, classicData);
+
+    // The request as Search API v2 documents it; the key only in its header.
+    const QList<HttpsServer::Request> searches = m_server.requestsTo("/v2/web/search");
+    QCOMPARE(searches.size(), 1);
+    const HttpsServer::Request &search = searches.first();
+    QCOMPARE(search.line, QByteArray("POST /v2/web/search HTTP/1.1"));
+    QCOMPARE(search.header("Authorization"), "Api-Key " + userKey);
+    QCOMPARE(search.header("Content-Type"), QByteArray("application/json"));
+    const QJsonObject expected{
+        {u"query"_qs, QJsonObject{{u"searchType"_qs, u"SEARCH_TYPE_RU"_qs},
+                                  {u"queryText"_qs, u"окна"_qs},
+                                  {u"familyMode"_qs, u"FAMILY_MODE_NONE"_qs},
+                                  {u"page"_qs, u"0"_qs}}},
+        {u"sortSpec"_qs, QJsonObject{{u"sortMode"_qs, u"SORT_MODE_BY_RELEVANCE"_qs}}},
+        {u"groupSpec"_qs, QJsonObject{{u"groupMode"_qs, u"GROUP_MODE_FLAT"_qs},
+                                      {u"groupsOnPage"_qs, u"10"_qs},
+                                      {u"docsInGroup"_qs, u"1"_qs}}},
+        {u"maxPassages"_qs, u"4"_qs},
+        {u"region"_qs, u"213"_qs},
+        {u"l10n"_qs, u"LOCALIZATION_RU"_qs},
+        {u"folderId"_qs, u"b1gfolder"_qs},
+        {u"responseFormat"_qs, u"FORMAT_XML"_qs},
+    };
+    QCOMPARE(QJsonDocument::fromJson(search.body).object(), expected);
+    QVERIFY(!search.line.contains(userKey));
+    QVERIFY(!run.out.join(u'\n').contains(QString::fromLatin1(userKey)));
+}
+
+void BatchTest::quotaWaitedOut()
+{
+    useSearchApi();
+    writeList(u"окна\r\n"_qs);
+    const QByteArray busy = R"({"code": 8, "message": "Too many requests"})";
+    m_searchApiTurns = {{busy, "application/json", 429, "Too Many Requests", {}, "Retry-After: 0\r\n"},
+                        {busy, "application/json", 429, "Too Many Requests"}};
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out.first(), u"[1/1] окна — готово: tz/окна.txt"_qs);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(m_server.requestsTo("/v2/web/search").size(), 3); // two waits, one answer
+
+    // Five tries at most: then the query fails, with the service's own words.
+    QFile::remove(program(u"tz/окна.txt"_qs));
+    m_server.requests.clear();
+    for (int i = 0; i < 6; ++i)
+        m_searchApiTurns << HttpsServer::Answer{busy, "application/json", 503, "Service Unavailable"};
+    const Run failed = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(failed.out.first(), u"[1/1] окна — ошибка: 127.0.0.1: HTTP/1.1 503 Service Unavailable (попыток: 5)"_qs);
+    QCOMPARE(m_server.requestsTo("/v2/web/search").size(), 5);
+    QCOMPARE(failed.exitCode, 1);
+}
+
+void BatchTest::dailyLimitStopsTheRun()
+{
+    useSearchApi();
+    QStringList queries;
+    for (int i = 1; i <= 6; ++i)
+        queries << u"двери %1"_qs.arg(i);
+    writeList(queries.join(u"\r\n"_qs));
+    m_dailyLimitAt = 4; // the fifth search meets the day's limit
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(m_server.requestsTo("/v2/web/search").size(), 5); // no sixth request
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(QFile::exists(program(u"tz/двери %1.txt"_qs.arg(i))));
+    QVERIFY(!QFile::exists(program(u"tz/двери 5.txt"_qs)));
+    QCOMPARE(run.out.value(4),
+             u"[5/6] двери 5 — ошибка: 127.0.0.1: служба поиска ответила: Limit of requests for the day is "
+             "exceeded (код 32: дневной лимит запросов исчерпан); запуск остановлен"_qs);
+    QCOMPARE(run.out.value(5), u"Не сделаны (1): двери 6"_qs);
+    QCOMPARE(run.out.value(6), u"Готово: 4, пропущено: 0, ошибок: 1"_qs);
+}
+
+void BatchTest::noResultsGiveABriefWithoutSources()
+{
+    useSearchApi();
+    writeList(u"окна\r\n"_qs);
+    const QByteArray none = "<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response>"
+                            "<error code=\"15\">Sorry, there are no results for this search</error>"
+                            "</response></yandexsearch>";
+    m_searchApiTurns = {{QJsonDocument(QJsonObject{{u"rawData"_qs, QString::fromLatin1(none.toBase64())}}).toJson(),
+                         "application/json"}};
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out.value(0), u"[1/1] окна — готово: tz/окна.txt"_qs);
+    QCOMPARE(run.out.value(1),
+             u"    замечание: поиск не нашёл результатов: Sorry, there are no results for this search"_qs);
+    QCOMPARE(run.exitCode, 0);
+    const QString brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
+    QVERIFY2(brief.contains(u"Источники:\r\n\r\n"_qs), qPrintable(brief));
+}
+
 void BatchTest::failingQueryAmongGoodOnes_data()
 {
     QTest::addColumn<QString>("query");
@@ -223,8 +385,8 @@ void BatchTest::failingQueryAmongGoodOnes_data()
     QTest::newRow("the search service's own error")
         << u"ничего"_qs << 200
         << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><yandexsearch><response>"
-                      "<error code=\"15\">Sorry, there are no results</error></response></yandexsearch>")
-        << u"127.0.0.1: служба поиска ответила: Sorry, there are no results"_qs;
+                      "<error code=\"100\">Request looks automatic</error></response></yandexsearch>")
+        << u"127.0.0.1: служба поиска ответила: Request looks automatic"_qs;
     QTest::newRow("not XML") << u"мусор"_qs << 200 << QByteArray("<html>") << QString(); // the parser's own message
 }
 

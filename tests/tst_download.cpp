@@ -6,9 +6,12 @@
 #include "windows/createforms.h"
 #include "windows/memolines.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void stopEndsTheDownloadAndKeepsEverything();
     void emptyWordListKeepsQueryLemmas();
     void requestsOfBothModes();
+    void searchApiWayGivesTheSameHarvest();
     void emptyQueryChangesNothing();
     void directModeFailureChangesNothing();
     void proxyModeFailureKeepsOldAnswer();
@@ -261,6 +265,47 @@ void DownloadTest::requestsOfBothModes()
         f.server.distinctLines().last(),
         "GET /search/xml?user=own&key=ownkey&query=+++&lr=213&l10n=ru&sortby=rlv&filter=none&groupby=attr%3D%22%22."
         "mode%3Dflat.groups-on-page%3D10.docs-in-group%3D1&page=1 HTTP/1.1");
+}
+
+void DownloadTest::searchApiWayGivesTheSameHarvest()
+{
+    DownloadFixture f;
+    download();
+    const QByteArray classic = readBytes(f.dirs.work(u"yandex2.xml"_qs));
+    const QString headings = rawText(headingsUi().Memo1);
+    const QString words = rawText(mainUi().Memo2);
+
+    // The same XML, as Search API v2 sends it; the window's box chooses the way.
+    QByteArray xml = classic.mid(3); // without the byte-order mark
+    xml.chop(2);                     // and the line end the file adds
+    f.server.answer("/v2/web/search",
+                    {QJsonDocument(QJsonObject{{u"rawData"_qs, QString::fromLatin1(xml.toBase64())}}).toJson(),
+                     "application/json"});
+    writeBytes(f.dirs.program(u"services.ini"_qs), readBytes(f.dirs.program(u"services.ini"_qs))
+                                                       + "[searchapi]\r\napi_base=" + f.server.base().toUtf8()
+                                                       + "\r\nfolder_id=b1gfolder\r\napi_key=apikey\r\n");
+    auto *searchApi = settingsWindow()->findChild<QCheckBox *>(u"Checksearchapi"_qs);
+    searchApi->setChecked(true);
+    QFile::remove(f.dirs.work(u"yandex2.xml"_qs));
+    f.server.requests.clear();
+    download();
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shown().join(u'\n')));
+    QCOMPARE(f.server.requests.first().line, QByteArray("POST /v2/web/search HTTP/1.1"));
+    QCOMPARE(f.server.requests.first().header("Authorization"), QByteArray("Api-Key apikey"));
+    QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)), classic);
+    QCOMPARE(rawText(headingsUi().Memo1), headings);
+    QCOMPARE(rawText(mainUi().Memo2), words);
+    QCOMPARE(statusText(), u"Выполнено"_qs);
+
+    // A key refused: the message names the setting to fix, nothing is rewritten.
+    f.server.answer("/v2/web/search",
+                    {R"({"code": 16, "message": "Unknown api key"})", "application/json", 401, "Unauthorized"});
+    download();
+    QCOMPARE(Dialogs::shown(),
+             QStringList{u"message: Ошибка: HTTP/1.1 401 Unauthorized: Unknown api key; проверьте [searchapi] "
+                         "api_key и folder_id в services.ini (ключу нужна роль search-api.webSearch.user)"_qs});
+    QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)), classic);
+    QCOMPARE(rawText(headingsUi().Memo1), headings);
 }
 
 void DownloadTest::emptyQueryChangesNothing()

@@ -232,7 +232,8 @@ void ServicesTest::checkTriesTheAddressAlone_data()
     QTest::addColumn<QString>("result");  // the start of the report
     QTest::addColumn<QByteArray>("arrived");
     QTest::newRow("an address that answers")
-        << u"%1/ok"_qs << true << u"Доступен: HTTP/1.1 200 OK"_qs << QByteArray("GET /ok HTTP/1.1");
+        << u"%1/ok"_qs << true << u"Адрес отвечает: HTTP/1.1 200 OK (проверен только адрес, не ключ)"_qs
+        << QByteArray("GET /ok HTTP/1.1");
     QTest::newRow("an error status") << u"%1/down"_qs << true << u"127.0.0.1: HTTP/1.1 503 Service Unavailable"_qs
                                      << QByteArray("GET /down HTTP/1.1");
     QTest::newRow("a certificate nobody vouches for")
@@ -367,7 +368,7 @@ void ServicesTest::shippedFileHasACommentForEveryKey()
             QVERIFY2(servicesWindow()->field(section, key), qPrintable(section + u'/' + key));
         }
     }
-    QCOMPARE(keys.size(), 15);
+    QCOMPARE(keys.size(), 22);
 }
 
 QTEST_MAIN(ServicesTest)

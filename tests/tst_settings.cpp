@@ -1,8 +1,10 @@
 #include "seams/dialogs.h"
+#include "settings/programsettings.h"
 #include "testsupport.h"
 #include "testwindows.h"
 #include "windows/createforms.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -202,12 +204,17 @@ void SettingsTest::saveWritesKeysInOrderAndKeepsOtherLines()
     ui.CheckBox1->setChecked(true);
     ui.CheckBox2->setChecked(false);
     ui.Checkxmlproxy->setChecked(false);
+    auto *searchApi = settingsWindow()->findChild<QCheckBox *>(u"Checksearchapi"_qs);
+    QVERIFY(searchApi && !searchApi->isChecked()); // off in a file without the key
+    searchApi->setChecked(true);
     QTest::mouseClick(ui.Button1, Qt::LeftButton);
     QVERIFY(!settingsWindow()->isVisible());
     QCOMPARE(readBytes(m_dirs->program(u"Setting.ini"_qs)),
              QByteArray("; comment\r\n[Url]\r\nversiya=1.5\r\ngalka=false\r\n"
                         "xml=https://yandex.example/search/xml?user=u&key=k\r\nxmlproxy=\xEF\xF0\xEE\xEA\xF1\xE8\r\n"
-                        "proxyxml=true\r\nwordstat=true\r\npapka=false\r\nkonkurenty=true\r\n\r\n[Other]\r\nx=y\r\n"));
+                        "proxyxml=true\r\nwordstat=true\r\npapka=false\r\nkonkurenty=true\r\nsearchapi=true\r\n\r\n"
+                        "[Other]\r\nx=y\r\n"));
+    QVERIFY(readProgramSettings()->searchapi);
     QVERIFY(Dialogs::shown().isEmpty());
 }
 

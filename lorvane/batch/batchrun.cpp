@@ -5,6 +5,7 @@
 #include "brief/briefdata.h"
 #include "error.h"
 #include "keys/clusters.h"
+#include "query/harvest.h"
 #include "text/textfile.h"
 #include "web/httpclient.h"
 
@@ -97,6 +98,11 @@ int BatchRun::run(const QList<BatchQuery> &queries)
         m_running = false;
         ++(outcome == Outcome::Done ? m_done : outcome == Outcome::Skipped ? m_skipped : m_failed);
         print(m_prefix + QStringLiteral(" — ") + detail);
+        if (outcome == Outcome::Refused) {
+            printLeft(queries.mid(i + 1));
+            printSummary();
+            return 2;
+        }
         for (const QString &note : notes)
             print(QStringLiteral("    замечание: ") + note);
         QCoreApplication::processEvents(); // a Ctrl+C during the query's last stages is heard here
@@ -130,6 +136,9 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
         *detail = QStringLiteral("готово: ") + shown;
         *notes = brief.notes;
         return Outcome::Done;
+    } catch (const ServiceRefusal &refusal) {
+        *detail = QStringLiteral("ошибка: ") + refusal.message() + QStringLiteral("; запуск остановлен");
+        return Outcome::Refused;
     } catch (const Error &error) {
         *detail = QStringLiteral("ошибка: ") + error.message();
         return Outcome::Failed;
@@ -144,6 +153,16 @@ void BatchRun::pause()
     QEventLoop loop;
     QTimer::singleShot(m_options.pauseMs, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void BatchRun::printLeft(const QList<BatchQuery> &left)
+{
+    if (left.isEmpty())
+        return;
+    QStringList names;
+    for (const BatchQuery &query : left)
+        names << query.query;
+    print(QStringLiteral("Не сделаны (%1): ").arg(left.size()) + names.join(QStringLiteral("; ")));
 }
 
 void BatchRun::print(const QString &text)

@@ -36,7 +36,9 @@ public:
 
     // Makes the briefs; returns the exit status: 0 when every query gave or
     // kept its brief, 1 when any failed, 2 when the run could not start (a
-    // service not set, a stop list or the template missing: nothing sent).
+    // service not set, a stop list or the template missing: nothing sent) or
+    // stopped at a refusal no later query gets past (a daily limit spent, a
+    // key refused): what is done stays, what is left is listed, nothing more is sent.
     int run(const QList<BatchQuery> &queries);
     // Ctrl+C: prints the summary of what is done and ends the process with
     // status 130. Called from the event loop, never while a brief is being
@@ -44,12 +46,14 @@ public:
     [[noreturn]] void interrupt();
 
 private:
-    enum class Outcome { Done, Skipped, Failed };
+    enum class Outcome { Done, Skipped, Failed, Refused };
     static QString prefix(qsizetype index, const QList<BatchQuery> &queries);
     Outcome runQuery(const BatchQuery &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
                      QString *detail, QStringList *notes);
     void pause();
     void print(const QString &text);
+    // "Не сделаны (N): …": the queries a stop left.
+    void printLeft(const QList<BatchQuery> &left);
     void showStage(const QString &stage);
     void printSummary();
 

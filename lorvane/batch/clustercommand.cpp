@@ -26,7 +26,7 @@ int runCluster(const ClusterOptions &options)
             printError(QStringLiteral("%1, %2").arg(QDir::toNativeSeparators(options.keysFile), problem));
         const ProgramSettings settings = readProgramSettings().value_or(ProgramSettings());
         const ServiceSettings services = serviceSettings();
-        const SearchRequest search{QString(), settings.galka, settings.xml};
+        const SearchRequest search = searchWayOf(settings);
         checkSearchService(search, services); // before any request
         SerpCache cache(serpCachePath());
         int fromCache = 0;

@@ -38,8 +38,7 @@ BatchInputs readBatchInputs()
     BatchInputs inputs;
     inputs.services = serviceSettings();
     inputs.settings = readProgramSettings().value_or(ProgramSettings());
-    checkSearchService({.query = QString(), .viaXmlProxy = inputs.settings.galka, .userAddress = inputs.settings.xml},
-                       inputs.services);
+    checkSearchService(searchWayOf(inputs.settings), inputs.services);
     checkHeadingsService(inputs.services);
     checkLemmatiser();
     inputs.stops = readStopLists();
@@ -51,15 +50,23 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
                           const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage)
 {
     QueryInput input;
-    input.search = {.query = query, .viaXmlProxy = inputs.settings.galka, .userAddress = inputs.settings.xml};
+    input.search = searchWayOf(inputs.settings, query);
     input.analyse = inputs.settings.konkurenty;
     input.stops = inputs.stops;
     input.lemmatiser = lemmatiser;
     const QueryRun run = runQuery(input, inputs.services, [&](QueryStage reached, int done, int total) {
         stage(stageName(reached, done, total));
     });
-    if (!run.ok())
+    if (!run.ok()) {
+        // A refusal no later query gets past keeps its kind: the run stops at it.
+        try {
+            std::rethrow_exception(run.error);
+        } catch (const ServiceRefusal &) {
+            throw ServiceRefusal(run.errorMessage);
+        } catch (...) {
+        }
         throw Error(run.errorMessage);
+    }
 
     stage(QStringLiteral("ТЗ"));
     const SizeSummary sizes = sizeSummary(run.analysis);

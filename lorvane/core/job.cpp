@@ -1,5 +1,6 @@
 #include "job.h"
 
+#include "error.h"
 #include "stopping.h"
 
 void Job::start()
@@ -7,6 +8,7 @@ void Job::start()
     m_running = true;
     m_ended = false;
     m_error.clear();
+    m_exception = nullptr;
     connect(&Stopping::instance(), &Stopping::stopRequested, this, &Job::stop, Qt::UniqueConnection);
     if (Stopping::instance().requested()) {
         fail(stoppedMessage);
@@ -40,4 +42,17 @@ void Job::fail(const QString &message)
     m_ended = true;
     m_error = message;
     Q_EMIT failed(message);
+}
+
+void Job::failWithCurrentError()
+{
+    const std::exception_ptr error = std::current_exception();
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        m_exception = error;
+        fail(e.message());
+    } catch (...) {
+        fail(QStringLiteral("неизвестная ошибка"));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 
 // Long work as an object, on the thread that makes it: start() begins it
 // and returns at once; it reports its progress and ends once, in
@@ -19,6 +20,9 @@ public:
     // Whether it ended in finished(); the reason of failed() otherwise.
     bool succeeded() const { return m_ended && m_error.isEmpty(); }
     const QString &error() const { return m_error; }
+    // The error it failed with, when it kept one (an Error of a kind its
+    // caller may tell apart); none otherwise.
+    std::exception_ptr exception() const { return m_exception; }
 
 Q_SIGNALS:
     void progress(int done, int total);
@@ -32,9 +36,12 @@ protected:
     virtual void cancel() = 0;
     void succeed();
     void fail(const QString &message);
+    // Fails with the error being handled (in a catch block), kept whole.
+    void failWithCurrentError();
 
 private:
     bool m_running = false;
     bool m_ended = false;
     QString m_error;
+    std::exception_ptr m_exception;
 };

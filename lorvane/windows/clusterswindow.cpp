@@ -171,7 +171,8 @@ void ClustersWindow::collect()
         return;
     const QStringList queries = keyTexts(keys());
     const ServiceSettings services = serviceSettings();
-    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress()};
+    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress(),
+                               m_settings.searchApiMode()};
     checkSearchService(search, services); // the service of the search mode, before any request
     writeClusterDays(m_days->value());
     m_cache = std::make_unique<SerpCache>(serpCachePath());
@@ -230,7 +231,8 @@ void ClustersWindow::showProgress(const SerpProgress &progress)
 void ClustersWindow::cluster()
 {
     const QList<ClusterKey> list = keys();
-    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress()};
+    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress(),
+                               m_settings.searchApiMode()};
     SerpCache cache(serpCachePath());
     const QDate notBefore = QDate::currentDate().addDays(-m_days->value());
     const QHash<QString, QStringList> urlsOf = cache.allFresh(searchModeName(search), notBefore);

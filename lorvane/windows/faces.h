@@ -37,6 +37,8 @@ public:
     virtual bool openBriefFolder() const = 0;
     // "Скачать" also reads the top pages for the competitor analysis.
     virtual bool analyseCompetitors() const = 0;
+    // Every search goes through Yandex Search API v2, whatever xmlProxyMode() says.
+    virtual bool searchApiMode() const = 0;
     // Fills the controls from Setting.ini, when it exists.
     virtual void loadSettings() = 0;
 };

@@ -24,6 +24,13 @@ QString workFile(const char *name)
     return folders().workFile(QString::fromLatin1(name));
 }
 
+// The search through a paid service (XMLProxy, the Search API) shows its
+// failure as "Ошибка: …"; the user's own address lets it end the command.
+bool reportsItsOwnErrors(const SearchRequest &search)
+{
+    return search.viaXmlProxy || search.viaSearchApi;
+}
+
 } // namespace
 
 void TForm2::Button1Click()
@@ -43,6 +50,9 @@ void TForm2::Button1Click()
     connect(job, &QueryJob::stageReached, this, [this, search, services](QueryStage stage, int done, int total) {
         showStage(stage, done, total, search, services);
     });
+    connect(job, &QueryJob::quotaWait, this, [this](int ms) {
+        setStatusText(QStringLiteral("Лимит запросов службы поиска: повтор через %1 с").arg(ms / 1000.0));
+    });
     const auto ended = [this, job, search, services] {
         m_article.setWaiting(ArticleText::WordList, false);
         m_article.setWaiting(ArticleText::Headings, false);
@@ -60,11 +70,13 @@ std::optional<QueryInput> TForm2::queryInput(const ServiceSettings &services)
     QueryInput input;
     input.search = {.query = m_article.text(ArticleText::Query),
                     .viaXmlProxy = m_settings.xmlProxyMode(),
-                    .userAddress = m_settings.userSearchAddress()};
+                    .userAddress = m_settings.userSearchAddress(),
+                    .viaSearchApi = m_settings.searchApiMode()};
     if (input.search.query.isEmpty())
         return std::nullopt;
     // Everything the query needs is checked before its first request.
-    if (input.search.viaXmlProxy && !reportingRequestErrors([&] { checkSearchService(input.search, services); }))
+    if (reportsItsOwnErrors(input.search)
+        && !reportingRequestErrors([&] { checkSearchService(input.search, services); }))
         return std::nullopt;
     checkLemmatiser();
     input.stops = readStopLists();
@@ -123,7 +135,7 @@ void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const Ser
             std::rethrow_exception(run.error);
         writeFileBytes(workFile("yandex2.xml"), run.searchAnswer);
     };
-    if (!search.viaXmlProxy)
+    if (!reportsItsOwnErrors(search))
         searchStage();
     else if (!reportingRequestErrors(searchStage))
         return;

@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-enum class FieldKind { Text, Address, Secret, File, Seconds };
+enum class FieldKind { Text, Address, Secret, File, Seconds, DecimalSeconds };
 
 struct ServiceField {
     const char *section;
@@ -45,14 +45,18 @@ struct ServiceSection {
 };
 
 const ServiceSection sections[] = {
-    {"search", u"Поиск"},      {"headings", u"Заголовки"}, {"keywords", u"Ключевые слова"},
-    {"update", u"Обновление"}, {"about", u"О программе"},  {"network", u"Сеть"},
+    {"search", u"Поиск"},       {"searchapi", u"Yandex Search API"},
+    {"headings", u"Заголовки"}, {"keywords", u"Ключевые слова"},
+    {"update", u"Обновление"},  {"about", u"О программе"},
+    {"network", u"Сеть"},
 };
 
 // Every key of services.ini, in the file's order.
 const ServiceField fields[] = {
     {"search", "xmlproxy_endpoint", u"Адрес XMLProxy",
-     u"Адрес поиска XMLProxy, оканчивается на /search/xml. Например: https://xmlproxy.ru/search/xml",
+     u"Адрес https службы, что принимает классический запрос Яндекс XML с user и key: XMLProxy "
+     u"(https://xmlproxy.ru/search/xml), XMLRiver (https://xmlriver.com/search_yandex/xml), XMLStock "
+     u"(https://xmlstock.com/yandex/xml/). Адрес http не подходит: ключ ушёл бы открытым текстом",
      FieldKind::Address},
     {"search", "xmlproxy_user", u"Пользователь XMLProxy",
      u"Имя пользователя учётной записи XMLProxy, обычно адрес почты. Например: user@example.com", FieldKind::Text},
@@ -61,6 +65,24 @@ const ServiceField fields[] = {
     {"search", "engine_base", u"Сайт поисковика",
      u"Схема и адрес поисковика, где «Открыть запрос» показывает выдачу. Например: https://yandex.ru",
      FieldKind::Address},
+    {"searchapi", "api_base", u"Адрес Search API",
+     u"Адрес Yandex Search API v2. Обычно: https://searchapi.api.cloud.yandex.net", FieldKind::Address},
+    {"searchapi", "operation_base", u"Адрес операций",
+     u"Адрес, где ждут ответа отложенного поиска. Обычно: https://operation.api.cloud.yandex.net", FieldKind::Address},
+    {"searchapi", "folder_id", u"Каталог Yandex Cloud",
+     u"Идентификатор каталога Yandex Cloud, где подключён Search API (консоль Yandex Cloud, строка вида "
+     u"b1g…). Например: b1gexample0000000000",
+     FieldKind::Text},
+    {"searchapi", "api_key", u"Ключ API",
+     u"Ключ API сервисного аккаунта этого каталога с ролью search-api.webSearch.user (консоль Yandex Cloud → "
+     u"Сервисные аккаунты → Создать API-ключ)",
+     FieldKind::Secret},
+    {"searchapi", "region", u"Регион поиска",
+     u"Номер региона Яндекса, для которого ищут: 213 Москва, 2 Санкт-Петербург, 225 Россия. Пусто: 213",
+     FieldKind::Text},
+    {"searchapi", "poll_s", u"Опрос отложенного, с",
+     u"Через сколько секунд впервые спросить ответ отложенного поиска; дальше в полтора раза реже. Пусто: 30",
+     FieldKind::DecimalSeconds},
     {"headings", "parser_base", u"Адрес парсера",
      u"Начало адреса службы заголовков, до /parser/parser.php. Например: https://parser.example.com. "
      u"Пусто: программа сама читает страницы выдачи",
@@ -87,6 +109,10 @@ const ServiceField fields[] = {
      FieldKind::File},
     {"network", "timeout_s", u"Время ожидания, с",
      u"Сколько секунд ждать завершения каждого запроса: целое число. Пусто: 60", FieldKind::Seconds},
+    {"network", "retry_s", u"Повтор при лимите, с",
+     u"Через сколько секунд повторить запрос, упёршийся в лимит службы (HTTP 429, 503, код 55), если служба "
+     u"не сказала сама; каждый следующий повтор вдвое позже, попыток не больше пяти. Пусто: 2",
+     FieldKind::DecimalSeconds},
 };
 
 QString fieldId(const QString &section, const QString &key)
@@ -219,6 +245,10 @@ void ServicesWindow::addRow(QGridLayout *grid, int &line, const ServiceField &fi
         row.edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), row.edit));
         break;
+    case FieldKind::DecimalSeconds:
+        row.edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,6}([.,][0-9]{0,3})?")), row.edit));
+        break;
     case FieldKind::Text:
         break;
     }
@@ -332,8 +362,12 @@ void ServicesWindow::check(const QString &id)
     const auto ended = [this, row, request, address] {
         request->deleteLater();
         const HttpResult result = request->results().front();
+        // Only the address was tried: a key, where there is one, is not.
         if (result.answer)
-            showResult(row.result, QStringLiteral("Доступен: ") + result.answer->statusLine, true);
+            showResult(row.result,
+                       QStringLiteral("Адрес отвечает: ") + result.answer->statusLine
+                           + QStringLiteral(" (проверен только адрес, не ключ)"),
+                       true);
         else
             showResult(row.result, messageNamingHost(address, result.error), false);
         row.check->setEnabled(true);

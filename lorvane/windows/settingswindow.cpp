@@ -81,7 +81,8 @@ void TForm5::Button1Click()
                               .wordstat = ui->CheckBox1->isChecked(),
                               .papka = ui->CheckBox2->isChecked(),
                               .galka = ui->Checkxmlproxy->isChecked(),
-                              .konkurenty = ui->CheckBox3->isChecked()});
+                              .konkurenty = ui->CheckBox3->isChecked(),
+                              .searchapi = ui->Checksearchapi->isChecked()});
     }
     hide();
 }
@@ -101,4 +102,10 @@ void TForm5::loadSettings()
     ui->CheckBox2->setChecked(settings->papka);
     ui->Checkxmlproxy->setChecked(settings->galka);
     ui->CheckBox3->setChecked(settings->konkurenty);
+    ui->Checksearchapi->setChecked(settings->searchapi);
+}
+
+bool TForm5::searchApiMode() const
+{
+    return ui->Checksearchapi->isChecked();
 }

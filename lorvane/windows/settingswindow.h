@@ -26,6 +26,7 @@ public:
     bool broadFrequency() const override;
     bool openBriefFolder() const override;
     bool analyseCompetitors() const override;
+    bool searchApiMode() const override;
     void loadSettings() override;
 
 private:

@@ -88,13 +88,15 @@ QString serpCachePath()
 
 QString searchModeName(const SearchRequest &search)
 {
+    if (search.viaSearchApi)
+        return QStringLiteral("searchapi");
     return search.viaXmlProxy ? QStringLiteral("xmlproxy") : QStringLiteral("yandex");
 }
 
-QStringList topAddresses(const QByteArray &answerFile)
+QStringList topAddresses(const QByteArray &answerFile, const SearchRequest &search)
 {
     const SearchResults results = readSearchAnswer(answerFile);
-    refuseServiceError(answerFile);
+    refuseServiceError(answerFile, search);
     return results.urls.first(std::min<qsizetype>(10, results.urls.size()));
 }
 
@@ -154,33 +156,39 @@ void SerpCollectJob::request()
 {
     SearchRequest search = m_search;
     search.query = m_keys[m_index];
-    QString address;
-    try {
-        address = searchAddress(search, m_services);
-    } catch (const Error &error) {
-        return fail(error.message());
-    }
     m_timer.start();
     if (m_request)
         m_request->deleteLater(); // it may be the request whose signal brought us here
-    m_request = new HttpBatch({searchRequest(address)}, m_services.network(), 1, this);
-    connect(m_request, &Job::finished, this, [this, address] { answered(address); });
-    connect(m_request, &Job::failed, this, [this](const QString &message) {
-        if (!m_collection.stopped)
-            fail(message);
+    m_request = new SearchJob(search, m_services, this);
+    const QString address = searchServiceBase(search, m_services);
+    connect(m_request, &Job::finished, this, [this, address] { answered(address, QString()); });
+    connect(m_request, &Job::failed, this, [this, address](const QString &message) {
+        if (m_collection.stopped)
+            return;
+        try {
+            if (m_request->exception())
+                std::rethrow_exception(m_request->exception());
+        } catch (const ServiceNotSet &) {
+            return failWithCurrentError();
+        } catch (const ServiceRefusal &) {
+            return failWithCurrentError(); // no later key would get past it
+        } catch (const Error &) {
+        }
+        answered(address, message);
     });
     m_request->start();
 }
 
-void SerpCollectJob::answered(const QString &address)
+void SerpCollectJob::answered(const QString &address, const QString &requestFailure)
 {
     const QString key = m_keys[m_index];
-    const HttpResult result = m_request->results().front();
     std::optional<QStringList> urls;
     try {
-        if (!result.answer)
-            throw Error(result.error);
-        urls = topAddresses(searchAnswerFile(result.answer->text()));
+        if (!requestFailure.isEmpty())
+            throw Error(requestFailure);
+        urls = topAddresses(m_request->answerFile(), m_search);
+    } catch (const ServiceRefusal &) {
+        return failWithCurrentError();
     } catch (const Error &error) {
         m_state.failure = messageNamingHost(address, error.message());
         m_collection.failures.insert(key, m_state.failure);

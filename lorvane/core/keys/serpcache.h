@@ -2,6 +2,7 @@
 
 #include "job.h"
 #include "query/harvest.h"
+#include "query/searchjob.h"
 #include "settings/services.h"
 #include "web/httpclient.h"
 
@@ -43,12 +44,13 @@ private:
 // serp.sqlite of the working folder.
 QString serpCachePath();
 
-// The search mode as the cache names it: "xmlproxy" or "yandex".
+// The search mode as the cache names it: "searchapi", "xmlproxy" or "yandex".
 QString searchModeName(const SearchRequest &search);
 
 // The first 10 result addresses of a search answer (yandex2.xml's bytes), in
-// order. Fails when the answer is not XML, or is the search service's error.
-QStringList topAddresses(const QByteArray &answerFile);
+// order. Fails when the answer is not XML, or is the search service's error
+// (as refuseServiceError() says).
+QStringList topAddresses(const QByteArray &answerFile, const SearchRequest &search = {});
 
 struct SerpProgress {
     int done = 0; // keys finished, from the cache or not
@@ -91,7 +93,8 @@ protected:
 private:
     void next();
     void request();
-    void answered(const QString &address);
+    // The key's search ended: its answer, or `requestFailure`.
+    void answered(const QString &address, const QString &requestFailure);
     void keyDone();
 
     QStringList m_keys;
@@ -109,5 +112,5 @@ private:
     int m_requests = 0;
     QTimer m_pause;
     QElapsedTimer m_timer;
-    HttpBatch *m_request = nullptr;
+    SearchJob *m_request = nullptr;
 };

@@ -7,8 +7,16 @@
 #include "web/kodirovka.h"
 #include "web/parser.h"
 
+#include <QJsonDocument>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+SearchRequest searchWayOf(const ProgramSettings &settings, const QString &query)
+{
+    return {
+        .query = query, .viaXmlProxy = settings.galka, .userAddress = settings.xml, .viaSearchApi = settings.searchapi};
+}
 
 QString xmlProxyAddress(const QString &osnova, const QString &query1, const QString &userkeys)
 {
@@ -26,6 +34,10 @@ QString searchAddress(const SearchRequest &request, const ServiceSettings &servi
         return yandexAddress(request.userAddress, request.query);
     const QString section = QStringLiteral("search");
     const QString endpoint = services.require(section, QStringLiteral("xmlproxy_endpoint"));
+    // The account's key travels in the address: never in the clear.
+    if (QUrl(endpoint).scheme() != u"https")
+        throw Error(QStringLiteral("Адрес XMLProxy ([search] xmlproxy_endpoint в services.ini) должен начинаться с "
+                                   "https://: по http ключ ушёл бы открытым текстом"));
     const QString user = services.require(section, QStringLiteral("xmlproxy_user"));
     const QString key = services.require(section, QStringLiteral("xmlproxy_key"));
     const QString userkeys =
@@ -35,9 +47,10 @@ QString searchAddress(const SearchRequest &request, const ServiceSettings &servi
 
 QString searchStatus(const SearchRequest &request, const ServiceSettings &services)
 {
-    const QString base =
-        services.value(QStringLiteral("search"),
-                       request.viaXmlProxy ? QStringLiteral("xmlproxy_endpoint") : QStringLiteral("engine_base"));
+    const QString base = request.viaSearchApi ? searchServiceBase(request, services)
+                                              : services.value(QStringLiteral("search"),
+                                                               request.viaXmlProxy ? QStringLiteral("xmlproxy_endpoint")
+                                                                                   : QStringLiteral("engine_base"));
     const QString host = hostOf(base);
     return QStringLiteral("Запрос к ") + (host.isEmpty() ? base : host) + QStringLiteral("...");
 }
@@ -45,6 +58,78 @@ QString searchStatus(const SearchRequest &request, const ServiceSettings &servic
 HttpRequest searchRequest(const QString &address)
 {
     return {.url = address, .userAgent = libraryUserAgent};
+}
+
+QString searchServiceBase(const SearchRequest &request, const ServiceSettings &services)
+{
+    if (request.viaSearchApi)
+        return services.value(QStringLiteral("searchapi"), QStringLiteral("api_base"));
+    return request.viaXmlProxy ? services.value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint"))
+                               : request.userAddress;
+}
+
+QByteArray searchApiBody(const QString &query, const ServiceSettings &services)
+{
+    const QString section = QStringLiteral("searchapi");
+    QString region = services.value(section, QStringLiteral("region")).trimmed();
+    if (region.isEmpty())
+        region = QStringLiteral("213");
+    // The fields of int64 type travel as JSON strings.
+    const QJsonObject body{
+        {u"query"_qs, QJsonObject{{u"searchType"_qs, u"SEARCH_TYPE_RU"_qs},
+                                  {u"queryText"_qs, query},
+                                  {u"familyMode"_qs, u"FAMILY_MODE_NONE"_qs},
+                                  {u"page"_qs, u"0"_qs}}},
+        {u"sortSpec"_qs, QJsonObject{{u"sortMode"_qs, u"SORT_MODE_BY_RELEVANCE"_qs}}},
+        {u"groupSpec"_qs, QJsonObject{{u"groupMode"_qs, u"GROUP_MODE_FLAT"_qs},
+                                      {u"groupsOnPage"_qs, u"10"_qs},
+                                      {u"docsInGroup"_qs, u"1"_qs}}},
+        {u"maxPassages"_qs, u"4"_qs},
+        {u"region"_qs, region},
+        {u"l10n"_qs, u"LOCALIZATION_RU"_qs},
+        {u"folderId"_qs, services.require(section, QStringLiteral("folder_id"))},
+        {u"responseFormat"_qs, u"FORMAT_XML"_qs},
+    };
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+HttpRequest searchApiRequest(const QString &query, const ServiceSettings &services, bool deferred)
+{
+    const QString section = QStringLiteral("searchapi");
+    QString base = services.require(section, QStringLiteral("api_base"));
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    HttpRequest request{.url = base + (deferred ? u"/v2/web/searchAsync"_qs : u"/v2/web/search"_qs),
+                        .accept = "application/json",
+                        .body = searchApiBody(query, services),
+                        .contentType = "application/json"};
+    request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
+    return request;
+}
+
+HttpRequest searchHttpRequest(const SearchRequest &request, const ServiceSettings &services)
+{
+    if (request.viaSearchApi)
+        return searchApiRequest(request.query, services);
+    return searchRequest(searchAddress(request, services));
+}
+
+QByteArray searchApiRawData(const QJsonObject &answer)
+{
+    const QJsonValue raw = answer.value(u"rawData"_qs);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(raw.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!raw.isString() || !decoded)
+        throw Error(QStringLiteral("Yandex Search API ответил без результатов поиска (нет rawData)"));
+    return *decoded;
+}
+
+QByteArray searchAnswerOf(const SearchRequest &request, const HttpAnswer &answer)
+{
+    if (!request.viaSearchApi)
+        return searchAnswerFile(answer.text());
+    const QJsonDocument json = QJsonDocument::fromJson(answer.body);
+    return searchAnswerFile(QString::fromUtf8(searchApiRawData(json.object())));
 }
 
 QByteArray searchAnswerFile(const QString &answer)
@@ -58,11 +143,53 @@ SearchResults readSearchAnswer(const QByteArray &answerFile)
     return {extractUrls(document.toString(-1)), elementTexts(document, QStringLiteral("hlword"))};
 }
 
-void refuseServiceError(const QByteArray &answerFile)
+std::optional<SearchServiceError> searchServiceError(const QByteArray &answerFile)
 {
-    const QStringList refusals = elementTexts(answerFile, QStringLiteral("error"));
-    if (!refusals.isEmpty())
-        throw Error(QStringLiteral("служба поиска ответила: ") + refusals.first().simplified());
+    QXmlStreamReader reader(answerFile);
+    while (reader.readNextStartElement() || !reader.atEnd()) {
+        if (reader.isStartElement() && reader.name() == u"error") {
+            const int code = reader.attributes().value(u"code"_qs).toInt();
+            return SearchServiceError{code,
+                                      reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified()};
+        }
+        if (!reader.isStartElement())
+            reader.readNext();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The setting a refused key or folder is fixed in, for the way the search went.
+QString settingToFix(int code, const SearchRequest &request)
+{
+    if (request.viaSearchApi)
+        return code == searchcode::folderNotRegistered ? u"[searchapi] folder_id в services.ini"_qs
+                                                       : u"[searchapi] api_key в services.ini"_qs;
+    if (request.viaXmlProxy)
+        return code == searchcode::folderNotRegistered ? u"[search] xmlproxy_user в services.ini"_qs
+                                                       : u"[search] xmlproxy_key в services.ini"_qs;
+    return u"адрес запроса Яндекс XML в настройках"_qs;
+}
+
+} // namespace
+
+void refuseServiceError(const QByteArray &answerFile, const SearchRequest &request)
+{
+    const std::optional<SearchServiceError> error = searchServiceError(answerFile);
+    if (!error || error->code == searchcode::noResults)
+        return;
+    const QString told = QStringLiteral("служба поиска ответила: ") + error->text;
+    switch (error->code) {
+    case searchcode::dailyLimit:
+        throw ServiceRefusal(told + QStringLiteral(" (код 32: дневной лимит запросов исчерпан)"));
+    case searchcode::wrongKey:
+    case searchcode::folderNotRegistered:
+        throw ServiceRefusal(
+            told + QStringLiteral(" (код %1); проверьте %2").arg(error->code).arg(settingToFix(error->code, request)));
+    default:
+        throw Error(told);
+    }
 }
 
 QDomDocument loadXmlDocument(const QByteArray &xml)

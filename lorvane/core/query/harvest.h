@@ -1,14 +1,18 @@
 #pragma once
 
+#include "settings/programsettings.h"
 #include "settings/services.h"
 #include "text/textlist.h"
+#include "web/httpclient.h"
 #include "web/pages.h"
 
 #include <QByteArray>
 #include <QDomDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // "Скачать", the search harvest, as stages that take and return values. The
 // caller (the headings window, the batch command) runs them in order, shows
@@ -24,10 +28,14 @@ inline const QString searchQueryTail = QStringLiteral(
     "&page=1");
 
 struct SearchRequest {
-    QString query;           // as typed, not trimmed
-    bool viaXmlProxy = true; // the program's own XMLProxy account; else the user's own address
-    QString userAddress;     // the user's Yandex XML request address (the direct mode)
+    QString query = {};        // as typed, not trimmed
+    bool viaXmlProxy = true;   // the program's own XMLProxy account; else the user's own address
+    QString userAddress = {};  // the user's Yandex XML request address (the direct mode)
+    bool viaSearchApi = false; // Yandex Search API v2, whatever viaXmlProxy says
 };
+
+// The search way Setting.ini chooses, for a query.
+SearchRequest searchWayOf(const ProgramSettings &settings, const QString &query = QString());
 
 // The XMLProxy request: osnova (the endpoint up to "?query=") + the encoded
 // query + the tail + "&" + userkeys (the account's credentials part).
@@ -38,8 +46,27 @@ QString yandexAddress(const QString &userkeys, const QString &query1);
 // The address of the request in its mode. The XMLProxy mode fails, naming
 // the key, when its endpoint or account is not set.
 QString searchAddress(const SearchRequest &request, const ServiceSettings &services);
-// "Запрос к <host>...": the host of the XMLProxy endpoint, or of the search engine.
+// "Запрос к <host>...": the host of the Search API, of the XMLProxy endpoint, or of the search engine.
 QString searchStatus(const SearchRequest &request, const ServiceSettings &services);
+// The address a failure of the way's request is named by (its host shows).
+QString searchServiceBase(const SearchRequest &request, const ServiceSettings &services);
+
+// Yandex Search API v2 ([searchapi] in services.ini): the body of a search
+// of the first page of ten flat results in Russian, of the region set (213
+// when none), answered as the classic XML; and the request, at once
+// (/v2/web/search) or deferred (/v2/web/searchAsync). Fails, naming the key,
+// when the address, folder or key is not set.
+QByteArray searchApiBody(const QString &query, const ServiceSettings &services);
+HttpRequest searchApiRequest(const QString &query, const ServiceSettings &services, bool deferred = false);
+// The request of the search in its way: the classic GET (XMLProxy, direct)
+// or the Search API's POST at once. Fails as searchAddress() and searchApiRequest() do.
+HttpRequest searchHttpRequest(const SearchRequest &request, const ServiceSettings &services);
+// yandex2.xml from the answer of the way's request: the classic answer's
+// text, or the Search API's rawData decoded from Base64. Fails when a Search
+// API answer holds no rawData.
+QByteArray searchAnswerOf(const SearchRequest &request, const HttpAnswer &answer);
+// The XML of a Search API answer (the search's own, or a done operation's "response").
+QByteArray searchApiRawData(const QJsonObject &answer);
 // The search request to an address, with the User-Agent the search was first
 // made with. Its failure the XMLProxy mode reports as "Ошибка: …" and ends
 // the command; the direct mode lets it end the command.
@@ -56,9 +83,34 @@ struct SearchResults {
 // Reads the saved answer (yandex2.xml's bytes) once. Fails with the XML
 // parser's message when it is not XML: the command ends, nothing extracted.
 SearchResults readSearchAnswer(const QByteArray &answerFile);
-// Fails with "служба поиска ответила: <its text>" when the answer is the search
-// service's own error (an error element) rather than results.
-void refuseServiceError(const QByteArray &answerFile);
+// The search service's own error (the answer's error element), when it gave one.
+struct SearchServiceError {
+    int code = 0; // its code attribute; 0 when none
+    QString text;
+};
+std::optional<SearchServiceError> searchServiceError(const QByteArray &answerFile);
+
+// Error codes of the classic XML answer.
+namespace searchcode {
+constexpr int noResults = 15;
+constexpr int folderNotRegistered = 31;
+constexpr int dailyLimit = 32;
+constexpr int wrongKey = 42;
+constexpr int rateLimit = 55;
+} // namespace searchcode
+
+// A refusal no further request to the same service can get past (a daily
+// limit spent, a key or folder refused): a run of many queries stops at it.
+class ServiceRefusal : public Error {
+public:
+    using Error::Error;
+};
+
+// Fails when the answer is the search service's own error (an error
+// element) rather than results: a daily limit, a wrong key or folder as a
+// ServiceRefusal naming the setting to fix; any other as "служба поиска
+// ответила: <its text>". No results (code 15) is no failure: no sources.
+void refuseServiceError(const QByteArray &answerFile, const SearchRequest &request = {});
 
 // Parses XML; fails with the parser's message.
 QDomDocument loadXmlDocument(const QByteArray &xml);

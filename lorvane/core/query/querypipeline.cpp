@@ -1,6 +1,7 @@
 #include "query/querypipeline.h"
 
 #include "error.h"
+#include "query/searchjob.h"
 #include "settings/folders.h"
 #include "stopping.h"
 #include "text/textfile.h"
@@ -75,7 +76,7 @@ bool QueryJob::stage(QueryStage stage, const std::function<void()> &body, const 
     try {
         body();
     } catch (const Error &error) {
-        endWithError(error, address);
+        endWithError(std::current_exception(), error.message(), address);
         return false;
     }
     return !m_run.stopped;
@@ -83,10 +84,15 @@ bool QueryJob::stage(QueryStage stage, const std::function<void()> &body, const 
 
 void QueryJob::endWithError(const Error &error, const QString &address)
 {
+    endWithError(std::make_exception_ptr(error), error.message(), address);
+}
+
+void QueryJob::endWithError(std::exception_ptr error, const QString &message, const QString &address)
+{
     if (m_run.stopped)
         return;
-    m_run.error = std::make_exception_ptr(error);
-    m_run.errorMessage = messageNamingHost(address, error.message());
+    m_run.error = error;
+    m_run.errorMessage = messageNamingHost(address, message);
     succeed(); // the query ran as far as it could; its run says where it ended
 }
 
@@ -104,36 +110,26 @@ void QueryJob::await(Job *job, const std::function<void()> &then)
             then();
         } catch (const Error &error) {
             m_run.reached = stage;
-            endWithError(error, m_address);
+            endWithError(std::current_exception(), error.message(), m_address);
         }
     });
-    connect(job, &Job::failed, this, [this](const QString &message) {
+    connect(job, &Job::failed, this, [this, job](const QString &message) {
         if (Stopping::instance().requested())
             return stop(); // "Стоп" reached the request first
-        endWithError(Error(message), m_address);
+        endWithError(job->exception() ? job->exception() : std::make_exception_ptr(Error(message)), message, m_address);
     });
     job->start();
 }
 
-QString QueryJob::searchBase() const
-{
-    return m_input.search.viaXmlProxy ? m_services.value(QStringLiteral("search"), QStringLiteral("xmlproxy_endpoint"))
-                                      : m_input.search.userAddress;
-}
-
 void QueryJob::search()
 {
-    m_address = searchBase();
-    QString address;
-    if (!stage(
-            QueryStage::Search, [&] { address = searchAddress(m_input.search, m_services); }, m_address))
+    m_address = searchServiceBase(m_input.search, m_services);
+    if (!beginStage(QueryStage::Search))
         return;
-    auto *request = new HttpBatch({searchRequest(address)}, m_services.network(), 1);
+    auto *request = new SearchJob(m_input.search, m_services);
+    connect(request, &SearchJob::waiting, this, &QueryJob::quotaWait);
     await(request, [this, request] {
-        const HttpResult result = request->results().front();
-        if (!result.answer)
-            throw Error(result.error);
-        m_run.searchAnswer = searchAnswerFile(result.answer->text());
+        m_run.searchAnswer = request->answerFile();
         results();
     });
 }
@@ -145,7 +141,10 @@ void QueryJob::results()
         [&] {
             m_run.results = readSearchAnswer(m_run.searchAnswer);
             Q_EMIT stageReached(QueryStage::Results, 0, 0); // shown once the answer has been read as XML
-            refuseServiceError(m_run.searchAnswer);
+            refuseServiceError(m_run.searchAnswer, m_input.search);
+            if (const auto error = searchServiceError(m_run.searchAnswer);
+                error && error->code == searchcode::noResults)
+                m_run.notes << QStringLiteral("поиск не нашёл результатов: ") + error->text;
         },
         m_address, false);
     if (read)

@@ -100,6 +100,8 @@ public:
 
 Q_SIGNALS:
     void stageReached(QueryStage stage, int done, int total);
+    // The search met a quota and is sent again after `ms`.
+    void quotaWait(int ms);
 
 protected:
     void begin() override;
@@ -124,8 +126,9 @@ private:
     // Waits for a request or the lemmatiser, then goes on with `then`.
     void await(Job *job, const std::function<void()> &then);
     void endWithError(const Error &error, const QString &address);
+    // The same for an error kept whole (a job's), so its kind is not lost.
+    void endWithError(std::exception_ptr error, const QString &message, const QString &address);
     void setHeadingLines(const QStringList &lines);
-    QString searchBase() const;
 
     QueryInput m_input;
     ServiceSettings m_services;

@@ -38,6 +38,7 @@ std::optional<ProgramSettings> readProgramSettings()
     settings.galka = on("galka");
     // Absent in the file of an older copy: the analysis stays on.
     settings.konkurenty = ini.value(section, QStringLiteral("konkurenty")).value_or(QStringLiteral("true")) == u"true";
+    settings.searchapi = on("searchapi");
     const int days = strToIntDef(text("klaster_dni"), 14);
     settings.klasterDni = days >= 0 ? days : 14;
     return settings;
@@ -53,6 +54,7 @@ void writeProgramSettings(const ProgramSettings &settings)
     ini.writeString(section, QStringLiteral("papka"), boolText(settings.papka));
     ini.writeString(section, QStringLiteral("galka"), boolText(settings.galka));
     ini.writeString(section, QStringLiteral("konkurenty"), boolText(settings.konkurenty));
+    ini.writeString(section, QStringLiteral("searchapi"), boolText(settings.searchapi));
 }
 
 void writeClusterDays(int days)

@@ -14,6 +14,7 @@ struct ProgramSettings {
     bool galka = true;                         // search through the program's XMLProxy account
     bool konkurenty = true;                    // read and analyse the competitors' pages; on when absent
     int klasterDni = 14;                       // days a key's stored results serve the clusters
+    bool searchapi = false;                    // search through Yandex Search API v2; off when absent
 };
 
 // The settings the file holds; nothing when there is no such file (the

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <limits>
 
 ServiceNotSet::ServiceNotSet(const QString &section, const QString &key)
@@ -36,7 +37,17 @@ NetworkSettings ServiceSettings::network() const
     const int seconds = strToIntDef(value(QStringLiteral("network"), QStringLiteral("timeout_s")), 0);
     if (seconds > 0 && seconds <= std::numeric_limits<int>::max() / 1000)
         network.timeoutMs = seconds * 1000;
+    network.retryMs = milliseconds(QStringLiteral("network"), QStringLiteral("retry_s"), network.retryMs);
     return network;
+}
+
+int ServiceSettings::milliseconds(const QString &section, const QString &key, int defaultMs) const
+{
+    bool ok = false;
+    const double seconds = value(section, key).trimmed().replace(u',', u'.').toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 24 * 3600)
+        return defaultMs;
+    return std::max(1, int(seconds * 1000 + 0.5));
 }
 
 ServiceSettings serviceSettings()

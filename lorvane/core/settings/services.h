@@ -10,6 +10,7 @@
 struct NetworkSettings {
     QString caFile;        // PEM file, absolute; empty: the system's authorities only
     int timeoutMs = 60000; // [network] timeout_s, 60 s when unset or not a whole number
+    int retryMs = 2000;    // [network] retry_s: the first wait before a request that met a quota is tried again
 };
 
 // A service whose address or key is empty in services.ini: the windows offer
@@ -33,6 +34,9 @@ public:
     // The same; an empty value fails with a message naming the key.
     QString require(const QString &section, const QString &key) const;
     NetworkSettings network() const;
+    // A time in seconds, a decimal allowed ("1.5", "1,5"), in milliseconds;
+    // `defaultMs` when empty, not a number, not above 0 or over a day.
+    int milliseconds(const QString &section, const QString &key, int defaultMs) const;
 
 private:
     IniText m_ini;

@@ -1,0 +1,99 @@
+#include "query/searchjob.h"
+
+#include "error.h"
+#include "web/httpclient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+int quotaWaitMs(const QByteArray &retryAfter, int firstMs, int retriesBefore)
+{
+    bool ok = false;
+    const int seconds = retryAfter.trimmed().toInt(&ok);
+    if (ok && seconds >= 0 && seconds <= 3600)
+        return seconds * 1000;
+    return firstMs << std::min(retriesBefore, 16);
+}
+
+void throwSearchFailure(const HttpResult &result, const SearchRequest &search)
+{
+    // The Search API says why in its answer's JSON message.
+    QString told;
+    const QJsonDocument json = QJsonDocument::fromJson(result.body);
+    if (json.isObject())
+        told = json.object().value(u"message"_qs).toString().simplified().left(300);
+    const QString message = told.isEmpty() ? result.error : result.error + QStringLiteral(": ") + told;
+    if (result.status == 401 || result.status == 403) {
+        const QString setting = search.viaSearchApi
+                                    ? u"[searchapi] api_key и folder_id в services.ini (ключу нужна роль "
+                                      u"search-api.webSearch.user)"_qs
+                                : search.viaXmlProxy ? u"[search] xmlproxy_user и xmlproxy_key в services.ini"_qs
+                                                     : u"адрес запроса Яндекс XML в настройках"_qs;
+        throw ServiceRefusal(message + QStringLiteral("; проверьте ") + setting);
+    }
+    throw Error(message);
+}
+
+SearchJob::SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent)
+    : Job(parent), m_search(search), m_services(services)
+{
+    m_wait.setSingleShot(true);
+    connect(&m_wait, &QTimer::timeout, this, &SearchJob::send);
+}
+
+void SearchJob::begin()
+{
+    m_tries = 0;
+    try {
+        m_request = searchHttpRequest(m_search, m_services);
+    } catch (const Error &) {
+        return failWithCurrentError();
+    }
+    send();
+}
+
+void SearchJob::cancel()
+{
+    m_wait.stop();
+    if (m_batch)
+        m_batch->stop();
+}
+
+void SearchJob::send()
+{
+    ++m_tries;
+    if (m_batch)
+        m_batch->deleteLater(); // it may be the request whose signal brought us here
+    m_batch = new HttpBatch({m_request}, m_services.network(), 1, this);
+    connect(m_batch, &Job::finished, this, &SearchJob::answered);
+    connect(m_batch, &Job::failed, this, [this](const QString &message) { fail(message); });
+    m_batch->start();
+}
+
+void SearchJob::answered()
+{
+    const HttpResult result = m_batch->results().front();
+    try {
+        if (!result.answer) {
+            if (result.status == 429 || result.status == 503)
+                return retry(result.retryAfter, result.error);
+            throwSearchFailure(result, m_search);
+        }
+        m_answerFile = searchAnswerOf(m_search, *result.answer);
+        const std::optional<SearchServiceError> error = searchServiceError(m_answerFile);
+        if (error && error->code == searchcode::rateLimit)
+            return retry({}, QStringLiteral("служба поиска ответила: ") + error->text + QStringLiteral(" (код 55)"));
+    } catch (const Error &) {
+        return failWithCurrentError();
+    }
+    succeed();
+}
+
+void SearchJob::retry(const QByteArray &retryAfter, const QString &message)
+{
+    if (m_tries >= quotaTries)
+        return fail(message + QStringLiteral(" (попыток: %1)").arg(m_tries));
+    const int ms = quotaWaitMs(retryAfter, m_services.network().retryMs, m_tries - 1);
+    Q_EMIT waiting(ms);
+    m_wait.start(ms);
+}
