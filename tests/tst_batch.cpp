@@ -9,10 +9,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void quotaWaitedOut();
     void dailyLimitStopsTheRun();
     void noResultsGiveABriefWithoutSources();
+    void deferredRunKilledAndStartedAgain();
     void failingQueryAmongGoodOnes_data();
     void failingQueryAmongGoodOnes();
     void namesThatCannotBeBriefsAreToldFirst();
@@ -370,6 +373,69 @@ void BatchTest::noResultsGiveABriefWithoutSources()
     QCOMPARE(run.exitCode, 0);
     const QString brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
     QVERIFY2(brief.contains(u"Источники:\r\n\r\n"_qs), qPrintable(brief));
+}
+
+void BatchTest::deferredRunKilledAndStartedAgain()
+{
+    useSearchApi();
+    writeServices("retry_s=0.05\r\n[searchapi]\r\napi_base=" + m_server.base().toUtf8()
+                  + "\r\noperation_base=" + m_server.base().toUtf8()
+                  + "/ops\r\nfolder_id=b1gfolder\r\napi_key=" + userKey + "\r\npoll_s=0.05\r\n");
+    QStringList queries;
+    for (int i = 1; i <= 20; ++i)
+        queries << u"двери %1"_qs.arg(i);
+    writeList(queries.join(u"\r\n"_qs));
+    // Operations: each submitted query gets one; it is done from its second
+    // poll on, the last ten only once they are let through.
+    QHash<QByteArray, QString> queryOf;
+    QHash<QByteArray, int> polls;
+    bool holdBack = true;
+    m_server.answerWith("/v2/web/searchAsync", [&](const HttpsServer::Request &request) {
+        const QString query = QJsonDocument::fromJson(request.body)
+                                  .object()
+                                  .value(u"query"_qs)
+                                  .toObject()
+                                  .value(u"queryText"_qs)
+                                  .toString();
+        const QByteArray id = "op" + QByteArray::number(queryOf.size() + 1);
+        queryOf.insert(id, query);
+        return HttpsServer::Answer{R"({"id": ")" + id + R"(", "done": false})", "application/json"};
+    });
+    m_server.answerWith("/ops/operations/", [&](const HttpsServer::Request &request) {
+        const QByteArray id = request.target().mid(QByteArray("/ops/operations/").size());
+        const QString query = queryOf.value(id);
+        const bool late = queries.indexOf(query) >= 10;
+        if (query.isEmpty())
+            return HttpsServer::Answer{R"({"code": 5, "message": "not found"})", "application/json", 404, "Not Found"};
+        if (++polls[id] < 2 || (late && holdBack))
+            return HttpsServer::Answer{R"({"id": ")" + id + R"(", "done": false})", "application/json"};
+        const QByteArray raw = classicAnswer(query).toBase64();
+        return HttpsServer::Answer{
+            R"({"id": ")" + id + R"(", "done": true, "response": {"rawData": ")" + raw + R"("}})", "application/json"};
+    });
+
+    QProcess first;
+    first.setWorkingDirectory(work());
+    first.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    first.start(program(u"lorvane"_qs), {u"--batch"_qs, u"list.txt"_qs, u"--deferred"_qs});
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(program(u"tz"_qs)).entryList({u"*.txt"_qs}).size() == 10, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(queryOf.size(), 20, 10000); // every query submitted before the kill
+    first.kill();
+    QVERIFY(first.waitForFinished());
+
+    holdBack = false;
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs, u"--deferred"_qs});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.last(), u"Готово: 10, пропущено: 10, ошибок: 0"_qs);
+    QCOMPARE(QDir(program(u"tz"_qs)).entryList({u"*.txt"_qs}).size(), 20);
+    // Each query was paid for once, over both runs.
+    QCOMPARE(m_server.requestsTo("/v2/web/searchAsync").size(), 20);
+    QCOMPARE(queryOf.size(), 20);
+    QCOMPARE(QSet<QString>(queryOf.cbegin(), queryOf.cend()).size(), 20);
+    for (const HttpsServer::Request &request : std::as_const(m_server.requests))
+        QVERIFY(request.target() != "/v2/web/search"); // nothing at the price of a search at once
+    for (const HttpsServer::Request &request : m_server.requestsTo("/ops/operations/"))
+        QCOMPARE(request.header("Authorization"), "Api-Key " + userKey);
 }
 
 void BatchTest::failingQueryAmongGoodOnes_data()

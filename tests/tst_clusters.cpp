@@ -13,8 +13,11 @@
 #include "windows/clusterswindow.h"
 #include "windows/createforms.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRandomGenerator>
@@ -110,10 +113,12 @@ private Q_SLOTS:
     void csvRoundTrip();
     void keyLines();
     void windowCollectsOnceAndGroups();
+    void windowCollectsDeferred();
     void stopKeepsWhatWasStored();
     void readOnlyCacheIsAClearError();
     void readOnlyCacheFileIsNotWritten();
     void commandLine();
+    void commandLineDeferred();
 
 private:
     // The windows with the designed keys in the import grid, a search service answering them.
@@ -272,6 +277,86 @@ void ClustersTest::csvRoundTrip()
     QCOMPARE(read.last().name, u"-10% скидка"_qs);
     QCOMPARE(read.first().totalFrequency, clusters.first().totalFrequency);
     QVERIFY(readClusterCsv({u"окна"_qs, u"двери"_qs}).isEmpty()); // a plain list of queries
+}
+
+void ClustersTest::windowCollectsDeferred()
+{
+    TempFolders dirs;
+    HttpsServer server;
+    setUpWindows(dirs, server, designedKeys);
+    const auto destroy = qScopeGuard(&destroyForms);
+    server.writeServices(dirs.program(), "[searchapi]\r\napi_base=" + server.base().toUtf8()
+                                             + "\r\noperation_base=" + server.base().toUtf8()
+                                             + "\r\nfolder_id=f\r\napi_key=k\r\npoll_s=0.02\r\n");
+    const QHash<QString, QStringList> results = designedResults();
+    QHash<QByteArray, QString> keyOf;
+    server.answerWith("/v2/web/searchAsync", [&](const HttpsServer::Request &request) {
+        const QByteArray id = "op" + QByteArray::number(keyOf.size());
+        keyOf.insert(id, QJsonDocument::fromJson(request.body)["query"]["queryText"].toString());
+        return HttpsServer::Answer{R"({"id": ")" + id + R"(", "done": false})", "application/json"};
+    });
+    server.answerWith("/operations/", [&](const HttpsServer::Request &request) {
+        const QByteArray raw = searchAnswer(results.value(keyOf.value(request.target().mid(12)))).toBase64();
+        return HttpsServer::Answer{R"({"done": true, "response": {"rawData": ")" + raw + R"("}})", "application/json"};
+    });
+    showWindow(clustersWindow());
+    ClustersWindow *window = clustersWindow();
+    auto *deferred = control<QCheckBox>(window, "deferredBox");
+    deferred->setChecked(true);
+    // Only the Search API has it.
+    clickAndWait(control<QPushButton>(window, "collectButton"));
+    QCOMPARE(Dialogs::shown(), QStringList{u"error: Отложенный поиск есть только у Yandex Search API: включите «Искать "
+                                           "через Yandex Search API» в настройках."_qs});
+    Dialogs::clearShown();
+    control<QCheckBox>(settingsWindow(), "Checksearchapi")->setChecked(true);
+    clickAndWait(control<QPushButton>(window, "collectButton"));
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shown().join(u'\n')));
+    QCOMPARE(server.requestsTo("/v2/web/searchAsync").size(), 7);
+    QCOMPARE(server.requestsTo("/v2/web/search").size(), 7); // the searchAsync ones: none at once
+    QCOMPARE(control<QProgressBar>(window, "progressBar")->format(), u"7 из 7 · из кэша: 7"_qs);
+    QCOMPARE(storedRows(dirs.work(u"serp.sqlite"_qs)), 7);
+}
+
+void ClustersTest::commandLineDeferred()
+{
+    TempFolders dirs;
+    HttpsServer server;
+    server.writeServices(dirs.program(), "[searchapi]\r\napi_base=" + server.base().toUtf8()
+                                             + "\r\noperation_base=" + server.base().toUtf8()
+                                             + "\r\nfolder_id=f\r\napi_key=k\r\npoll_s=0.02\r\n");
+    writeBytes(dirs.program(u"Setting.ini"_qs), "[Url]\r\nsearchapi=true\r\n");
+    const QHash<QString, QStringList> results = designedResults();
+    QHash<QByteArray, QString> keyOf;
+    server.answerWith("/v2/web/searchAsync", [&](const HttpsServer::Request &request) {
+        const QByteArray id = "op" + QByteArray::number(keyOf.size());
+        keyOf.insert(id, QJsonDocument::fromJson(request.body)["query"]["queryText"].toString());
+        return HttpsServer::Answer{R"({"id": ")" + id + R"(", "done": false})", "application/json"};
+    });
+    server.answerWith("/operations/", [&](const HttpsServer::Request &request) {
+        const QString key = keyOf.value(request.target().mid(12));
+        const QByteArray raw = searchAnswer(results.value(key)).toBase64();
+        return HttpsServer::Answer{R"({"done": true, "response": {"rawData": ")" + raw + R"("}})", "application/json"};
+    });
+    QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), dirs.program(u"lorvane"_qs)));
+    writeBytes(dirs.work(u"keys.txt"_qs), "A;100\nB;90\nE;60\nF;50\n");
+    const auto run = [&] {
+        QProcess process;
+        process.setWorkingDirectory(dirs.work());
+        QEventLoop loop; // the server answers while the program runs
+        connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        process.start(dirs.program(u"lorvane"_qs), {u"--cluster"_qs, u"keys.txt"_qs, u"--deferred"_qs});
+        loop.exec();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QCOMPARE(run(), 0);
+    QCOMPARE(server.requestsTo("/v2/web/searchAsync").size(), 4);
+    QCOMPARE(readTextFile(dirs.work(u"clusters.csv"_qs)).lines,
+             (QStringList{u"группа;ключ;частотность"_qs, u"A;A;100"_qs, u"A;B;90"_qs, u"E;E;60"_qs, u"E;F;50"_qs}));
+    // Stored: a second run asks for nothing.
+    server.requests.clear();
+    QCOMPARE(run(), 0);
+    QVERIFY(server.requests.isEmpty());
 }
 
 void ClustersTest::setUpWindows(TempFolders &dirs, HttpsServer &server, const QList<ClusterKey> &keys)

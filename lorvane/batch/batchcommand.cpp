@@ -40,6 +40,7 @@ BatchCommand::Options BatchCommand::read(const QCommandLineParser &parser, int p
     options.listFile = parser.value(QStringLiteral("batch"));
     options.batch.force = parser.isSet(QStringLiteral("force"));
     options.batch.pauseMs = pauseMs;
+    options.batch.deferred = parser.isSet(QStringLiteral("deferred"));
     options.batch.brief.terms =
         parser.isSet(QStringLiteral("terms")) ? parseWholeNumber(parser.value(QStringLiteral("terms"))).value_or(0) : 0;
     options.batch.brief.planFromThemes = parser.isSet(QStringLiteral("plan"));

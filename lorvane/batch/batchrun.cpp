@@ -1,10 +1,13 @@
 #include "batchrun.h"
 
 #include "batch/console.h"
+#include "blocking/blocking.h"
 #include "brief/brief.h"
 #include "brief/briefdata.h"
 #include "error.h"
 #include "keys/clusters.h"
+#include "keys/serpcache.h"
+#include "query/deferredsearch.h"
 #include "query/harvest.h"
 #include "text/textfile.h"
 #include "web/httpclient.h"
@@ -12,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,6 +91,20 @@ int BatchRun::run(const QList<BatchQuery> &queries)
             print(prefix(i, queries) + QStringLiteral(" — ошибка: ") + error.message());
         }
     }
+    if (m_options.deferred) {
+        QList<qsizetype> todo;
+        for (qsizetype i = 0; i < queries.size(); ++i) {
+            if (!nameErrors[i].isEmpty())
+                continue;
+            if (!m_options.force && QFileInfo::exists(briefPath(queries[i].query))) {
+                ++m_skipped;
+                print(prefix(i, queries) + QStringLiteral(" — пропущен: уже есть"));
+            } else {
+                todo << i;
+            }
+        }
+        return runDeferred(queries, todo, *inputs, lemmatiser);
+    }
     for (qsizetype i = 0; i < queries.size(); ++i) {
         if (!nameErrors[i].isEmpty())
             continue;
@@ -96,17 +114,107 @@ int BatchRun::run(const QList<BatchQuery> &queries)
         m_running = true;
         const Outcome outcome = runQuery(queries[i], *inputs, lemmatiser, &detail, &notes);
         m_running = false;
-        ++(outcome == Outcome::Done ? m_done : outcome == Outcome::Skipped ? m_skipped : m_failed);
-        print(m_prefix + QStringLiteral(" — ") + detail);
+        report(outcome, detail, notes);
         if (outcome == Outcome::Refused) {
             printLeft(queries.mid(i + 1));
             printSummary();
             return 2;
         }
-        for (const QString &note : notes)
-            print(QStringLiteral("    замечание: ") + note);
         QCoreApplication::processEvents(); // a Ctrl+C during the query's last stages is heard here
         closeIdleConnections();            // the next query goes to other sites
+    }
+    printSummary();
+    return m_failed > 0 ? 1 : 0;
+}
+
+void BatchRun::report(Outcome outcome, const QString &detail, const QStringList &notes)
+{
+    ++(outcome == Outcome::Done ? m_done : outcome == Outcome::Skipped ? m_skipped : m_failed);
+    print(m_prefix + QStringLiteral(" — ") + detail);
+    for (const QString &note : notes)
+        print(QStringLiteral("    замечание: ") + note);
+}
+
+int BatchRun::runDeferred(const QList<BatchQuery> &queries, const QList<qsizetype> &todo, const BatchInputs &inputs,
+                          const LemmatiserFiles &lemmatiser)
+{
+    if (!inputs.settings.searchapi)
+        return printError(QStringLiteral("--deferred: отложенный поиск есть только у Yandex Search API; включите "
+                                         "«Искать через Yandex Search API» в настройках"));
+    QHash<QString, qsizetype> indexOf;
+    QStringList texts;
+    for (qsizetype i : todo) {
+        indexOf.insert(queries[i].query, i);
+        texts << queries[i].query;
+    }
+    SerpCache store(serpCachePath());
+    DeferredSearchJob job(texts, inputs.services, store);
+    // Answers are made into briefs one at a time, in the order they came.
+    QList<std::pair<QString, QByteArray>> arrived;
+    bool making = false;
+    bool refused = false;
+    QSet<QString> finished;
+    const auto makeBriefs = [&] {
+        if (making)
+            return;
+        making = true;
+        while (!arrived.isEmpty() && !refused) {
+            const auto [query, answer] = arrived.takeFirst();
+            const qsizetype i = indexOf.value(query);
+            m_prefix = prefix(i, queries);
+            QString detail;
+            QStringList notes;
+            m_running = true;
+            const Outcome outcome = runQuery(queries[i], inputs, lemmatiser, &detail, &notes, answer);
+            m_running = false;
+            report(outcome, detail, notes);
+            finished.insert(query);
+            if (outcome == Outcome::Refused) {
+                refused = true;
+                job.stop();
+            } else {
+                try {
+                    store.forget(query); // its brief is on disk: nothing is asked for it again
+                } catch (const Error &error) {
+                    printError(error.message());
+                }
+            }
+        }
+        making = false;
+    };
+    QObject::connect(&job, &DeferredSearchJob::answered, [&](const QString &query, const QByteArray &answer) {
+        arrived.append({query, answer});
+        makeBriefs();
+    });
+    QObject::connect(&job, &DeferredSearchJob::queryFailed, [&](const QString &query, const QString &message) {
+        m_prefix = prefix(indexOf.value(query), queries);
+        finished.insert(query);
+        report(Outcome::Failed, QStringLiteral("ошибка: ") + message, {});
+    });
+    QObject::connect(&job, &DeferredSearchJob::progressed, [&](const DeferredProgress &state) {
+        m_prefix = QStringLiteral("отложенный поиск");
+        showStage(QStringLiteral("отправлено %1 из %2, готово %3, ошибок %4")
+                      .arg(state.submitted)
+                      .arg(state.total)
+                      .arg(state.ready)
+                      .arg(state.failed));
+    });
+    job.start();
+    waitFor(job);
+    makeBriefs();
+    if (!job.succeeded() && !refused) {
+        print(QStringLiteral("Ошибка: ") + job.error());
+        refused = true;
+    }
+    if (refused) {
+        QList<BatchQuery> left;
+        for (qsizetype i : todo) {
+            if (!finished.contains(queries[i].query))
+                left << queries[i];
+        }
+        printLeft(left);
+        printSummary();
+        return 2;
     }
     printSummary();
     return m_failed > 0 ? 1 : 0;
@@ -118,7 +226,8 @@ QString BatchRun::prefix(qsizetype index, const QList<BatchQuery> &queries)
 }
 
 BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchInputs &inputs,
-                                     const LemmatiserFiles &lemmatiser, QString *detail, QStringList *notes)
+                                     const LemmatiserFiles &lemmatiser, QString *detail, QStringList *notes,
+                                     const QByteArray &searchAnswer)
 {
     const QString &query = batchQuery.query;
     try {
@@ -128,10 +237,12 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
             *detail = QStringLiteral("пропущен: уже есть");
             return Outcome::Skipped;
         }
-        pause();
+        if (searchAnswer.isEmpty())
+            pause();
         m_sentRequests = true;
-        const QueryBrief brief = makeQueryBrief(query, batchQuery.keys, m_options.brief, inputs, lemmatiser,
-                                                [this](const QString &stage) { showStage(stage); });
+        const QueryBrief brief = makeQueryBrief(
+            query, batchQuery.keys, m_options.brief, inputs, lemmatiser,
+            [this](const QString &stage) { showStage(stage); }, searchAnswer);
         writeComposedBrief(query, brief.brief);
         *detail = QStringLiteral("готово: ") + shown;
         *notes = brief.notes;

@@ -12,9 +12,10 @@
 // with a line per query on standard output.
 
 struct BatchOptions {
-    bool force = false; // make a brief again even when tz/<query>.txt exists
-    int pauseMs = 0;    // the wait before each query that sends requests, after the first
-    BriefChoices brief; // what each brief takes from the top pages
+    bool force = false;    // make a brief again even when tz/<query>.txt exists
+    int pauseMs = 0;       // the wait before each query that sends requests, after the first
+    BriefChoices brief;    // what each brief takes from the top pages
+    bool deferred = false; // Yandex Search API's deferred search: submitted at once, each brief as its answer comes
 };
 
 // A query of the list, with the key phrases its brief gets.
@@ -49,7 +50,13 @@ private:
     enum class Outcome { Done, Skipped, Failed, Refused };
     static QString prefix(qsizetype index, const QList<BatchQuery> &queries);
     Outcome runQuery(const BatchQuery &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
-                     QString *detail, QStringList *notes);
+                     QString *detail, QStringList *notes, const QByteArray &searchAnswer = QByteArray());
+    // The briefs through the deferred search: every query submitted once,
+    // each brief made as its answer comes. Returns the exit status.
+    int runDeferred(const QList<BatchQuery> &queries, const QList<qsizetype> &todo, const BatchInputs &inputs,
+                    const LemmatiserFiles &lemmatiser);
+    // Counts the outcome and prints its line and notes.
+    void report(Outcome outcome, const QString &detail, const QStringList &notes);
     void pause();
     void print(const QString &text);
     // "Не сделаны (N): …": the queries a stop left.

@@ -13,6 +13,63 @@
 
 #include <QDir>
 
+namespace {
+
+// The keys serp.sqlite lacks, through the deferred search, each result stored
+// as it comes; the collection then finds them there. False when the run
+// cannot go on (not the Search API, a refusal), told on standard error.
+bool collectDeferred(const QStringList &keys, const ProgramSettings &settings, const ServiceSettings &services,
+                     SerpCache &cache, std::FILE *progress)
+{
+    if (!settings.searchapi) {
+        printError(QStringLiteral("--deferred: отложенный поиск есть только у Yandex Search API; включите "
+                                  "«Искать через Yandex Search API» в настройках"));
+        return false;
+    }
+    const SearchRequest search = searchWayOf(settings);
+    const QString mode = searchModeName(search);
+    const QHash<QString, QStringList> fresh =
+        cache.allFresh(mode, QDate::currentDate().addDays(-std::max(settings.klasterDni, 0)));
+    QStringList missing;
+    for (const QString &key : keys) {
+        if (!fresh.contains(key) && !missing.contains(key))
+            missing << key;
+    }
+    DeferredSearchJob job(missing, services, cache);
+    std::optional<Error> failure;
+    QObject::connect(&job, &DeferredSearchJob::answered, [&](const QString &key, const QByteArray &answer) {
+        try {
+            cache.store(key, mode, QDate::currentDate(), topAddresses(answer, search));
+            cache.forget(key);
+        } catch (const ServiceRefusal &refusal) {
+            failure = refusal;
+            job.stop();
+        } catch (const Error &error) {
+            printLine(progress, QStringLiteral("%1 — ошибка: %2").arg(key, error.message()));
+        }
+    });
+    QObject::connect(&job, &DeferredSearchJob::progressed, [&](const DeferredProgress &state) {
+        printLine(progress, QStringLiteral("Отложенный поиск: отправлено %1 из %2, готово %3, ошибок %4")
+                                .arg(state.submitted)
+                                .arg(state.total)
+                                .arg(state.ready)
+                                .arg(state.failed));
+    });
+    job.start();
+    waitFor(job);
+    if (failure) {
+        printError(failure->message());
+        return false;
+    }
+    if (!job.succeeded() && job.error() != stoppedMessage) {
+        printError(job.error());
+        return false;
+    }
+    return true; // a key that failed is asked again at once by the collection
+}
+
+} // namespace
+
 int runCluster(const ClusterOptions &options)
 {
     std::FILE *progress = options.out == u"-" ? stderr : stdout;
@@ -29,6 +86,8 @@ int runCluster(const ClusterOptions &options)
         const SearchRequest search = searchWayOf(settings);
         checkSearchService(search, services); // before any request
         SerpCache cache(serpCachePath());
+        if (options.deferred && !collectDeferred(keyTexts(keys), settings, services, cache, progress))
+            return 2;
         int fromCache = 0;
         const SerpCollection collection = collectSerps(
             keyTexts(keys), search, services, settings.klasterDni, options.pauseMs, cache,
@@ -94,6 +153,7 @@ ClusterOptions ClusterCommand::read(const QCommandLineParser &parser, int pauseM
     ClusterOptions options;
     options.keysFile = parser.value(QStringLiteral("cluster"));
     options.pauseMs = pauseMs;
+    options.deferred = parser.isSet(QStringLiteral("deferred"));
     if (parser.isSet(QStringLiteral("method"))) {
         const QString name = parser.value(QStringLiteral("method"));
         if (name != u"soft" && name != u"hard")

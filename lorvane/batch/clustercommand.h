@@ -20,6 +20,7 @@ struct ClusterOptions {
     ClusterMethod method = ClusterMethod::Soft;
     int shared = defaultShared;
     int pauseMs = 0;
+    bool deferred = false; // the keys missing from serp.sqlite through Yandex Search API's deferred search
     QString out = QStringLiteral("clusters.csv");
 };
 

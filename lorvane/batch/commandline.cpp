@@ -30,6 +30,10 @@ void describe(QCommandLineParser &parser)
     QList<QCommandLineOption> options = BatchCommand::options();
     options.insert(2, {QStringLiteral("pause"), QStringLiteral("Ждать между запросами SECONDS секунд."),
                        QStringLiteral("SECONDS")});
+    options.insert(3, {QStringLiteral("deferred"),
+                       QStringLiteral("Отложенный поиск Yandex Search API (для --batch и --cluster): дешевле, ответы "
+                                      "через минуты или часы; прерванный запуск, начатый снова, ничего не "
+                                      "отправляет дважды.")});
     options << CheckCommand::options() << ClusterCommand::options();
     parser.addOptions(options);
 }
@@ -43,6 +47,9 @@ int sharedPauseMs(const QCommandLineParser &parser)
                          + int(parser.isSet(QStringLiteral("cluster")));
     if (commands > 1)
         throw UsageError(QStringLiteral("--batch, --check и --cluster запускаются порознь"));
+    if (parser.isSet(QStringLiteral("deferred")) && !parser.isSet(QStringLiteral("batch"))
+        && !parser.isSet(QStringLiteral("cluster")))
+        throw UsageError(QStringLiteral("--deferred — для --batch FILE и --cluster FILE"));
     const QString pause = QStringLiteral("pause");
     const std::optional<int> pauseMs = parser.isSet(pause) ? pauseMilliseconds(parser.value(pause)) : 0;
     if (!pauseMs)

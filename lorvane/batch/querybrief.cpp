@@ -47,9 +47,11 @@ BatchInputs readBatchInputs()
 }
 
 QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
-                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage)
+                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage,
+                          const QByteArray &searchAnswer)
 {
     QueryInput input;
+    input.searchAnswer = searchAnswer;
     input.search = searchWayOf(inputs.settings, query);
     input.analyse = inputs.settings.konkurenty;
     input.stops = inputs.stops;

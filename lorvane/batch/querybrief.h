@@ -46,5 +46,7 @@ struct BriefChoices {
 // failure names the host it went to, never the address (keys travel there).
 // `keys`: the key phrases of the brief ("[keys]"). The brief's data lists
 // every term, theme and question.
+// `searchAnswer`: the search's answer when a deferred search brought it; none: the query asks.
 QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
-                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage);
+                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage,
+                          const QByteArray &searchAnswer = QByteArray());

@@ -2,6 +2,7 @@
 
 #include "article/article.h"
 #include "keys/serpcache.h"
+#include "query/deferredsearch.h"
 #include "query/querypipeline.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
@@ -14,6 +15,7 @@
 #include "windows/faces.h"
 #include "windows/windowlook.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -74,6 +76,10 @@ ClustersWindow::ClustersWindow(QWidget *owner, Article &article, const ImportWin
     row(1, QStringLiteral("Общих адресов в топ-10:"), m_shared);
     row(2, QStringLiteral("Выдача годна, дней:"), m_days);
     row(3, QStringLiteral("Пауза между запросами:"), m_pause);
+    m_deferred = new QCheckBox(QStringLiteral("Отложенный поиск Yandex Search API: дешевле, ответы через минуты или "
+                                              "часы; прерванный сбор ничего не оплачивает дважды"));
+    m_deferred->setObjectName(QStringLiteral("deferredBox"));
+    form->addWidget(m_deferred, 4, 0, 1, 3);
     form->setColumnStretch(2, 1);
 
     m_keysLabel = new QLabel;
@@ -173,6 +179,9 @@ void ClustersWindow::collect()
     const ServiceSettings services = serviceSettings();
     const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress(),
                                m_settings.searchApiMode()};
+    if (m_deferred->isChecked() && !search.viaSearchApi)
+        throw Error(QStringLiteral("Отложенный поиск есть только у Yandex Search API: включите «Искать через Yandex "
+                                   "Search API» в настройках"));
     checkSearchService(search, services); // the service of the search mode, before any request
     writeClusterDays(m_days->value());
     m_cache = std::make_unique<SerpCache>(serpCachePath());
@@ -184,6 +193,59 @@ void ClustersWindow::collect()
     m_progress->setRange(0, int(queries.size()));
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("0 из %1").arg(queries.size()));
+    if (m_deferred->isChecked())
+        collectDeferred(queries, search, services);
+    else
+        collectAtOnce(queries, search, services);
+}
+
+void ClustersWindow::collectDeferred(const QStringList &queries, const SearchRequest &search,
+                                     const ServiceSettings &services)
+{
+    const QString mode = searchModeName(search);
+    const QHash<QString, QStringList> fresh = m_cache->allFresh(mode, QDate::currentDate().addDays(-m_days->value()));
+    QStringList missing;
+    for (const QString &key : queries) {
+        if (!fresh.contains(key) && !missing.contains(key))
+            missing << key;
+    }
+    auto *job = new DeferredSearchJob(missing, services, *m_cache, this);
+    connect(job, &DeferredSearchJob::answered, this,
+            [this, mode, search](const QString &key, const QByteArray &answer) {
+                runCommand([&] {
+                    m_cache->store(key, mode, QDate::currentDate(), topAddresses(answer, search));
+                    m_cache->forget(key);
+                });
+            });
+    connect(job, &DeferredSearchJob::progressed, this, [this](const DeferredProgress &state) {
+        m_progress->setFormat(QStringLiteral("Отложенный поиск: отправлено %1 из %2, готово %3, ошибок %4")
+                                  .arg(state.submitted)
+                                  .arg(state.total)
+                                  .arg(state.ready)
+                                  .arg(state.failed));
+    });
+    const auto ended = [this, job, queries, search, services] {
+        job->deleteLater();
+        if (job->succeeded())
+            return collectAtOnce(queries, search, services); // every key is stored now, or asked for at once
+        runCommand([job] {
+            if (job->error() != stoppedMessage)
+                throw Error(job->error());
+        });
+        m_cache.reset();
+        m_collect->setEnabled(true);
+        m_cluster->setEnabled(true);
+        m_stop->setEnabled(false);
+        LongWork::instance().end();
+    };
+    connect(job, &Job::finished, this, ended);
+    connect(job, &Job::failed, this, ended);
+    job->start();
+}
+
+void ClustersWindow::collectAtOnce(const QStringList &queries, const SearchRequest &search,
+                                   const ServiceSettings &services)
+{
     auto *job =
         new SerpCollectJob(queries, search, services, m_days->value(), int(m_pause->value() * 1000), *m_cache, this);
     connect(job, &SerpCollectJob::keyFinished, this, &ClustersWindow::showProgress);

@@ -9,7 +9,10 @@
 class Article;
 class ImportWindowFace;
 class SettingsWindowFace;
+class QCheckBox;
 class QComboBox;
+class ServiceSettings;
+struct SearchRequest;
 class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
@@ -41,6 +44,10 @@ private:
     QList<ClusterKey> keys() const;
     void showKeys();
     void collect();
+    // The keys serp.sqlite lacks through the deferred search first, each
+    // stored as it comes; then the collection, which finds them there.
+    void collectDeferred(const QStringList &queries, const SearchRequest &search, const ServiceSettings &services);
+    void collectAtOnce(const QStringList &queries, const SearchRequest &search, const ServiceSettings &services);
     // A collection has ended: its failures shown, its error if any.
     void collected(SerpCollectJob *job);
     void showProgress(const SerpProgress &progress);
@@ -53,6 +60,7 @@ private:
     QSpinBox *m_shared = nullptr;
     QSpinBox *m_days = nullptr;
     QDoubleSpinBox *m_pause = nullptr;
+    QCheckBox *m_deferred = nullptr;
     QPushButton *m_collect = nullptr;
     QPushButton *m_stop = nullptr;
     QPushButton *m_cluster = nullptr;

@@ -4,6 +4,7 @@
 #include "settings/folders.h"
 #include "web/httpclient.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +40,11 @@ SerpCache::SerpCache(const QString &path)
     QSqlQuery create(db);
     if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS serp (query TEXT NOT NULL, mode TEXT NOT NULL, "
                                     "day TEXT NOT NULL, urls TEXT NOT NULL, PRIMARY KEY (query, mode, day))")))
+        throw Error(cacheError(QStringLiteral("Не удалось открыть"), path, create.lastError().text()));
+    // A read-only file of an older copy has no such table: it keeps no operation, and can take none.
+    if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS operations (query TEXT PRIMARY KEY, "
+                                    "operation TEXT NOT NULL, submitted TEXT NOT NULL)"))
+        && !readOnly)
         throw Error(cacheError(QStringLiteral("Не удалось открыть"), path, create.lastError().text()));
 }
 
@@ -79,6 +85,36 @@ void SerpCache::store(const QString &query, const QString &mode, const QDate &da
     insert.addBindValue(urls.join(u'\n'));
     if (!insert.exec())
         throw Error(cacheError(QStringLiteral("Выдача не сохранена в"), m_path, insert.lastError().text()));
+}
+
+QString SerpCache::operation(const QString &query) const
+{
+    QSqlQuery select(QSqlDatabase::database(m_connection, false));
+    select.prepare(QStringLiteral("SELECT operation FROM operations WHERE query = ?"));
+    select.addBindValue(query);
+    if (!select.exec()) // a file of an older copy, read only: it keeps none
+        return QString();
+    return select.next() ? select.value(0).toString() : QString();
+}
+
+void SerpCache::keep(const QString &query, const QString &operation)
+{
+    QSqlQuery insert(QSqlDatabase::database(m_connection, false));
+    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO operations (query, operation, submitted) VALUES (?, ?, ?)"));
+    insert.addBindValue(query);
+    insert.addBindValue(operation);
+    insert.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (!insert.exec())
+        throw Error(cacheError(QStringLiteral("Операция поиска не сохранена в"), m_path, insert.lastError().text()));
+}
+
+void SerpCache::forget(const QString &query)
+{
+    QSqlQuery remove(QSqlDatabase::database(m_connection, false));
+    remove.prepare(QStringLiteral("DELETE FROM operations WHERE query = ?"));
+    remove.addBindValue(query);
+    if (!remove.exec())
+        throw Error(cacheError(QStringLiteral("Операция поиска не удалена из"), m_path, remove.lastError().text()));
 }
 
 QString serpCachePath()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "job.h"
+#include "query/deferredsearch.h"
 #include "query/harvest.h"
 #include "query/searchjob.h"
 #include "settings/services.h"
@@ -20,11 +21,14 @@
 // order. Each result is stored as soon as it arrives, so a run that stops
 // (by the user, an error or a crash) keeps all it had; the next run asks
 // only for what is missing.
-class SerpCache {
+//
+// It keeps the operations of deferred searches too (one per query), so a
+// run started again asks for what it had rather than paying twice.
+class SerpCache : public OperationStore {
 public:
     // Opens (or makes) the file. Fails with a clear message when it cannot.
     explicit SerpCache(const QString &path);
-    ~SerpCache();
+    ~SerpCache() override;
     SerpCache(const SerpCache &) = delete;
     SerpCache &operator=(const SerpCache &) = delete;
 
@@ -35,6 +39,10 @@ public:
     // a clear message when the file refuses the write (a full disk, a
     // read-only file); nothing stored before is lost.
     void store(const QString &query, const QString &mode, const QDate &day, const QStringList &urls);
+
+    QString operation(const QString &query) const override;
+    void keep(const QString &query, const QString &operation) override;
+    void forget(const QString &query) override;
 
 private:
     QString m_path;

@@ -29,7 +29,7 @@ StopLists readStopLists()
 
 void checkSearchService(const SearchRequest &search, const ServiceSettings &services)
 {
-    (void)searchAddress(search, services); // fails, naming the key, when the XMLProxy service is not set
+    (void)searchHttpRequest(search, services); // fails, naming the key, when the way's service is not set
 }
 
 void checkHeadingsService(const ServiceSettings &services)
@@ -126,6 +126,10 @@ void QueryJob::search()
     m_address = searchServiceBase(m_input.search, m_services);
     if (!beginStage(QueryStage::Search))
         return;
+    if (!m_input.searchAnswer.isEmpty()) {
+        m_run.searchAnswer = m_input.searchAnswer;
+        return results();
+    }
     auto *request = new SearchJob(m_input.search, m_services);
     connect(request, &SearchJob::waiting, this, &QueryJob::quotaWait);
     await(request, [this, request] {

@@ -58,6 +58,9 @@ struct QueryInput {
     // The headings service's answer kept from an earlier run, for when its
     // request fails now; none: no headings then.
     std::function<QByteArray()> keptHeadingsAnswer;
+    // The search's answer when it came already (a deferred search): the
+    // search stage takes it and sends nothing.
+    QByteArray searchAnswer;
 };
 
 enum class QueryStage { Search, Results, Lemmas, Pages, Analysis, Headings, CleanUp, Done };

@@ -34,8 +34,8 @@ void throwSearchFailure(const HttpResult &result, const SearchRequest &search)
     throw Error(message);
 }
 
-SearchJob::SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent)
-    : Job(parent), m_search(search), m_services(services)
+SearchJob::SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent, Kind kind)
+    : Job(parent), m_search(search), m_services(services), m_kind(kind)
 {
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, &SearchJob::send);
@@ -45,7 +45,8 @@ void SearchJob::begin()
 {
     m_tries = 0;
     try {
-        m_request = searchHttpRequest(m_search, m_services);
+        m_request = m_kind == Kind::Submit ? searchApiRequest(m_search.query, m_services, true)
+                                           : searchHttpRequest(m_search, m_services);
     } catch (const Error &) {
         return failWithCurrentError();
     }
@@ -78,6 +79,12 @@ void SearchJob::answered()
             if (result.status == 429 || result.status == 503)
                 return retry(result.retryAfter, result.error);
             throwSearchFailure(result, m_search);
+        }
+        if (m_kind == Kind::Submit) {
+            m_operation = QJsonDocument::fromJson(result.answer->body).object().value(u"id"_qs).toString();
+            if (m_operation.isEmpty())
+                throw Error(QStringLiteral("Yandex Search API не дал номера операции отложенного поиска"));
+            return succeed();
         }
         m_answerFile = searchAnswerOf(m_search, *result.answer);
         const std::optional<SearchServiceError> error = searchServiceError(m_answerFile);

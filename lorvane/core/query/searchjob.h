@@ -27,9 +27,13 @@ int quotaWaitMs(const QByteArray &retryAfter, int firstMs, int retriesBefore);
 class SearchJob : public Job {
     Q_OBJECT
 public:
-    SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent = nullptr);
+    // At once: the answer; Submit: a deferred search of the Search API, its operation.
+    enum class Kind { AtOnce, Submit };
+    SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent = nullptr,
+              Kind kind = Kind::AtOnce);
 
     const QByteArray &answerFile() const { return m_answerFile; }
+    const QString &operation() const { return m_operation; }
     int tries() const { return m_tries; }
 
 Q_SIGNALS:
@@ -48,7 +52,9 @@ private:
     SearchRequest m_search;
     ServiceSettings m_services;
     HttpRequest m_request;
+    Kind m_kind;
     HttpBatch *m_batch = nullptr;
+    QString m_operation;
     QTimer m_wait;
     QByteArray m_answerFile;
     int m_tries = 0;
