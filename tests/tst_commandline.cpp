@@ -4,10 +4,13 @@
 #include "batch/commandline.h"
 #include "batch/console.h"
 #include "brief/briefdata.h"
+#include "httpsserver.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
@@ -23,6 +26,7 @@ private Q_SLOTS:
     void helpAndVersion();
     void checkRunsOnItsOptions();
     void batchRunsOnItsOptions();
+    void wordstatRunsOnItsOptions();
 };
 
 namespace {
@@ -62,6 +66,15 @@ void CommandLineTest::commands_data()
         << QStringList{u"--cluster"_qs, u"k.txt"_qs,   u"--method"_qs, u"hard"_qs,  u"--shared"_qs,
                        u"7"_qs,         u"--pause"_qs, u"0"_qs,        u"--out"_qs, u"-"_qs}
         << int(Command::Cluster) << u"k.txt hard shared=7 pause=0 out=-"_qs;
+    QTest::newRow("batch deferred") << QStringList{u"--batch"_qs, u"q.txt"_qs, u"--deferred"_qs} << int(Command::Batch)
+                                    << u"q.txt force=0 pause=0 terms=0 themes=0 deferred"_qs;
+    QTest::newRow("cluster deferred") << QStringList{u"--cluster"_qs, u"k.txt"_qs, u"--deferred"_qs}
+                                      << int(Command::Cluster)
+                                      << u"k.txt soft shared=4 pause=0 out=clusters.csv deferred"_qs;
+    QTest::newRow("wordstat") << QStringList{u"--wordstat"_qs, u"окна пвх"_qs} << int(Command::Wordstat)
+                              << u"окна пвх out=-"_qs;
+    QTest::newRow("wordstat into a file") << QStringList{u"--wordstat"_qs, u"окна"_qs, u"--out"_qs, u"w.csv"_qs}
+                                          << int(Command::Wordstat) << u"окна out=w.csv"_qs;
 }
 
 void CommandLineTest::commands()
@@ -80,6 +93,8 @@ void CommandLineTest::commands()
                    .arg(b.pauseMs)
                    .arg(b.brief.terms)
                    .arg(int(b.brief.planFromThemes));
+        if (b.deferred)
+            seen += u" deferred"_qs;
         break;
     }
     case CommandLineOptions::Command::Check:
@@ -92,8 +107,13 @@ void CommandLineTest::commands()
                    .arg(c.shared)
                    .arg(c.pauseMs)
                    .arg(c.out);
+        if (c.deferred)
+            seen += u" deferred"_qs;
         break;
     }
+    case CommandLineOptions::Command::Wordstat:
+        seen = options.wordstat.query + u" out="_qs + options.wordstat.out;
+        break;
     default:
         break;
     }
@@ -104,14 +124,15 @@ void CommandLineTest::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("nothing to do") << QStringList{u"--force"_qs}
-                                   << u"нужен --batch FILE, --check TEXT --brief BRIEF.json или --cluster FILE"_qs;
+    QTest::newRow("nothing to do")
+        << QStringList{u"--force"_qs}
+        << u"нужен --batch FILE, --check TEXT --brief BRIEF.json, --cluster FILE или --wordstat QUERY"_qs;
     QTest::newRow("unknown option") << QStringList{u"--batch"_qs, u"q"_qs, u"--fast"_qs}
                                     << u"Unknown option 'fast'."_qs;
     QTest::newRow("no value") << QStringList{u"--batch"_qs} << u"Missing value after '--batch'."_qs;
     QTest::newRow("stray word") << QStringList{u"--batch"_qs, u"q"_qs, u"окна"_qs} << u"лишние аргументы: окна"_qs;
     QTest::newRow("two commands") << QStringList{u"--batch"_qs, u"q"_qs, u"--cluster"_qs, u"k"_qs}
-                                  << u"--batch, --check и --cluster запускаются порознь"_qs;
+                                  << u"--batch, --check, --cluster и --wordstat запускаются порознь"_qs;
     QTest::newRow("pause nan") << QStringList{u"--cluster"_qs, u"k"_qs, u"--pause"_qs, u"nan"_qs}
                                << u"--pause: нужно число секунд от 0 до 86400, а не «nan»"_qs;
     QTest::newRow("terms of another command")
@@ -192,6 +213,27 @@ void CommandLineTest::batchRunsOnItsOptions()
     std::fclose(file);
     out.seek(0);
     QCOMPARE(out.readAll(), QByteArray("Готово: 0, пропущено: 0, ошибок: 0\n"));
+}
+
+void CommandLineTest::wordstatRunsOnItsOptions()
+{
+    TempFolders dirs;
+    HttpsServer server;
+    server.writeServices(dirs.program(),
+                         "[searchapi]\r\napi_base=" + server.base().toUtf8() + "\r\nfolder_id=f\r\napi_key=k\r\n");
+    server.answer("/v2/wordstat/topRequests",
+                  {R"({"totalCount": "10", "results": [{"phrase": "окна; пвх", "count": "10"}],
+                      "associations": [{"phrase": "двери", "count": "4"}]})",
+                   "application/json"});
+    const CommandLineOptions options = parsed({u"--wordstat"_qs, u"окна"_qs, u"--out"_qs, u"w.csv"_qs});
+    QCOMPARE(WordstatCommand(options.wordstat).run(), 0);
+    QCOMPARE(readBytes(dirs.work(u"w.csv"_qs)),
+             u"\uFEFFФраза;Показы;Тип\r\n\"окна; пвх\";10;запрос\r\nдвери;4;похожий\r\n"_qs.toUtf8());
+    QCOMPARE(QJsonDocument::fromJson(server.requests.first().body).object().value(u"numPhrases"_qs).toString(),
+             u"200"_qs);
+    // A refused key: status 1, the setting named.
+    server.answer("/v2/wordstat/topRequests", {R"({"message": "bad key"})", "application/json", 401, "Unauthorized"});
+    QCOMPARE(WordstatCommand(options.wordstat).run(), 1);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -7,6 +7,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -41,6 +45,7 @@ private Q_SLOTS:
     void bukvarixSortFollowsCheckBoxAndOverwrites();
     void bukvarixErrorKeepsGridAndSource();
     void wordstatImportAndFailure();
+    void wordstatApiImport();
     void emptyQueryIsSent();
     void csvImportChosenAndCancelled();
     void pick_data();
@@ -161,6 +166,38 @@ void ImportTest::wordstatImportAndFailure()
     // The next pick reads that table with the Wordstat layout: key column 0, frequency column 1.
     QTest::mouseClick(importUi().Button2, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().last(), u"error: 'дом' is not a valid integer value."_qs);
+}
+
+void ImportTest::wordstatApiImport()
+{
+    // With a Search API key and folder and no script, the import asks the Wordstat API.
+    m_server->writeServices(m_dirs->program(), "[searchapi]\r\napi_base=" + m_server->base().toUtf8()
+                                                   + "\r\nfolder_id=b1gfolder\r\napi_key=apikey\r\nregion=2\r\n");
+    m_server->answer("/v2/wordstat/topRequests",
+                     {R"({"totalCount": "5300", "results": [{"phrase": "окна", "count": "5300"},
+                        {"phrase": "окна пвх", "count": "1200"}], "associations": [{"phrase": "двери", "count": "900"}]})",
+                      "application/json"});
+    importUi().Edit1->setText(u"окна"_qs);
+    control<QSpinBox>(importWindow(), "numPhrasesBox")->setValue(50);
+    clickAndWait(importUi().Button4);
+    QVERIFY2(Dialogs::shown().isEmpty(), qPrintable(Dialogs::shown().join(u'\n')));
+    const HttpsServer::Request &request = m_server->requests.first();
+    QCOMPARE(request.line, QByteArray("POST /v2/wordstat/topRequests HTTP/1.1"));
+    QCOMPARE(request.header("Authorization"), QByteArray("Api-Key apikey"));
+    QCOMPARE(QJsonDocument::fromJson(request.body).object(), (QJsonObject{{u"phrase"_qs, u"окна"_qs},
+                                                                          {u"numPhrases"_qs, u"50"_qs},
+                                                                          {u"regions"_qs, QJsonArray{u"2"_qs}},
+                                                                          {u"devices"_qs, QJsonArray{u"DEVICE_ALL"_qs}},
+                                                                          {u"folderId"_qs, u"b1gfolder"_qs}}));
+    QCOMPARE(article().import.ImportSource, KeywordSource::Wordstat);
+    QCOMPARE(article().import.CurrentQuery, u"окна"_qs);
+    QCOMPARE(column(importGrid(), 0), (QStringList{u"Фраза"_qs, u"окна"_qs, u"окна пвх"_qs, u"двери"_qs}));
+    QCOMPARE(column(importGrid(), 1), (QStringList{u"Показы"_qs, u"5300"_qs, u"1200"_qs, u"900"_qs}));
+    QCOMPARE(column(importGrid(), 2), (QStringList{u"Тип"_qs, u"запрос"_qs, u"запрос"_qs, u"похожий"_qs}));
+    // Picked as a Wordstat table: key column 0, frequency column 1.
+    importUi().Edit2->setText(u"1000"_qs);
+    QTest::mouseClick(importUi().Button2, Qt::LeftButton);
+    QCOMPARE(article().lines(ArticleText::Keys), (QStringList{u"окна"_qs, u"окна пвх"_qs}));
 }
 
 void ImportTest::emptyQueryIsSent()

@@ -24,7 +24,7 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(
         QStringLiteral("Lorvane: подготовка ТЗ для копирайтера.\n"
                        "Без окон: ТЗ для каждого запроса списка, tz/<запрос>.txt в папке программы;\n"
-                       "проверка готового текста по ТЗ; группы ключей по выдаче."));
+                       "проверка готового текста по ТЗ; группы ключей по выдаче; фразы Wordstat."));
     parser.addHelpOption();
     parser.addVersionOption();
     QList<QCommandLineOption> options = BatchCommand::options();
@@ -34,7 +34,7 @@ void describe(QCommandLineParser &parser)
                        QStringLiteral("Отложенный поиск Yandex Search API (для --batch и --cluster): дешевле, ответы "
                                       "через минуты или часы; прерванный запуск, начатый снова, ничего не "
                                       "отправляет дважды.")});
-    options << CheckCommand::options() << ClusterCommand::options();
+    options << CheckCommand::options() << ClusterCommand::options() << WordstatCommand::options();
     parser.addOptions(options);
 }
 
@@ -44,9 +44,9 @@ int sharedPauseMs(const QCommandLineParser &parser)
     if (!parser.positionalArguments().isEmpty())
         throw UsageError(QStringLiteral("лишние аргументы: ") + parser.positionalArguments().join(u' '));
     const int commands = int(parser.isSet(QStringLiteral("batch"))) + int(parser.isSet(QStringLiteral("check")))
-                         + int(parser.isSet(QStringLiteral("cluster")));
+                         + int(parser.isSet(QStringLiteral("cluster"))) + int(parser.isSet(QStringLiteral("wordstat")));
     if (commands > 1)
-        throw UsageError(QStringLiteral("--batch, --check и --cluster запускаются порознь"));
+        throw UsageError(QStringLiteral("--batch, --check, --cluster и --wordstat запускаются порознь"));
     if (parser.isSet(QStringLiteral("deferred")) && !parser.isSet(QStringLiteral("batch"))
         && !parser.isSet(QStringLiteral("cluster")))
         throw UsageError(QStringLiteral("--deferred — для --batch FILE и --cluster FILE"));
@@ -88,7 +88,10 @@ CommandLineOptions parseCommandLine(const QStringList &arguments)
     }
     const int pauseMs = sharedPauseMs(parser);
     BatchCommand::checkOptions(parser);
-    if (ClusterCommand::wanted(parser)) {
+    if (WordstatCommand::wanted(parser)) {
+        options.command = CommandLineOptions::Command::Wordstat;
+        options.wordstat = WordstatCommand::read(parser);
+    } else if (ClusterCommand::wanted(parser)) {
         options.command = CommandLineOptions::Command::Cluster;
         options.cluster = ClusterCommand::read(parser, pauseMs);
     } else if (CheckCommand::wanted(parser)) {
@@ -98,7 +101,8 @@ CommandLineOptions parseCommandLine(const QStringList &arguments)
         options.command = CommandLineOptions::Command::Batch;
         options.batch = BatchCommand::read(parser, pauseMs);
     } else {
-        throw UsageError(QStringLiteral("нужен --batch FILE, --check TEXT --brief BRIEF.json или --cluster FILE"));
+        throw UsageError(
+            QStringLiteral("нужен --batch FILE, --check TEXT --brief BRIEF.json, --cluster FILE или --wordstat QUERY"));
     }
     return options;
 }
@@ -132,6 +136,8 @@ int runCommandLine(int argc, char *argv[])
         return CheckCommand(options.check).run(stdout);
     case Command::Cluster:
         return ClusterCommand(options.cluster).run();
+    case Command::Wordstat:
+        return WordstatCommand(options.wordstat).run();
     default:
         return 2;
     }

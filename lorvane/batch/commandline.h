@@ -3,6 +3,7 @@
 #include "batch/batchcommand.h"
 #include "batch/checkcommand.h"
 #include "batch/clustercommand.h"
+#include "batch/wordstatcommand.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,10 +19,11 @@ bool wantsCommandLine(int argc, char *argv[]);
 
 // What the command line asks for, read and checked; nothing is run or read yet.
 struct CommandLineOptions {
-    enum class Command { Help, Version, Batch, Check, Cluster };
+    enum class Command { Help, Version, Batch, Check, Cluster, Wordstat };
     Command command = Command::Help;
     QString text; // the help or the version, for Help and Version
     BatchCommand::Options batch;
+    WordstatCommand::Options wordstat;
     CheckCommand::Options check;
     ClusterOptions cluster;
 };

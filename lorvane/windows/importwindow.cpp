@@ -8,6 +8,7 @@
 #include "keys/funcProgram.h"
 #include "keys/gridmodel.h"
 #include "keys/keys.h"
+#include "keys/wordstat.h"
 #include "seams/command.h"
 #include "seams/desktop.h"
 #include "seams/dialogs.h"
@@ -159,11 +160,44 @@ void TForm3::Button4Click()
     if (LongWork::instance().running())
         return;
     m_article.import.ImportSource = KeywordSource::Wordstat; // before anything else, even a failed request
-    const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs, u','};
-    webImport(wordstat, [this] {
+    const auto fit = [this] {
         FitColumnWidth(ui->StringGrid1, 0);
         ui->StringGrid1->setColumnWidth(1, 60);
-    });
+    };
+    if (wordstatApiServes(serviceSettings()))
+        return wordstatApiImport(fit);
+    const KeywordTable wordstat{wordstatAddress, u"wordstat_base"_qs, u"wordstat_token"_qs, u"wordstat.csv"_qs, u','};
+    webImport(wordstat, fit);
+}
+
+void TForm3::wordstatApiImport(const std::function<void()> &afterLoad)
+{
+    const QString query = ui->Edit1->text();
+    m_article.setText(ArticleText::Query, query);
+    m_article.import.CurrentQuery = query;
+    if (!LongWork::instance().begin())
+        return;
+    auto *job = new WordstatJob(query, ui->numPhrasesBox->value(), serviceSettings(), this);
+    const auto ended = [this, job, afterLoad] {
+        job->deleteLater();
+        reportingRequestErrors([&] {
+            if (!job->succeeded()) {
+                if (job->exception())
+                    std::rethrow_exception(job->exception());
+                throw Error(job->error());
+            }
+            // The same file the Wordstat script gives, so the grid loads it as it loads that one.
+            const QString file = folders().workFile(QStringLiteral("wordstat.csv"));
+            writeFileBytes(file, wordstatGridCsv(job->phrases()));
+            LoadUtf8CsvToGrid(grid(), file, u',');
+            m_picked = false;
+            afterLoad();
+        });
+        LongWork::instance().end();
+    };
+    connect(job, &Job::finished, this, ended);
+    connect(job, &Job::failed, this, ended);
+    job->start();
 }
 
 void TForm3::Button3Click()

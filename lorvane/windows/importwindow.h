@@ -41,6 +41,9 @@ private:
     // table is fetched, saved and loaded, and afterLoad runs.
     void webImport(const KeywordTable &table, const std::function<void()> &afterLoad);
     GridModel &grid();
+    // The Wordstat import through the Wordstat API of Yandex Search API: its
+    // phrases and associations, saved as wordstat.csv and loaded; then afterLoad.
+    void wordstatApiImport(const std::function<void()> &afterLoad);
     // "Очистить": every shown cell of the grid and the query field emptied.
     void clearTableAndQuery();
     void Button1Click();

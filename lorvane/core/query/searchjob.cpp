@@ -34,73 +34,96 @@ void throwSearchFailure(const HttpResult &result, const SearchRequest &search)
     throw Error(message);
 }
 
-SearchJob::SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent, Kind kind)
-    : Job(parent), m_search(search), m_services(services), m_kind(kind)
+PaidRequestJob::PaidRequestJob(const ServiceSettings &services, QObject *parent) : Job(parent), m_services(services)
 {
     m_wait.setSingleShot(true);
-    connect(&m_wait, &QTimer::timeout, this, &SearchJob::send);
+    connect(&m_wait, &QTimer::timeout, this, &PaidRequestJob::send);
 }
 
-void SearchJob::begin()
+void PaidRequestJob::begin()
 {
     m_tries = 0;
     try {
-        m_request = m_kind == Kind::Submit ? searchApiRequest(m_search.query, m_services, true)
-                                           : searchHttpRequest(m_search, m_services);
+        m_request = request();
     } catch (const Error &) {
         return failWithCurrentError();
     }
     send();
 }
 
-void SearchJob::cancel()
+void PaidRequestJob::cancel()
 {
     m_wait.stop();
     if (m_batch)
         m_batch->stop();
 }
 
-void SearchJob::send()
+void PaidRequestJob::send()
 {
     ++m_tries;
     if (m_batch)
         m_batch->deleteLater(); // it may be the request whose signal brought us here
     m_batch = new HttpBatch({m_request}, m_services.network(), 1, this);
-    connect(m_batch, &Job::finished, this, &SearchJob::answered);
+    connect(m_batch, &Job::finished, this, &PaidRequestJob::answered);
     connect(m_batch, &Job::failed, this, [this](const QString &message) { fail(message); });
     m_batch->start();
 }
 
-void SearchJob::answered()
+void PaidRequestJob::answered()
 {
     const HttpResult result = m_batch->results().front();
     try {
         if (!result.answer) {
             if (result.status == 429 || result.status == 503)
                 return retry(result.retryAfter, result.error);
-            throwSearchFailure(result, m_search);
+            if (result.status == 0)
+                throw Error(result.error); // the network: no answer of the service to read
+            refuse(result);
         }
-        if (m_kind == Kind::Submit) {
-            m_operation = QJsonDocument::fromJson(result.answer->body).object().value(u"id"_qs).toString();
-            if (m_operation.isEmpty())
-                throw Error(QStringLiteral("Yandex Search API не дал номера операции отложенного поиска"));
-            return succeed();
-        }
-        m_answerFile = searchAnswerOf(m_search, *result.answer);
-        const std::optional<SearchServiceError> error = searchServiceError(m_answerFile);
-        if (error && error->code == searchcode::rateLimit)
-            return retry({}, QStringLiteral("служба поиска ответила: ") + error->text + QStringLiteral(" (код 55)"));
+        if (const std::optional<QString> quota = takeAnswer(*result.answer))
+            return retry({}, *quota);
     } catch (const Error &) {
         return failWithCurrentError();
     }
     succeed();
 }
 
-void SearchJob::retry(const QByteArray &retryAfter, const QString &message)
+void PaidRequestJob::retry(const QByteArray &retryAfter, const QString &message)
 {
     if (m_tries >= quotaTries)
         return fail(message + QStringLiteral(" (попыток: %1)").arg(m_tries));
     const int ms = quotaWaitMs(retryAfter, m_services.network().retryMs, m_tries - 1);
     Q_EMIT waiting(ms);
     m_wait.start(ms);
+}
+
+SearchJob::SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent, Kind kind)
+    : PaidRequestJob(services, parent), m_search(search), m_kind(kind)
+{
+}
+
+HttpRequest SearchJob::request() const
+{
+    return m_kind == Kind::Submit ? searchApiRequest(m_search.query, m_services, true)
+                                  : searchHttpRequest(m_search, m_services);
+}
+
+std::optional<QString> SearchJob::takeAnswer(const HttpAnswer &answer)
+{
+    if (m_kind == Kind::Submit) {
+        m_operation = QJsonDocument::fromJson(answer.body).object().value(u"id"_qs).toString();
+        if (m_operation.isEmpty())
+            throw Error(QStringLiteral("Yandex Search API не дал номера операции отложенного поиска"));
+        return std::nullopt;
+    }
+    m_answerFile = searchAnswerOf(m_search, answer);
+    const std::optional<SearchServiceError> error = searchServiceError(m_answerFile);
+    if (error && error->code == searchcode::rateLimit)
+        return QStringLiteral("служба поиска ответила: ") + error->text + QStringLiteral(" (код 55)");
+    return std::nullopt;
+}
+
+void SearchJob::refuse(const HttpResult &result) const
+{
+    throwSearchFailure(result, m_search);
 }

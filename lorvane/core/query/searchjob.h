@@ -17,14 +17,52 @@ constexpr int quotaTries = 5;
 // each earlier retry.
 int quotaWaitMs(const QByteArray &retryAfter, int firstMs, int retriesBefore);
 
+// A request to a paid service, as a job: a quota met (HTTP 429 or 503, or
+// one the answer tells of) is waited out and the request sent again, at
+// most quotaTries times in all; waiting() tells each wait. The kind of
+// request says how it is made and what its answer holds.
+class PaidRequestJob : public Job {
+    Q_OBJECT
+public:
+    PaidRequestJob(const ServiceSettings &services, QObject *parent);
+
+    int tries() const { return m_tries; }
+
+Q_SIGNALS:
+    void waiting(int ms);
+
+protected:
+    void begin() override;
+    void cancel() override;
+    // The request; fails, naming the key, when its service is not set.
+    virtual HttpRequest request() const = 0;
+    // Takes the answer; returns a quota's message when it tells of one (the
+    // request is then tried again), else nothing. Fails as the answer says.
+    virtual std::optional<QString> takeAnswer(const HttpAnswer &answer) = 0;
+    // A failure by status that is no quota; fails with its message.
+    [[noreturn]] virtual void refuse(const HttpResult &result) const = 0;
+
+    ServiceSettings m_services;
+
+private:
+    void send();
+    void answered();
+    // Sends again after the wait, or fails with `message` once every try is spent.
+    void retry(const QByteArray &retryAfter, const QString &message);
+
+    HttpRequest m_request;
+    HttpBatch *m_batch = nullptr;
+    QTimer m_wait;
+    int m_tries = 0;
+};
+
 // One search of one query, in its way (the classic XML through XMLProxy or
-// the user's address, or the Search API at once), as a job. A quota met
-// (HTTP 429 or 503, or the answer's code 55) is waited out and the request
-// sent again, at most quotaTries times in all; waiting() tells each wait.
-// finished() with the answer as yandex2.xml holds it; failed() with the
-// request's failure, a refusal no later request gets past (401, 403, a wrong
-// key) kept as a ServiceRefusal naming the setting to fix.
-class SearchJob : public Job {
+// the user's address, or the Search API at once; or a deferred search of the
+// Search API submitted). A quota is also the answer's code 55. finished()
+// with the answer as yandex2.xml holds it (or the operation submitted);
+// failed() with the request's failure, a refusal no later request gets past
+// (401, 403, a wrong key) kept as a ServiceRefusal naming the setting to fix.
+class SearchJob : public PaidRequestJob {
     Q_OBJECT
 public:
     // At once: the answer; Submit: a deferred search of the Search API, its operation.
@@ -34,30 +72,17 @@ public:
 
     const QByteArray &answerFile() const { return m_answerFile; }
     const QString &operation() const { return m_operation; }
-    int tries() const { return m_tries; }
-
-Q_SIGNALS:
-    void waiting(int ms);
 
 protected:
-    void begin() override;
-    void cancel() override;
+    HttpRequest request() const override;
+    std::optional<QString> takeAnswer(const HttpAnswer &answer) override;
+    [[noreturn]] void refuse(const HttpResult &result) const override;
 
 private:
-    void send();
-    void answered();
-    // Sends again after the wait, or fails with `message` once every try is spent.
-    void retry(const QByteArray &retryAfter, const QString &message);
-
     SearchRequest m_search;
-    ServiceSettings m_services;
-    HttpRequest m_request;
     Kind m_kind;
-    HttpBatch *m_batch = nullptr;
-    QString m_operation;
-    QTimer m_wait;
     QByteArray m_answerFile;
-    int m_tries = 0;
+    QString m_operation;
 };
 
 // The message of an HTTP failure of the search: its status line, the

@@ -1,0 +1,106 @@
+#include "keys/wordstat.h"
+
+#include "error.h"
+#include "text/csv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+bool wordstatApiServes(const ServiceSettings &services)
+{
+    const QString section = QStringLiteral("searchapi");
+    return services.value(QStringLiteral("keywords"), QStringLiteral("wordstat_base")).isEmpty()
+           && !services.value(section, QStringLiteral("api_key")).isEmpty()
+           && !services.value(section, QStringLiteral("folder_id")).isEmpty();
+}
+
+HttpRequest wordstatRequest(const QString &phrase, int numPhrases, const ServiceSettings &services)
+{
+    const QString section = QStringLiteral("searchapi");
+    QString base = services.require(section, QStringLiteral("api_base"));
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    QString region = services.value(section, QStringLiteral("region")).trimmed();
+    if (region.isEmpty())
+        region = QStringLiteral("213");
+    const QJsonObject body{{u"phrase"_qs, phrase},
+                           {u"numPhrases"_qs, QString::number(std::clamp(numPhrases, 1, 2000))},
+                           {u"regions"_qs, QJsonArray{region}},
+                           {u"devices"_qs, QJsonArray{u"DEVICE_ALL"_qs}},
+                           {u"folderId"_qs, services.require(section, QStringLiteral("folder_id"))}};
+    HttpRequest request{.url = base + QStringLiteral("/v2/wordstat/topRequests"),
+                        .accept = "application/json",
+                        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
+                        .contentType = "application/json"};
+    request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
+    return request;
+}
+
+QList<WordstatPhrase> readWordstatAnswer(const QByteArray &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject() || !document.object().contains(u"results"_qs))
+        throw Error(QStringLiteral("Wordstat API ответил не списком фраз"));
+    QList<WordstatPhrase> phrases;
+    for (const auto &[key, similar] : {std::pair{u"results"_qs, false}, std::pair{u"associations"_qs, true}}) {
+        for (const QJsonValue &item : document.object().value(key).toArray()) {
+            const QJsonObject entry = item.toObject();
+            // int64 travels as a JSON string; a number is taken too.
+            const QJsonValue count = entry.value(u"count"_qs);
+            phrases.append({entry.value(u"phrase"_qs).toString(),
+                            count.isString() ? count.toString().toLongLong() : qint64(count.toDouble()), similar});
+        }
+    }
+    return phrases;
+}
+
+namespace {
+
+QString typeOf(const WordstatPhrase &phrase)
+{
+    return phrase.similar ? QStringLiteral("похожий") : QStringLiteral("запрос");
+}
+
+} // namespace
+
+QByteArray wordstatGridCsv(const QList<WordstatPhrase> &phrases)
+{
+    // Each line ends in an empty cell: the grid's loader reads a line's last cell in the code page.
+    QString text = QStringLiteral("Фраза,Показы,Тип,\n");
+    for (const WordstatPhrase &phrase : phrases) {
+        QString cell = phrase.phrase;
+        cell.replace(u',', u' ').replace(u'"', u' ');
+        text += cell + u',' + QString::number(phrase.count) + u',' + typeOf(phrase) + QStringLiteral(",\n");
+    }
+    return text.toUtf8();
+}
+
+QStringList wordstatSheetLines(const QList<WordstatPhrase> &phrases)
+{
+    QStringList lines{QStringLiteral("Фраза;Показы;Тип")};
+    for (const WordstatPhrase &phrase : phrases)
+        lines << csvCell(phrase.phrase) + u';' + QString::number(phrase.count) + u';' + typeOf(phrase);
+    return lines;
+}
+
+WordstatJob::WordstatJob(const QString &phrase, int numPhrases, const ServiceSettings &services, QObject *parent)
+    : PaidRequestJob(services, parent), m_phrase(phrase), m_numPhrases(numPhrases)
+{
+}
+
+HttpRequest WordstatJob::request() const
+{
+    return wordstatRequest(m_phrase, m_numPhrases, m_services);
+}
+
+std::optional<QString> WordstatJob::takeAnswer(const HttpAnswer &answer)
+{
+    m_phrases = readWordstatAnswer(answer.body);
+    return std::nullopt;
+}
+
+void WordstatJob::refuse(const HttpResult &result) const
+{
+    throwSearchFailure(result, {.query = m_phrase, .viaSearchApi = true});
+}
