@@ -70,6 +70,7 @@ private Q_SLOTS:
     void dailyLimitStopsTheRun();
     void noResultsGiveABriefWithoutSources();
     void deferredRunKilledAndStartedAgain();
+    void tailsAndQuestionsInTheBrief();
     void failingQueryAmongGoodOnes_data();
     void failingQueryAmongGoodOnes();
     void namesThatCannotBeBriefsAreToldFirst();
@@ -116,6 +117,12 @@ void BatchTest::initTestCase()
     const QString base = m_server.base();
     m_server.answer(searchPath(u"окна"_qs).toUtf8(), {classicAnswer(u"окна"_qs)});
     m_server.answer(searchPath(u"двери"_qs).toUtf8(), {classicAnswer(u"двери"_qs)});
+    // The Wordstat API's phrases of every query: a question, the tails, an association.
+    m_server.answer("/v2/wordstat/topRequests",
+                    {R"({"totalCount": "900", "results": [{"phrase": "окна цена", "count": "300"},
+                        {"phrase": "как выбрать окна", "count": "120"}, {"phrase": "окна", "count": "900"}],
+                        "associations": [{"phrase": "двери", "count": "50"}]})",
+                     "application/json"});
     // Yandex Search API v2 gives the same XML, in Base64 in its JSON.
     m_server.answerWith("/v2/web/search", [this](const HttpsServer::Request &request) {
         const QString query = QJsonDocument::fromJson(request.body)
@@ -282,8 +289,11 @@ void BatchTest::searchApiGivesTheSameBrief()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(readBytes(program(u"tz/окна.txt"_qs)), classic);
     QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
-    data.remove(u"created"_qs);
-    classicData.remove(u"created"_qs);
+    // The same but for the tails, which only the Wordstat API of the Search API gives.
+    for (const QString &key : {u"created"_qs, u"tails"_qs, u"tail_questions"_qs}) {
+        data.remove(key);
+        classicData.remove(key);
+    }
     QCOMPARE(data, classicData);
 
     // The request as Search API v2 documents it; the key only in its header.
@@ -436,6 +446,28 @@ void BatchTest::deferredRunKilledAndStartedAgain()
         QVERIFY(request.target() != "/v2/web/search"); // nothing at the price of a search at once
     for (const HttpsServer::Request &request : m_server.requestsTo("/ops/operations/"))
         QCOMPARE(request.header("Authorization"), "Api-Key " + userKey);
+}
+
+void BatchTest::tailsAndQuestionsInTheBrief()
+{
+    useSearchApi();
+    writeBytes(work(u"tz.txt"_qs), encodeText(u"Тема: [name]\r\nХвосты:\r\n[hvosty]\r\n"_qs, TextEncoding::Ansi));
+    writeList(u"окна\r\n"_qs);
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out, (QStringList{u"[1/1] окна — готово: tz/окна.txt"_qs, u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
+    const QList<HttpsServer::Request> asked = m_server.requestsTo("/v2/wordstat/topRequests");
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(asked.first().body).object().value(u"phrase"_qs).toString(), u"окна"_qs);
+    // The questions first, then the other tails, most frequent first; no association.
+    QCOMPARE(decodeText(readBytes(program(u"tz/окна.txt"_qs))),
+             u"Тема: окна\r\n\r\nХвосты:\r\nкак выбрать окна — 120\r\nокна — 900\r\nокна цена — 300\r\n\r\n"_qs);
+    const QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    QCOMPARE(data.value(u"tails"_qs).toArray(),
+             (QJsonArray{QJsonObject{{u"phrase"_qs, u"окна"_qs}, {u"count"_qs, 900}},
+                         QJsonObject{{u"phrase"_qs, u"окна цена"_qs}, {u"count"_qs, 300}},
+                         QJsonObject{{u"phrase"_qs, u"как выбрать окна"_qs}, {u"count"_qs, 120}}}));
+    QCOMPARE(data.value(u"tail_questions"_qs).toArray(),
+             (QJsonArray{QJsonObject{{u"phrase"_qs, u"как выбрать окна"_qs}, {u"count"_qs, 120}}}));
 }
 
 void BatchTest::failingQueryAmongGoodOnes_data()

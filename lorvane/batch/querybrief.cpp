@@ -52,6 +52,7 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
 {
     QueryInput input;
     input.searchAnswer = searchAnswer;
+    input.askTails = wordstatApiServes(inputs.services);
     input.search = searchWayOf(inputs.settings, query);
     input.analyse = inputs.settings.konkurenty;
     input.stops = inputs.stops;
@@ -86,6 +87,7 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
                                  .plan = choices.planFromThemes ? themePlan(themes) : planLines(run),
                                  .textSize = textSize,
                                  .keyPhrases = keys,
-                                 .requirements = {}};
+                                 .requirements = {},
+                                 .tails = run.tails};
     return {composeBrief(material, run.analysis, themes, inputs.templ), notes};
 }

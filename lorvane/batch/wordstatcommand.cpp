@@ -3,7 +3,7 @@
 #include "batch/console.h"
 #include "blocking/blocking.h"
 #include "error.h"
-#include "keys/wordstat.h"
+#include "query/wordstat.h"
 #include "settings/folders.h"
 #include "settings/services.h"
 #include "stopping.h"

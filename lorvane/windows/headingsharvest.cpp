@@ -7,6 +7,7 @@
 #include "article/article.h"
 #include "error.h"
 #include "query/querypipeline.h"
+#include "query/wordstat.h"
 #include "seams/command.h"
 #include "seams/dialogs.h"
 #include "seams/longcommand.h"
@@ -81,6 +82,7 @@ std::optional<QueryInput> TForm2::queryInput(const ServiceSettings &services)
     checkLemmatiser();
     input.stops = readStopLists();
     input.analyse = m_settings.analyseCompetitors();
+    input.askTails = wordstatApiServes(services);
     input.wordList = m_article.lines(ArticleText::WordList);
     input.wordListHasText = !m_article.text(ArticleText::WordList).isEmpty();
     input.currentQuery = m_article.import.CurrentQuery;
@@ -152,6 +154,7 @@ void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const Ser
     if (builtInHeadings(services) && !unread.isEmpty())
         Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + unread.join(u'\n'));
     m_article.setAnalysis(run.analysis);
+    m_article.setTails(run.tails);
     if (!run.headingsServiceError.isEmpty()) // the harvest went on with h2-h3.xml as it was
         reportingRequestErrors([&] { throw Error(run.headingsServiceError); });
     if (!run.headingsFile.isEmpty())

@@ -8,7 +8,7 @@
 #include "keys/funcProgram.h"
 #include "keys/gridmodel.h"
 #include "keys/keys.h"
-#include "keys/wordstat.h"
+#include "query/wordstat.h"
 #include "seams/command.h"
 #include "seams/desktop.h"
 #include "seams/dialogs.h"

@@ -103,7 +103,8 @@ BriefMaterial Article::briefMaterial(const QString &title) const
             .plan = lines(ArticleText::Plan),
             .textSize = text(ArticleText::TextSize),
             .keyPhrases = lines(ArticleText::KeyPhrases),
-            .requirements = lines(ArticleText::Requirements)};
+            .requirements = lines(ArticleText::Requirements),
+            .tails = m_tails};
 }
 
 void Article::clear()
@@ -112,6 +113,7 @@ void Article::clear()
         setText(ArticleText(i), ArticleText(i) == ArticleText::TextSize ? defaultTextSize : QString());
     m_runLabels.clear();
     m_haveRun = false;
+    m_tails.clear();
     setAnalysis({});
     Q_EMIT cleared();
 }

@@ -4,6 +4,7 @@
 #include "keys/keys.h"
 #include "query/analysis.h"
 #include "query/themes.h"
+#include "query/wordstat.h"
 #include "text/textlist.h"
 
 #include <QObject>
@@ -61,6 +62,9 @@ public:
     // The competitor analysis of the last "Скачать"; an empty one when there is none.
     const CompetitorAnalysis &analysis() const { return m_analysis; }
     void setAnalysis(const CompetitorAnalysis &analysis);
+    // The Wordstat phrases of the last run's query, most frequent first.
+    const QList<WordstatPhrase> &tails() const { return m_tails; }
+    void setTails(const QList<WordstatPhrase> &tails) { m_tails = tails; }
     // The headings a run wrote, its label lines marked.
     void setRunHeadings(const QStringList &lines, const QList<bool> &labelLines);
     // The headings as they stand, by site. A label line of the last run names
@@ -97,6 +101,7 @@ private:
     QString m_texts[textCount];
     bool m_waiting[textCount] = {};
     CompetitorAnalysis m_analysis;
+    QList<WordstatPhrase> m_tails;
     QSet<QString> m_runLabels; // the label lines of the last run's headings
     bool m_haveRun = false;
 };

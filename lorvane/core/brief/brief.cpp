@@ -26,6 +26,7 @@ QStringList fillBrief(const QStringList &templ, const BriefContent &content)
         {QStringLiteral("[konkurenty]"), content.competitors},
         {QStringLiteral("[vhozhdeniya]"), content.occurrences},
         {QStringLiteral("[meta]"), content.meta},
+        {QStringLiteral("[hvosty]"), content.tails},
     };
     QStringList text = templ;
     for (const auto &[marker, source] : markers)

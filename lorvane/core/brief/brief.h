@@ -22,11 +22,12 @@ struct BriefContent {
     QStringList competitors;  // "[konkurenty]": the pages read by the competitor analysis
     QStringList occurrences;  // "[vhozhdeniya]": the words' recommended counts
     QStringList meta;         // "[meta]": the title and description suggested by the pages'
+    QStringList tails;        // "[hvosty]": the query's Wordstat phrases, questions first
 };
 
 // The template with every marker replaced, in the markers' order (the seven
-// of the brief, then the three of the competitor analysis), each on the text
-// the markers before it produced.
+// of the brief, then the three of the competitor analysis, then the tails),
+// each on the text the markers before it produced.
 QStringList fillBrief(const QStringList &templ, const BriefContent &content);
 
 // The longest file name the file system takes, in bytes.

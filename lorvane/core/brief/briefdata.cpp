@@ -293,6 +293,12 @@ QByteArray briefJson(const BriefData &brief)
         }
         return array;
     };
+    const auto tails = [](const QList<BriefTail> &list) {
+        QJsonArray array;
+        for (const BriefTail &tail : list)
+            array.append(QJsonObject{{QStringLiteral("phrase"), tail.phrase}, {QStringLiteral("count"), tail.count}});
+        return array;
+    };
     const QJsonObject object{
         {QStringLiteral("format"), 1},
         {QStringLiteral("program"), brief.program},
@@ -310,6 +316,8 @@ QByteArray briefJson(const BriefData &brief)
                                              {QStringLiteral("description"), label(brief.pageDescriptions)}}},
         {QStringLiteral("themes"), themes(brief.themes)},
         {QStringLiteral("questions"), themes(brief.questions)},
+        {QStringLiteral("tails"), tails(brief.tails)},
+        {QStringLiteral("tail_questions"), tails(brief.tailQuestions)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }

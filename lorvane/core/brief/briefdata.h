@@ -22,8 +22,11 @@
 //   size); meta: {"title": {"median", "words"}, "description": {"median",
 //   "words"}}, a median null when no page had one; themes and questions:
 //   {"label", "sites", "headings": [{"text", "site"}]} per theme of the top
-//   pages' headings, ranked (see groupHeadings()). The text check reads
-//   neither terms nor themes.
+//   pages' headings, ranked (see groupHeadings()); tails and
+//   tail_questions: {"phrase", "count"} per phrase Wordstat gives with the
+//   query, most frequent first, and those of them that ask a question (empty when
+//   the Wordstat API is not set). The text check reads neither terms, themes
+//   nor tails.
 // Beside it, tz/<title>.pages.json keeps the pages the brief was made from
 // as the uniqueness check needs them: {"format": 1, "pages": [{"url",
 // "shingles"}]}, the shingles each page's sorted word-shingle hashes as
@@ -56,6 +59,12 @@ struct BriefLabel {
     QStringList words;            // lemmas in at least half of them
 };
 
+// A phrase searched with the query, and how often (Wordstat, 30 days).
+struct BriefTail {
+    QString phrase;
+    qint64 count = 0;
+};
+
 struct BriefData {
     QString program;
     QDateTime created;
@@ -73,6 +82,8 @@ struct BriefData {
     QList<BriefPage> pages;      // the pages with text, for the uniqueness check
     QList<Theme> themes;         // of the top pages' headings
     QList<Theme> questions;
+    QList<BriefTail> tails;         // the query's Wordstat phrases, most frequent first
+    QList<BriefTail> tailQuestions; // those that ask a question
 };
 
 // What a brief's data holds: all of it, or what the text check measures by

@@ -59,6 +59,20 @@ HeadingThemes briefThemes(const QList<SiteHeading> &headings, const QStringList 
     }
 }
 
+QStringList hvostyLines(const QList<WordstatPhrase> &tails)
+{
+    constexpr int mostTails = 20;
+    QStringList questions, others;
+    for (const WordstatPhrase &tail : tails) {
+        const QString line = tail.phrase + QStringLiteral(" — ") + QString::number(tail.count);
+        if (isQuestionTail(tail.phrase))
+            questions << line;
+        else if (others.size() < mostTails)
+            others << line;
+    }
+    return questions + others;
+}
+
 ComposedBrief composeBrief(const BriefMaterial &material, const CompetitorAnalysis &analysis,
                            const HeadingThemes &themes, const TextFile &templ, BriefDetail detail)
 {
@@ -71,9 +85,15 @@ ComposedBrief composeBrief(const BriefMaterial &material, const CompetitorAnalys
                                .requirements = material.requirements,
                                .competitors = konkurentyLines(analysis),
                                .occurrences = vhozhdeniyaLines(analysis, material.wordList, material.textSize),
-                               .meta = metaLines(pagesLabels(analysis))};
-    return {fillBrief(templ.lines, content), templ.encoding,
-            briefData(content, material.query, analysis, themes, detail)};
+                               .meta = metaLines(pagesLabels(analysis)),
+                               .tails = hvostyLines(material.tails)};
+    BriefData data = briefData(content, material.query, analysis, themes, detail);
+    for (const WordstatPhrase &tail : material.tails) {
+        data.tails << BriefTail{tail.phrase, tail.count};
+        if (isQuestionTail(tail.phrase))
+            data.tailQuestions << data.tails.last();
+    }
+    return {fillBrief(templ.lines, content), templ.encoding, data};
 }
 
 void writeComposedBrief(const QString &title, const ComposedBrief &brief)

@@ -5,6 +5,7 @@
 #include "query/analysis.h"
 #include "query/terms.h"
 #include "query/themes.h"
+#include "query/wordstat.h"
 #include "text/textfile.h"
 
 #include <QList>
@@ -17,15 +18,20 @@
 
 // The article's own material, as the user gathered it.
 struct BriefMaterial {
-    QString title;            // names the brief's files; "[name]"
-    QString query;            // the search query the pages came for
-    QStringList wordList;     // "[word]"
-    QStringList sources;      // "[istoznik]"
-    QStringList plan;         // "[podzagolovok]"
-    QString textSize;         // "[koliz]"
-    QStringList keyPhrases;   // "[keys]"
-    QStringList requirements; // "[warning]"
+    QString title;                    // names the brief's files; "[name]"
+    QString query;                    // the search query the pages came for
+    QStringList wordList;             // "[word]"
+    QStringList sources;              // "[istoznik]"
+    QStringList plan;                 // "[podzagolovok]"
+    QString textSize;                 // "[koliz]"
+    QStringList keyPhrases;           // "[keys]"
+    QStringList requirements;         // "[warning]"
+    QList<WordstatPhrase> tails = {}; // the query's Wordstat phrases, most frequent first: "[hvosty]"
 };
+
+// The "[hvosty]" lines: the questions among the tails, then up to 20 of the
+// others, each "phrase — count".
+QStringList hvostyLines(const QList<WordstatPhrase> &tails);
 
 // A brief composed, before it is written.
 struct ComposedBrief {

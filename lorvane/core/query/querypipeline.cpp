@@ -128,14 +128,40 @@ void QueryJob::search()
         return;
     if (!m_input.searchAnswer.isEmpty()) {
         m_run.searchAnswer = m_input.searchAnswer;
-        return results();
+        return tails();
     }
     auto *request = new SearchJob(m_input.search, m_services);
     connect(request, &SearchJob::waiting, this, &QueryJob::quotaWait);
     await(request, [this, request] {
         m_run.searchAnswer = request->answerFile();
-        results();
+        tails();
     });
+}
+
+void QueryJob::tails()
+{
+    if (!m_input.askTails)
+        return results();
+    // The tails are an addition: their failure is a note, and the query goes on.
+    auto *request = new WordstatJob(m_input.search.query, defaultWordstatPhrases, m_services);
+    if (m_waiting)
+        m_waiting->deleteLater();
+    m_waiting = request;
+    request->setParent(this);
+    const auto ended = [this, request] {
+        if (m_run.stopped)
+            return;
+        if (Stopping::instance().requested())
+            return stop();
+        if (request->succeeded())
+            m_run.tails = tailsOf(request->phrases());
+        else
+            m_run.notes << QStringLiteral("хвосты Wordstat: ") + request->error();
+        results();
+    };
+    connect(request, &Job::finished, this, ended);
+    connect(request, &Job::failed, this, ended);
+    request->start();
 }
 
 void QueryJob::results()

@@ -5,6 +5,7 @@
 #include "morphology/lemmatiser.h"
 #include "query/analysis.h"
 #include "query/harvest.h"
+#include "query/wordstat.h"
 #include "settings/services.h"
 #include "web/pages.h"
 
@@ -61,6 +62,8 @@ struct QueryInput {
     // The search's answer when it came already (a deferred search): the
     // search stage takes it and sends nothing.
     QByteArray searchAnswer;
+    // The Wordstat API's phrases of the query too (its tails), after the search.
+    bool askTails = false;
 };
 
 enum class QueryStage { Search, Results, Lemmas, Pages, Analysis, Headings, CleanUp, Done };
@@ -85,6 +88,7 @@ struct QueryRun {
     QStringList headingLines;     // a label line per address, then its headings; stop phrases cut out
     QList<bool> labelLines;       // which heading lines are labels
     QStringList notes;            // failures that did not end the query, "host: reason"
+    QList<WordstatPhrase> tails;  // the query's Wordstat phrases, most frequent first; none when not asked
     bool stopped = false;         // "Стоп" ended it: nothing of it is to be kept
     bool ok() const { return !error; }
 };
@@ -113,6 +117,8 @@ protected:
 private:
     // The stages in their order; each begins the next when it is done.
     void search();
+    // The Wordstat phrases of the query, when asked for; then results().
+    void tails();
     void results();
     void lemmas();
     void lemmasDone();

@@ -38,6 +38,12 @@ QByteArray wordstatGridCsv(const QList<WordstatPhrase> &phrases);
 // line a phrase, cells quoted as csvCell() says.
 QStringList wordstatSheetLines(const QList<WordstatPhrase> &phrases);
 
+// The tails of a query: its phrases (no associations), most frequent first.
+QList<WordstatPhrase> tailsOf(const QList<WordstatPhrase> &phrases);
+// Whether a phrase asks a question: it begins with как, что, где, когда,
+// сколько, почему, зачем, какой, какая, какие, чем, можно ли, нужно ли or стоит ли.
+bool isQuestionTail(const QString &phrase);
+
 // One Wordstat request as a job, quotas waited out; a key refused fails it
 // as a ServiceRefusal naming the setting.
 class WordstatJob : public PaidRequestJob {

@@ -1,4 +1,4 @@
-#include "keys/wordstat.h"
+#include "query/wordstat.h"
 
 #include "error.h"
 #include "text/csv.h"
@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 bool wordstatApiServes(const ServiceSettings &services)
 {
@@ -82,6 +83,31 @@ QStringList wordstatSheetLines(const QList<WordstatPhrase> &phrases)
     for (const WordstatPhrase &phrase : phrases)
         lines << csvCell(phrase.phrase) + u';' + QString::number(phrase.count) + u';' + typeOf(phrase);
     return lines;
+}
+
+QList<WordstatPhrase> tailsOf(const QList<WordstatPhrase> &phrases)
+{
+    QList<WordstatPhrase> tails;
+    for (const WordstatPhrase &phrase : phrases) {
+        if (!phrase.similar)
+            tails << phrase;
+    }
+    std::stable_sort(tails.begin(), tails.end(),
+                     [](const WordstatPhrase &a, const WordstatPhrase &b) { return a.count > b.count; });
+    return tails;
+}
+
+bool isQuestionTail(const QString &phrase)
+{
+    static const QStringList starts{u"как"_qs,    u"что"_qs,      u"где"_qs,      u"когда"_qs,   u"сколько"_qs,
+                                    u"почему"_qs, u"зачем"_qs,    u"какой"_qs,    u"какая"_qs,   u"какие"_qs,
+                                    u"чем"_qs,    u"можно ли"_qs, u"нужно ли"_qs, u"стоит ли"_qs};
+    const QString text = phrase.simplified().toLower();
+    for (const QString &start : starts) {
+        if (text == start || text.startsWith(start + u' '))
+            return true;
+    }
+    return false;
 }
 
 WordstatJob::WordstatJob(const QString &phrase, int numPhrases, const ServiceSettings &services, QObject *parent)
