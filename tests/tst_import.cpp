@@ -46,6 +46,7 @@ private Q_SLOTS:
     void bukvarixErrorKeepsGridAndSource();
     void wordstatImportAndFailure();
     void wordstatApiImport();
+    void keywordQuotaWaitedOut();
     void emptyQueryIsSent();
     void csvImportChosenAndCancelled();
     void pick_data();
@@ -166,6 +167,18 @@ void ImportTest::wordstatImportAndFailure()
     // The next pick reads that table with the Wordstat layout: key column 0, frequency column 1.
     QTest::mouseClick(importUi().Button2, Qt::LeftButton);
     QCOMPARE(Dialogs::shown().last(), u"error: 'дом' is not a valid integer value."_qs);
+}
+
+void ImportTest::keywordQuotaWaitedOut()
+{
+    // Bukvarix says "too many requests" once, with when to come back: the table comes on the next try.
+    m_server->answerInTurn("/v1/keywords/", {{"busy", "text/plain", 429, "Too Many Requests", {}, "Retry-After: 0\r\n"},
+                                             {bukTable, "text/csv"}});
+    importUi().Edit1->setText(u"купить дом"_qs);
+    clickAndWait(importUi().Button1);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QCOMPARE(m_server->requests.size(), 2);
+    QCOMPARE(readBytes(m_dirs->work(u"buk.csv"_qs)), bukTable);
 }
 
 void ImportTest::wordstatApiImport()

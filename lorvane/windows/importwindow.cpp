@@ -8,6 +8,7 @@
 #include "keys/funcProgram.h"
 #include "keys/gridmodel.h"
 #include "keys/keys.h"
+#include "query/searchjob.h"
 #include "query/wordstat.h"
 #include "seams/command.h"
 #include "seams/desktop.h"
@@ -106,27 +107,26 @@ void TForm3::webImport(const KeywordTable &table, const std::function<void()> &a
     m_article.import.CurrentQuery = query;
     // What fails is shown as "Ошибка: …"; what was done before stays done.
     QString address;
-    NetworkSettings network;
+    ServiceSettings services;
     const bool ready = reportingRequestErrors([&] {
-        const ServiceSettings services = serviceSettings();
+        services = serviceSettings();
         const QString section = QStringLiteral("keywords");
         address =
             table.address(services.require(section, table.baseKey), query, services.require(section, table.accessKey));
-        network = services.network();
     });
     if (!ready || !LongWork::instance().begin())
         return;
-    // The request is a job: the windows go on while it runs, and "Стоп" ends it.
-    auto *request = new HttpBatch({{.url = address}}, network, 1, this);
+    // The request is a job: the windows go on while it runs, "Стоп" ends it,
+    // and a quota met is waited out.
+    auto *request = new ServiceRequestJob({.url = address}, services, this);
     const QString file = folders().workFile(table.fileName);
     const QChar separator = table.separator;
     const auto ended = [this, request, file, separator, afterLoad] {
         request->deleteLater();
         reportingRequestErrors([&] {
-            const HttpResult result = request->results().front();
-            if (!result.answer)
-                throw Error(result.error);
-            writeFileBytes(file, result.answer->body);
+            if (!request->succeeded())
+                throw Error(request->error());
+            writeFileBytes(file, request->answer().body);
             LoadUtf8CsvToGrid(grid(), file, separator);
             m_picked = false; // a new table: the pick is yet to be applied to it
             afterLoad();

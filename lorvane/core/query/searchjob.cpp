@@ -97,6 +97,22 @@ void PaidRequestJob::retry(const QByteArray &retryAfter, const QString &message)
     m_wait.start(ms);
 }
 
+ServiceRequestJob::ServiceRequestJob(const HttpRequest &request, const ServiceSettings &services, QObject *parent)
+    : PaidRequestJob(services, parent), m_request(request)
+{
+}
+
+std::optional<QString> ServiceRequestJob::takeAnswer(const HttpAnswer &answer)
+{
+    m_answer = answer;
+    return std::nullopt;
+}
+
+void ServiceRequestJob::refuse(const HttpResult &result) const
+{
+    throw Error(result.error);
+}
+
 SearchJob::SearchJob(const SearchRequest &search, const ServiceSettings &services, QObject *parent, Kind kind)
     : PaidRequestJob(services, parent), m_search(search), m_kind(kind)
 {

@@ -56,6 +56,24 @@ private:
     int m_tries = 0;
 };
 
+// A plain request to a paid service (a keyword table): its answer as it
+// came; a failure by status fails with its status line.
+class ServiceRequestJob : public PaidRequestJob {
+    Q_OBJECT
+public:
+    ServiceRequestJob(const HttpRequest &request, const ServiceSettings &services, QObject *parent = nullptr);
+    const HttpAnswer &answer() const { return m_answer; }
+
+protected:
+    HttpRequest request() const override { return m_request; }
+    std::optional<QString> takeAnswer(const HttpAnswer &answer) override;
+    [[noreturn]] void refuse(const HttpResult &result) const override;
+
+private:
+    HttpRequest m_request;
+    HttpAnswer m_answer;
+};
+
 // One search of one query, in its way (the classic XML through XMLProxy or
 // the user's address, or the Search API at once; or a deferred search of the
 // Search API submitted). A quota is also the answer's code 55. finished()
