@@ -4,3 +4,5 @@ foreach(name Setting.ini services.ini stop.txt stop-url.txt deletestop.txt stil.
         file(COPY ${SOURCE_DIR}/${name} DESTINATION ${PROGRAM_DIR})
     endif()
 endforeach()
+# services.ini holds the keys a user types into it: readable by its owner only, as the program writes it.
+file(CHMOD ${PROGRAM_DIR}/services.ini PERMISSIONS OWNER_READ OWNER_WRITE)

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void requestArrivesAsSent();
     void errorStatusGivesStatusLine();
     void redirects();
+    void redirectsThatWouldLeakRefused_data();
+    void redirectsThatWouldLeakRefused();
     void unknownAuthorityFails();
     void refusedConnectionNamesHostOnly();
     void badAddresses_data();
@@ -86,6 +88,36 @@ void HttpTest::redirects()
         httpGet({server.base() + u"/a"_qs, "*/*", "A", false, 0}, serviceSettings().network());
     });
     QCOMPARE(error, u"HTTP/1.1 302 Found"_qs);
+}
+
+void HttpTest::redirectsThatWouldLeakRefused_data()
+{
+    QTest::addColumn<QString>("target"); // "http", "other server"
+    QTest::addColumn<bool>("carriesKey");
+    QTest::addColumn<QString>("error"); // empty: followed
+    QTest::newRow("https to http") << u"http"_qs << false << u"переадресация с https на http отклонена"_qs;
+    QTest::newRow("a key to another server")
+        << u"other server"_qs << true << u"переадресация на другой сервер отклонена: запрос несёт ключ"_qs;
+    QTest::newRow("a page to another server") << u"other server"_qs << false << QString();
+}
+
+void HttpTest::redirectsThatWouldLeakRefused()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, carriesKey);
+    QFETCH(QString, error);
+    TempFolders dirs;
+    HttpsServer server, other;
+    server.writeServices(dirs.program(), "");
+    other.answer("/", {"elsewhere"});
+    const QByteArray location = target == u"http" ? "http://" + server.base().mid(8).toUtf8() + "/plain"
+                                                  : other.base().toUtf8() + "/got?key=secret";
+    server.answer("/search", {"", "text/plain", 302, "Found", location});
+    HttpRequest request{.url = server.base() + u"/search?key=secret"_qs};
+    request.carriesKey = carriesKey;
+    const QString got = errorOf([&] { httpGet(request, serviceSettings().network()); });
+    QCOMPARE(got, error.isEmpty() ? u"(no error)"_qs : u"Ошибка соединения с 127.0.0.1: "_qs + error);
+    QCOMPARE(other.requests.size(), error.isEmpty() ? 1 : 0);
 }
 
 void HttpTest::unknownAuthorityFails()

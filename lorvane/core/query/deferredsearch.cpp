@@ -27,6 +27,7 @@ HttpRequest operationRequest(const QString &operation, const ServiceSettings &se
                                + QString::fromLatin1(QUrl::toPercentEncoding(operation)),
                         .accept = "application/json"};
     request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
+    request.carriesKey = true;
     return request;
 }
 

@@ -57,7 +57,7 @@ QString searchStatus(const SearchRequest &request, const ServiceSettings &servic
 
 HttpRequest searchRequest(const QString &address)
 {
-    return {.url = address, .userAgent = libraryUserAgent};
+    return {.url = address, .userAgent = libraryUserAgent, .carriesKey = true};
 }
 
 QString searchServiceBase(const SearchRequest &request, const ServiceSettings &services)
@@ -104,6 +104,7 @@ HttpRequest searchApiRequest(const QString &query, const ServiceSettings &servic
                         .body = searchApiBody(query, services),
                         .contentType = "application/json"};
     request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
+    request.carriesKey = true;
     return request;
 }
 

@@ -100,6 +100,7 @@ void PaidRequestJob::retry(const QByteArray &retryAfter, const QString &message)
 ServiceRequestJob::ServiceRequestJob(const HttpRequest &request, const ServiceSettings &services, QObject *parent)
     : PaidRequestJob(services, parent), m_request(request)
 {
+    m_request.carriesKey = true; // a paid service's request holds its key
 }
 
 std::optional<QString> ServiceRequestJob::takeAnswer(const HttpAnswer &answer)

@@ -35,6 +35,7 @@ HttpRequest wordstatRequest(const QString &phrase, int numPhrases, const Service
                         .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
                         .contentType = "application/json"};
     request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
+    request.carriesKey = true;
     return request;
 }
 

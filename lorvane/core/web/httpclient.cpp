@@ -205,6 +205,15 @@ bool followRedirect(HttpTransfer &t, QObject *context, const std::function<void(
         t.failure = QStringLiteral("переадресация на адрес не http(s) отклонена");
         return false;
     }
+    // An answer asked for over TLS never comes in the clear.
+    if (t.url.scheme() == u"https" && target.scheme() == u"http") {
+        t.failure = QStringLiteral("переадресация с https на http отклонена");
+        return false;
+    }
+    if (t.request.carriesKey && (target.host() != t.url.host() || target.port(443) != t.url.port(443))) {
+        t.failure = QStringLiteral("переадресация на другой сервер отклонена: запрос несёт ключ");
+        return false;
+    }
     if (++t.redirects > t.request.maxRedirects) {
         t.failure = QStringLiteral("слишком много переадресаций");
         return false;

@@ -34,6 +34,9 @@ struct HttpRequest {
     QByteArray body = {};                                  // a POST's body; none: a GET
     QByteArray contentType = {};                           // the body's type
     QList<std::pair<QByteArray, QByteArray>> headers = {}; // more headers (Authorization never shows in a message)
+    // It carries a key (in its address or its headers): it follows no
+    // redirect to another server, which would get the key.
+    bool carriesKey = false;
 };
 
 struct HttpAnswer {
