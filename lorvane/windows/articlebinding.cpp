@@ -77,10 +77,11 @@ void bindArticleText(QComboBox *combo, Article &article, ArticleText which)
 
 void bindArticleText(QListWidget *list, Article &article, ArticleText which)
 {
-    const auto read = [list] {
+    QAbstractItemModel *model = list->model();
+    const auto read = [model] {
         QStringList lines;
-        for (int i = 0; i < list->count(); ++i)
-            lines << list->item(i)->text();
+        for (int row = 0; row < model->rowCount(); ++row)
+            lines << model->index(row, 0).data().toString();
         return lines;
     };
     auto writing = std::make_shared<bool>(false);
@@ -96,11 +97,11 @@ void bindArticleText(QListWidget *list, Article &article, ArticleText which)
         if (!*writing)
             article.setLines(which, read());
     };
-    QAbstractItemModel *model = list->model();
+    // Not on a reset: the model resets as the list is destroyed. The
+    // program's own clear() is a write of the article's lines.
     QObject::connect(model, &QAbstractItemModel::rowsInserted, &article, take);
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, &article, take);
     QObject::connect(model, &QAbstractItemModel::dataChanged, &article, take);
-    QObject::connect(model, &QAbstractItemModel::modelReset, &article, take);
     QObject::connect(&article, &Article::textChanged, list, [=](ArticleText changed) {
         if (changed == which)
             show();
