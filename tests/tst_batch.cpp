@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +78,9 @@ private Q_SLOTS:
     void runInputsCheckedBeforeAnyRequest_data();
     void runInputsCheckedBeforeAnyRequest();
     void listInUtf8WithoutAMark();
+    void listInUtf16WithoutAMark();
+    void listCheckedBeforePaying_data();
+    void listCheckedBeforePaying();
     void notesDoNotStopTheBrief();
     void skippedAndForced();
     void pauseWaitsBetweenQueries();
@@ -567,6 +571,50 @@ void BatchTest::runInputsCheckedBeforeAnyRequest()
     QCOMPARE(run.out, QStringList());
     QVERIFY(m_server.requests.isEmpty());
     QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void BatchTest::listCheckedBeforePaying_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("noBriefFolder"); // tz of the program folder is a file: it takes no brief
+    QTest::addColumn<QString>("message");    // on standard error; %1 the list, %2 tz/
+    QTest::newRow("a NUL in a query")
+        << QByteArray("окна\nокна\0двери\n", 22) << false
+        << u"lorvane: list.txt, строка 2: управляющий знак U+0000; ничего не отправлено\nСправка: lorvane --help\n"_qs;
+    QTest::newRow("an escape in a query")
+        << QByteArray("окна\x1b[31m\n") << false
+        << u"lorvane: list.txt, строка 1: управляющий знак U+001B; ничего не отправлено\nСправка: lorvane --help\n"_qs;
+    QTest::newRow("briefs that cannot be written")
+        << QByteArray("окна\n") << true << u"lorvane: Cannot create file \"%2/…\". Not a directory\n"_qs;
+}
+
+void BatchTest::listCheckedBeforePaying()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, noBriefFolder);
+    QFETCH(QString, message);
+    writeBytes(work(u"list.txt"_qs), list);
+    if (noBriefFolder) {
+        QDir(program(u"tz"_qs)).removeRecursively();
+        writeBytes(program(u"tz"_qs), "a file");
+    }
+    const Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    if (noBriefFolder)
+        QFile::remove(program(u"tz"_qs)); // init() makes the folder again
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, QString(message).replace(u"%2"_qs, program(u"tz"_qs)));
+    QVERIFY(m_server.requests.isEmpty());
+}
+
+void BatchTest::listInUtf16WithoutAMark()
+{
+    QByteArray list;
+    for (const QChar c : u"окна\r\n"_qs)
+        list.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    writeBytes(work(u"utf16.txt"_qs), list);
+    const Run run = runBatch({u"--batch"_qs, u"utf16.txt"_qs});
+    QCOMPARE(run.out.first(), u"[1/1] окна — готово: tz/окна.txt"_qs);
+    QVERIFY(m_server.distinctLines().first().contains(searchPath(u"окна"_qs).toUtf8()));
 }
 
 void BatchTest::listInUtf8WithoutAMark()

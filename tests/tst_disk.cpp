@@ -47,7 +47,8 @@ void DiskTest::failingDiskKeepsFilesAndWindows_data()
         {"brief", Command::Brief, "P/tz/статья.txt", "error: Cannot create file"},
         {"bukvarix", Command::BukvarixImport, "W/buk.csv", "message: Ошибка: Cannot create file"},
         {"unique words", Command::UniqueWords, "W/in.txt", "error: Cannot create file"},
-        {"download", Command::Download, "W/yandex2.xml", "message: Ошибка: Cannot create file"},
+        // Found before the search is paid for.
+        {"download", Command::Download, "W/yandex2.xml", "error: "},
     };
     for (const auto &c : commands) {
         for (const auto &[failure, label] :
@@ -132,6 +133,8 @@ void DiskTest::failingDiskKeepsFilesAndWindows()
     QCOMPARE(mainUi().Memo2->toPlainText(), u"слово\n"_qs);
     QCOMPARE(headUi.Memo1->toPlainText(), u"Отзывы"_qs);
     QCOMPARE(importGrid().cell(0, 1), u"мой ключ"_qs);
+    if (command == Command::Download)
+        QVERIFY(server.requests.isEmpty()); // nothing was paid for in vain
 }
 
 QTEST_MAIN(DiskTest)

@@ -206,6 +206,19 @@ void TextFileTest::userTextEncoding_data()
     QTest::newRow("Windows-1251") << encodeAnsi(article) << article << 0 << 0;
     QTest::newRow("Windows-1251, a word in Latin text")
         << encodeAnsi(u"Price: 500 руб."_qs) << u"Price: 500 руб."_qs << 0 << 0;
+    // UTF-16 without a byte-order mark, as some Windows programs save a list.
+    const auto utf16 = [](const QString &text, bool bigEndian) {
+        QByteArray bytes;
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-16 LE without a mark") << utf16(article, false) << article << 0 << 0;
+    QTest::newRow("UTF-16 BE without a mark") << utf16(article, true) << article << 0 << 0;
+    QTest::newRow("UTF-16 LE, Latin only")
+        << utf16(u"windows 10\nprice"_qs, false) << u"windows 10\nprice"_qs << 0 << 0;
     // Half UTF-8, half Windows-1251: the code page wins when the bad bytes are many.
     QTest::newRow("mostly Windows-1251") << u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)
                                          << decodeAnsi(u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)) << 0

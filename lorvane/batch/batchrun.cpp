@@ -10,9 +10,11 @@
 #include "query/deferredsearch.h"
 #include "query/harvest.h"
 #include "text/textfile.h"
+#include "text/words.h"
 #include "web/httpclient.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
@@ -37,6 +39,14 @@ QList<BatchQuery> readQueries(const QString &path)
     const QStringList &lines = file.lines;
     QList<BatchQuery> queries;
     QSet<QString> seen;
+    // A control character (a NUL among them) would reach the paid search and the brief's name.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const QString control = controlCharacterIn(lines[i]); !control.isEmpty())
+            throw Error(QStringLiteral("%1, строка %2: управляющий знак %3; ничего не отправлено")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(i + 1)
+                            .arg(control));
+    }
     const QList<Cluster> groups = readClusterCsv(lines);
     for (const Cluster &group : groups) {
         if (!seen.contains(group.name)) {

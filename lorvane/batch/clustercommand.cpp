@@ -84,7 +84,8 @@ int runCluster(const ClusterOptions &options)
         const ProgramSettings settings = readProgramSettings().value_or(ProgramSettings());
         const ServiceSettings services = serviceSettings();
         const SearchRequest search = searchWayOf(settings);
-        checkSearchService(search, services); // before any request
+        checkSearchService(search, services);   // before any request
+        checkFolderWritable(folders().workDir); // serp.sqlite and the CSV go there
         SerpCache cache(serpCachePath());
         if (options.deferred && !collectDeferred(keyTexts(keys), settings, services, cache, progress))
             return 2;

@@ -43,6 +43,8 @@ BatchInputs readBatchInputs()
     checkLemmatiser();
     inputs.stops = readStopLists();
     inputs.templ = readTextFile(folders().workFile(QStringLiteral("tz.txt")));
+    // Where the briefs go takes them, before the first paid search.
+    checkFolderWritable(folders().programFile(QStringLiteral("tz")));
     return inputs;
 }
 

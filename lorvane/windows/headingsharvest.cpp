@@ -80,6 +80,7 @@ std::optional<QueryInput> TForm2::queryInput(const ServiceSettings &services)
         && !reportingRequestErrors([&] { checkSearchService(input.search, services); }))
         return std::nullopt;
     checkLemmatiser();
+    checkFolderWritable(folders().workDir); // yandex2.xml and h2-h3.xml go there
     input.stops = readStopLists();
     input.analyse = m_settings.analyseCompetitors();
     input.askTails = wordstatApiServes(services);

@@ -5,6 +5,7 @@
 #include "text/csv.h"
 #include "text/textlist.h"
 #include "text/wholenumber.h"
+#include "text/words.h"
 
 #include <QSet>
 #include <algorithm>
@@ -231,6 +232,10 @@ QList<ClusterKey> parseKeyLines(const QStringList &lines, QStringList *problems)
         const std::optional<qint64> frequency = frequencyText.isEmpty() ? 0 : parseCount(frequencyText);
         if (key.isEmpty()) {
             tell(i, QStringLiteral("нет ключа, строка пропущена"));
+            continue;
+        }
+        if (const QString control = controlCharacterIn(key); !control.isEmpty()) {
+            tell(i, QStringLiteral("в ключе управляющий знак %1, строка пропущена").arg(control));
             continue;
         }
         if (!frequency) {

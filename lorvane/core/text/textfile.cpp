@@ -2,10 +2,12 @@
 
 #include "error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cerrno>
@@ -311,11 +313,36 @@ TextFile readTextFile(const QString &path)
     return result;
 }
 
+namespace {
+
+// UTF-16 without a byte-order mark, as some Windows programs save a list: a
+// text of 8-bit encodings holds no NUL byte, while UTF-16 of Latin and
+// Cyrillic letters has 0x00 or 0x04 as the high byte of nearly every unit.
+std::optional<TextEncoding> markLessUtf16(const QByteArray &bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0 || !bytes.contains('\0'))
+        return std::nullopt;
+    for (const auto &[high, encoding] : {std::pair{1, TextEncoding::Utf16LE}, std::pair{0, TextEncoding::Utf16BE}}) {
+        qsizetype fitting = 0;
+        for (qsizetype i = high; i < bytes.size(); i += 2)
+            fitting += bytes[i] == '\0' || bytes[i] == '\x04' ? 1 : 0;
+        if (fitting * 10 >= bytes.size() / 2 * 9)
+            return encoding;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding, BadBytes *bad)
 {
     TextEncoding found = TextEncoding::Ansi;
     QString text = decodeText(bytes, &found);
-    if (found == TextEncoding::Ansi) {
+    if (const std::optional<TextEncoding> utf16 = found == TextEncoding::Ansi ? markLessUtf16(bytes) : std::nullopt) {
+        found = *utf16;
+        text = QStringDecoder(found == TextEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE)
+                   .decode(bytes);
+    } else if (found == TextEncoding::Ansi) {
         const Utf8Scan scan = scanUtf8(bytes, false);
         if (scan.bad == 0 || (scan.multibyte > 0 && scan.multibyte >= 10 * scan.bad)) {
             text = withoutLeadingMarks(QString::fromUtf8(bytes));
@@ -345,6 +372,21 @@ QString badBytesNote(const QString &path, const BadBytes &bad)
     return QStringLiteral("Файл «%1» прочитан как UTF-8, но %2 знаком «�»; первый — в строке %3")
         .arg(fullPath(path), bytes.arg(bad.count))
         .arg(bad.firstLine);
+}
+
+void checkFolderWritable(const QString &folder, qint64 room)
+{
+    QByteArray probe = QFile::encodeName(fullPath(folder)) + "/.lorvane-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        throw Error(cannotCreate(fullPath(folder) + QStringLiteral("/…"), systemErrorText(errno)));
+    ::close(fd);
+    ::unlink(probe.constData());
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < room)
+        throw Error(QStringLiteral("На диске с папкой «%1» свободно меньше %2 МиБ")
+                        .arg(QDir::toNativeSeparators(fullPath(folder)))
+                        .arg(room / (1024 * 1024)));
 }
 
 void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)

@@ -28,7 +28,9 @@ QStringList splitLines(const QString &text);
 // Decodes bytes by their byte-order mark (UTF-8, UTF-16 LE/BE), else Windows-1251.
 QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 // Decodes a text a user saved anywhere: a byte-order mark decides; else
-// text that is UTF-8 is UTF-8 (as Linux writes it; `encoding` then says
+// UTF-16 without a mark is UTF-16 (it has NUL bytes, and 0x00 or 0x04 as
+// the high byte of nine units in ten or more; `encoding` then says which,
+// written back with a mark); else text that is UTF-8 is UTF-8 (as Linux writes it; `encoding` then says
 // Utf8Bom, the encoding it is written back in); else Windows-1251. Text is
 // UTF-8 when it is valid UTF-8, or when its valid sequences of two bytes or
 // more are at least ten times as many as its bytes that fit no sequence (a
@@ -73,6 +75,14 @@ enum class FileAccess { AsBefore, OwnerOnly };
 // it). A file without any write permission is refused.
 // Fails with "Cannot create file "<full path>". <system text>".
 void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::AsBefore);
+
+// Room a folder must have before a paid request whose result goes there.
+constexpr qint64 roomBeforePaying = 4 * 1024 * 1024;
+// Fails, before anything is paid for, when a file cannot be made in the
+// folder (a file made and removed again) or the folder's disk has less
+// than `room` bytes free: "Cannot create file "<folder>/…". <reason>", or
+// "На диске с папкой «…» свободно меньше 4 МиБ".
+void checkFolderWritable(const QString &folder, qint64 room = roomBeforePaying);
 void writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding);
 
 // The full path as messages show it.

@@ -138,3 +138,13 @@ qint64 charactersWithoutSpaces(QStringView text)
     }
     return count;
 }
+
+QString controlCharacterIn(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || (u >= 0x7F && u <= 0x9F))
+            return QStringLiteral("U+") + QString::number(u, 16).rightJustified(4, u'0').toUpper();
+    }
+    return QString();
+}

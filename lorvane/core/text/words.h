@@ -29,6 +29,10 @@ QString lemmaSpelling(const QString &word);
 // soft hyphen, zero-width spaces and joiners, the word joiner, a stray
 // byte-order mark and combining accents such as the stress mark.
 bool isInvisibleMark(QChar c);
+// The first control character of a text (below U+0020 but the tab, U+007F,
+// U+0080 to U+009F), as "U+0000"; an empty text when there is none. A query
+// or key holding one is refused before it is paid for.
+QString controlCharacterIn(QStringView text);
 // A word as it reads: without invisible marks, a non-breaking hyphen as "-".
 QString plainWord(QStringView word);
 
