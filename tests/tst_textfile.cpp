@@ -3,9 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTest>
 #include <sys/stat.h>
+#include <thread>
 
 Q_DECLARE_METATYPE(TextEncoding)
 
@@ -20,6 +22,10 @@ private Q_SLOTS:
     void readOnlyTargetIsRefusedAndKept();
     void replaceKeepsPermissionBits();
     void longestNameIsWritten();
+    void writesKeepWhatTheyName_data();
+    void writesKeepWhatTheyName();
+    void fifoIsWrittenThrough();
+    void fullDeviceIsAnError();
     void unwritableFolderMessage();
     void codePageMatchesWindows1251AndRoundTrips();
     void utf8Validity_data();
@@ -133,6 +139,62 @@ void TextFileTest::replaceKeepsPermissionBits()
     QCOMPARE(info.st_mode & 0777, 0640u);
     QCOMPARE(QDir(dirs.work()).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"f.txt"_qs}); // no temporary left behind
+}
+
+void TextFileTest::writesKeepWhatTheyName_data()
+{
+    QTest::addColumn<QString>("link");   // what out.csv is a link to; empty: a plain file
+    QTest::addColumn<QString>("target"); // the file that gets the bytes, from the working folder
+    QTest::newRow("a plain file") << QString() << u"out.csv"_qs;
+    QTest::newRow("a link to a file") << u"data/real.csv"_qs << u"data/real.csv"_qs;
+    QTest::newRow("a link not yet pointing anywhere") << u"data/new.csv"_qs << u"data/new.csv"_qs;
+    QTest::newRow("a link to a link") << u"hop.csv"_qs << u"data/real.csv"_qs;
+}
+
+void TextFileTest::writesKeepWhatTheyName()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    TempFolders dirs;
+    QDir(dirs.work()).mkdir(u"data"_qs);
+    writeBytes(dirs.work(u"data/real.csv"_qs), "old");
+    ::chmod(QFile::encodeName(dirs.work(u"data/real.csv"_qs)).constData(), 04750); // setuid, as an attacker leaves it
+    QFile::link(u"data/real.csv"_qs, dirs.work(u"hop.csv"_qs));
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(link, dirs.work(u"out.csv"_qs)));
+    writeFileBytes(dirs.work(u"out.csv"_qs), "new");
+    QCOMPARE(readBytes(dirs.work(target)), QByteArray("new"));
+    QCOMPARE(QFileInfo(dirs.work(u"out.csv"_qs)).isSymLink(), !link.isEmpty()); // a link stays a link
+    struct stat info = {};
+    ::stat(QFile::encodeName(dirs.work(target)).constData(), &info);
+    QCOMPARE(info.st_mode & 07000, 0u);
+    QCOMPARE(QDir(dirs.work(u"data"_qs)).entryList(QDir::Files | QDir::Hidden).filter(u".lorvane-"_qs), QStringList());
+}
+
+void TextFileTest::fifoIsWrittenThrough()
+{
+    TempFolders dirs;
+    const QByteArray fifo = QFile::encodeName(dirs.work(u"pipe"_qs));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(QString::fromLocal8Bit(fifo));
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    writeFileBytes(dirs.work(u"pipe"_qs), "through the pipe");
+    reader.join();
+    QCOMPARE(received, QByteArray("through the pipe"));
+    QVERIFY(!QFileInfo(dirs.work(u"pipe"_qs)).isFile()); // still a FIFO
+}
+
+void TextFileTest::fullDeviceIsAnError()
+{
+    if (!QFileInfo::exists(u"/dev/full"_qs))
+        QSKIP("no /dev/full here");
+    QCOMPARE(errorOf([] { writeFileBytes(u"/dev/full"_qs, "bytes"); }),
+             u"Cannot create file \"/dev/full\". No space left on device"_qs);
+    QVERIFY(!QFileInfo(u"/dev/full"_qs).isFile()); // the device stays a device
 }
 
 void TextFileTest::longestNameIsWritten()

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,16 +390,77 @@ void checkFolderWritable(const QString &folder, qint64 room)
                         .arg(room / (1024 * 1024)));
 }
 
+namespace {
+
+// Writes every byte to an open descriptor; false with errno set when one cannot be.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
+// The file a path names: a symbolic link's target (followed to its end,
+// relative links from their own folder), else the path itself.
+QByteArray namedFile(const QByteArray &path)
+{
+    QByteArray file = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link = {};
+        if (::lstat(file.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return file;
+        QByteArray target(qsizetype(link.st_size > 0 ? link.st_size : PATH_MAX), '\0');
+        const ssize_t size = ::readlink(file.constData(), target.data(), size_t(target.size()));
+        if (size < 0)
+            return file;
+        target.truncate(size);
+        file = target.startsWith('/') ? target : file.left(file.lastIndexOf('/') + 1) + target;
+    }
+    return file;
+}
+
+// A device, FIFO or socket is written through, never replaced: what reads it gets the bytes.
+void writeThrough(const QString &path, const QByteArray &file, const QByteArray &bytes)
+{
+    const int fd = ::open(file.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(cannotCreate(path, systemErrorText(errno)));
+    const bool written = writeAll(fd, bytes);
+    const int error = errno;
+    if (::close(fd) != 0 && written)
+        throw Error(cannotCreate(path, systemErrorText(errno)));
+    if (!written)
+        throw Error(cannotCreate(path, systemErrorText(error)));
+}
+
+} // namespace
+
 void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)
 {
     if (hasNoWritePermission(path))
         throw Error(cannotCreate(path, systemErrorText(EACCES)));
+    const QByteArray named = QFile::encodeName(fullPath(path));
+    struct stat existing = {};
+    const bool exists = ::stat(named.constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
+        return writeThrough(path, named, bytes);
+    // A symbolic link stays a link: its target is the file replaced, in the target's own folder.
+    const QByteArray target = namedFile(named);
     // Written beside the target and renamed over it only when every byte is on
     // disk, so a failure (a full disk among them) leaves the old file whole.
-    const QByteArray target = QFile::encodeName(fullPath(path));
     // A short name of its own in the same folder: any target name the file
     // system takes, up to its longest, can be written.
-    QByteArray temporary = QFile::encodeName(QFileInfo(fullPath(path)).absolutePath()) + "/.lorvane-XXXXXX";
+    QByteArray temporary = target.left(target.lastIndexOf('/') + 1) + ".lorvane-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         throw Error(cannotCreate(path, systemErrorText(errno)));
@@ -408,12 +470,11 @@ void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess acc
         ::unlink(temporary.constData());
         throw Error(cannotCreate(path, systemErrorText(error)));
     };
-    struct stat existing = {};
     mode_t mode;
     if (access == FileAccess::OwnerOnly) {
         mode = 0600;
-    } else if (::stat(target.constData(), &existing) == 0) {
-        mode = existing.st_mode & 07777; // a replaced file keeps its permission bits
+    } else if (exists) {
+        mode = existing.st_mode & 0777; // a replaced file keeps its permission bits, never a setuid one
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -421,18 +482,8 @@ void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess acc
     }
     if (::fchmod(fd, mode) != 0)
         fail(errno, true);
-    const char *data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno, true);
-        }
-        data += written;
-        left -= size_t(written);
-    }
+    if (!writeAll(fd, bytes))
+        fail(errno, true);
     if (::fsync(fd) != 0)
         fail(errno, true);
     if (::close(fd) != 0)

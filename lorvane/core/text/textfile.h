@@ -72,7 +72,10 @@ TextFile readTextFile(const QString &path);
 enum class FileAccess { AsBefore, OwnerOnly };
 
 // Replaces a file whole and atomically (written beside it, then renamed over
-// it). A file without any write permission is refused.
+// it). A symbolic link is followed, and its target replaced in its own
+// folder; a device, FIFO or socket is written through, never replaced. A
+// file without any write permission is refused; no setuid or setgid bit is
+// carried over.
 // Fails with "Cannot create file "<full path>". <system text>".
 void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::AsBefore);
 
