@@ -386,12 +386,18 @@ void UpdateTest::windowRespondsWhileStartWaits()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     bool closedDuringWait = false;
-    QTimer::singleShot(200, &w, [&] {
-        QVERIFY(!m_server->requests.isEmpty()); // the start is waiting for the server
+    // Once the start is waiting for the server (its request arrived), the window is closed.
+    QTimer arrived;
+    arrived.setInterval(10);
+    connect(&arrived, &QTimer::timeout, &w, [&] {
+        if (m_server->requests.isEmpty())
+            return;
+        arrived.stop();
         QTest::mouseClick(control<QPushButton>(&w, "Button2"), Qt::LeftButton);
         closedDuringWait = !w.isVisible();
         QTimer::singleShot(0, &w, [] {}); // keeps the loop turning
     });
+    arrived.start();
     QElapsedTimer clock;
     clock.start();
     w.FormCreate();
