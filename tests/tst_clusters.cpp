@@ -339,23 +339,26 @@ void ClustersTest::commandLineDeferred()
     });
     QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), dirs.program(u"lorvane"_qs)));
     writeBytes(dirs.work(u"keys.txt"_qs), "A;100\nB;90\nE;60\nF;50\n");
+    QByteArray output;
     const auto run = [&] {
         QProcess process;
         process.setWorkingDirectory(dirs.work());
+        process.setProcessChannelMode(QProcess::MergedChannels);
         QEventLoop loop; // the server answers while the program runs
         connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         process.start(dirs.program(u"lorvane"_qs), {u"--cluster"_qs, u"keys.txt"_qs, u"--deferred"_qs});
         loop.exec();
+        output = process.readAll();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     };
-    QCOMPARE(run(), 0);
+    QVERIFY2(run() == 0, output.right(600).constData());
     QCOMPARE(server.requestsTo("/v2/web/searchAsync").size(), 4);
     QCOMPARE(readTextFile(dirs.work(u"clusters.csv"_qs)).lines,
              (QStringList{u"группа;ключ;частотность"_qs, u"A;A;100"_qs, u"A;B;90"_qs, u"E;E;60"_qs, u"E;F;50"_qs}));
     // Stored: a second run asks for nothing.
     server.requests.clear();
-    QCOMPARE(run(), 0);
+    QVERIFY2(run() == 0, output.constData());
     QVERIFY(server.requests.isEmpty());
 }
 
