@@ -658,7 +658,10 @@ void BatchTest::notesDoNotStopTheBrief()
 
 void BatchTest::skippedAndForced()
 {
+    // A whole brief of an older copy: its three files, the data without digests.
     writeBytes(program(u"tz/окна.txt"_qs), "old");
+    writeBytes(program(u"tz/окна.json"_qs), R"({"format": 1})");
+    writeBytes(program(u"tz/окна.pages.json"_qs), R"({"format": 1, "pages": []})");
     writeList(u"окна\nдвери\n"_qs);
     Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
     QCOMPARE(run.out, (QStringList{u"[1/2] окна — пропущен: уже есть"_qs, u"[2/2] двери — готово: tz/двери.txt"_qs,
@@ -670,6 +673,16 @@ void BatchTest::skippedAndForced()
     run = runBatch({u"--force"_qs, u"--batch"_qs, u"list.txt"_qs});
     QCOMPARE(run.out.last(), u"Готово: 2, пропущено: 0, ошибок: 0"_qs);
     QVERIFY(readBytes(program(u"tz/окна.txt"_qs)).startsWith(encodeText(u"Тема: окна"_qs, TextEncoding::Ansi)));
+
+    // A set that is not whole (a .txt newer than its data, as a write cut
+    // short leaves it; a companion missing) is made again, not skipped.
+    writeBytes(program(u"tz/окна.txt"_qs), "changed");
+    QFile::remove(program(u"tz/двери.pages.json"_qs));
+    run = runBatch({u"--batch"_qs, u"list.txt"_qs});
+    QCOMPARE(run.out, (QStringList{u"[1/2] окна — готово: tz/окна.txt"_qs, u"[2/2] двери — готово: tz/двери.txt"_qs,
+                                   u"Готово: 2, пропущено: 0, ошибок: 0"_qs}));
+    run = runBatch({u"--batch"_qs, u"list.txt"_qs}); // now whole, both
+    QCOMPARE(run.out.last(), u"Готово: 0, пропущено: 2, ошибок: 0"_qs);
 
     // Its report not written (a full disk): the briefs are whole, and no success is claimed.
     run = runBatch({u"--batch"_qs, u"list.txt"_qs}, u"/dev/full"_qs);

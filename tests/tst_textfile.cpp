@@ -25,6 +25,7 @@ private Q_SLOTS:
     void writesKeepWhatTheyName_data();
     void writesKeepWhatTheyName();
     void fifoIsWrittenThrough();
+    void stagedFilesGoTogetherOrNotAtAll();
     void fullDeviceIsAnError();
     void unwritableFolderMessage();
     void codePageMatchesWindows1251AndRoundTrips();
@@ -186,6 +187,28 @@ void TextFileTest::fifoIsWrittenThrough()
     reader.join();
     QCOMPARE(received, QByteArray("through the pipe"));
     QVERIFY(!QFileInfo(dirs.work(u"pipe"_qs)).isFile()); // still a FIFO
+}
+
+void TextFileTest::stagedFilesGoTogetherOrNotAtAll()
+{
+    TempFolders dirs;
+    writeBytes(dirs.work(u"a.json"_qs), "old a");
+    writeBytes(dirs.work(u"b.txt"_qs), "old b");
+    {
+        StagedFiles files;
+        files.stage(dirs.work(u"a.json"_qs), "new a");
+        // The second cannot be written: the first stays as it was, and nothing is left beside it.
+        QVERIFY(!errorOf([&] { files.stage(dirs.work(u"missing/b.txt"_qs), "new b"); }).isEmpty());
+    }
+    QCOMPARE(readBytes(dirs.work(u"a.json"_qs)), QByteArray("old a"));
+    QCOMPARE(QDir(dirs.work()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"a.json"_qs, u"b.txt"_qs}));
+    StagedFiles files;
+    files.stage(dirs.work(u"a.json"_qs), "new a");
+    files.stage(dirs.work(u"b.txt"_qs), "new b");
+    QCOMPARE(readBytes(dirs.work(u"b.txt"_qs)), QByteArray("old b")); // nothing in place before commit()
+    files.commit();
+    QCOMPARE(readBytes(dirs.work(u"a.json"_qs)), QByteArray("new a"));
+    QCOMPARE(readBytes(dirs.work(u"b.txt"_qs)), QByteArray("new b"));
 }
 
 void TextFileTest::fullDeviceIsAnError()

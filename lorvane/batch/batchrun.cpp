@@ -106,7 +106,7 @@ int BatchRun::run(const QList<BatchQuery> &queries)
         for (qsizetype i = 0; i < queries.size(); ++i) {
             if (!nameErrors[i].isEmpty())
                 continue;
-            if (!m_options.force && QFileInfo::exists(briefPath(queries[i].query))) {
+            if (!m_options.force && briefSetWhole(queries[i].query)) {
                 ++m_skipped;
                 print(prefix(i, queries) + QStringLiteral(" — пропущен: уже есть"));
             } else {
@@ -243,7 +243,8 @@ BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchIn
     try {
         const QString path = briefPath(query);
         const QString shown = QStringLiteral("tz/") + query + QStringLiteral(".txt");
-        if (!m_options.force && QFileInfo::exists(path)) {
+        // A brief whose files are not a whole set (a write cut short) is made again.
+        if (!m_options.force && briefSetWhole(query)) {
             *detail = QStringLiteral("пропущен: уже есть");
             return Outcome::Skipped;
         }

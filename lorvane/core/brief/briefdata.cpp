@@ -5,6 +5,7 @@
 #include "text/textfile.h"
 #include "text/wholenumber.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -319,7 +320,12 @@ QByteArray briefJson(const BriefData &brief)
         {QStringLiteral("tails"), tails(brief.tails)},
         {QStringLiteral("tail_questions"), tails(brief.tailQuestions)},
     };
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QJsonObject withDigests = object;
+    if (!brief.textDigest.isEmpty()) {
+        withDigests.insert(QStringLiteral("text_sha256"), QString::fromLatin1(brief.textDigest));
+        withDigests.insert(QStringLiteral("pages_sha256"), QString::fromLatin1(brief.pagesDigest));
+    }
+    return QJsonDocument(withDigests).toJson(QJsonDocument::Indented);
 }
 
 BriefData readBriefJson(const QByteArray &bytes, const QString &path)
@@ -419,6 +425,49 @@ QString briefPagesPath(const QString &dataPath)
     if (path.endsWith(QStringLiteral(".json")))
         path.chop(5);
     return path + QStringLiteral(".pages.json");
+}
+
+namespace {
+
+QByteArray digest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
+void writeBriefFiles(const QString &title, const QByteArray &text, BriefData brief)
+{
+    const QString dataPath = briefDataPath(title);
+    const QByteArray pages = pagesJson(brief.pages);
+    brief.textDigest = digest(text);
+    brief.pagesDigest = digest(pages);
+    StagedFiles files; // in place: the .pages.json, the .json, the .txt last
+    files.stage(briefPath(title), text);
+    files.stage(dataPath, briefJson(brief));
+    files.stage(briefPagesPath(dataPath), pages);
+    files.commit();
+}
+
+bool briefSetWhole(const QString &title)
+{
+    const QString textPath = briefPath(title);
+    const QString dataPath = briefDataPath(title);
+    const QString pagesPath = briefPagesPath(dataPath);
+    for (const QString &path : {textPath, dataPath, pagesPath}) {
+        if (!QFileInfo(path).isFile())
+            return false;
+    }
+    try {
+        const QJsonObject data = QJsonDocument::fromJson(readFileBytes(dataPath)).object();
+        const QString text = data.value(QStringLiteral("text_sha256")).toString();
+        if (text.isEmpty())
+            return !data.isEmpty(); // written by a copy that kept no digests
+        return text.toLatin1() == digest(readFileBytes(textPath))
+               && data.value(QStringLiteral("pages_sha256")).toString().toLatin1() == digest(readFileBytes(pagesPath));
+    } catch (const Error &) {
+        return false;
+    }
 }
 
 void writeBriefData(const QString &title, const BriefData &brief)

@@ -25,8 +25,9 @@
 //   pages' headings, ranked (see groupHeadings()); tails and
 //   tail_questions: {"phrase", "count"} per phrase Wordstat gives with the
 //   query, most frequent first, and those of them that ask a question (empty when
-//   the Wordstat API is not set). The text check reads neither terms, themes
-//   nor tails.
+//   the Wordstat API is not set); text_sha256 and pages_sha256: the digests
+//   of the .txt and the .pages.json it was written with. The text check reads
+//   neither terms, themes nor tails.
 // Beside it, tz/<title>.pages.json keeps the pages the brief was made from
 // as the uniqueness check needs them: {"format": 1, "pages": [{"url",
 // "shingles"}]}, the shingles each page's sorted word-shingle hashes as
@@ -84,6 +85,9 @@ struct BriefData {
     QList<Theme> questions;
     QList<BriefTail> tails;         // the query's Wordstat phrases, most frequent first
     QList<BriefTail> tailQuestions; // those that ask a question
+    // The files the data belongs with: SHA-256 of tz/<title>.txt and of the
+    // .pages.json, in hex; empty for data written alone.
+    QByteArray textDigest, pagesDigest;
 };
 
 // What a brief's data holds: all of it, or what the text check measures by
@@ -114,3 +118,11 @@ QString briefDataPath(const QString &title);
 QString briefPagesPath(const QString &dataPath);
 // Writes tz/<title>.json and tz/<title>.pages.json, each whole or not at all.
 void writeBriefData(const QString &title, const BriefData &brief);
+// Writes the brief's three files together, each beside its target first,
+// then put in place: the .pages.json, the .json (naming the other two by
+// their digests), the .txt last; a failure leaves the old set whole.
+void writeBriefFiles(const QString &title, const QByteArray &text, BriefData brief);
+// Whether the brief of that title is on disk whole: its .txt, .json and
+// .pages.json there, and the .json's digests those of the other two (data
+// of an older copy, without digests, counts when the three are there).
+bool briefSetWhole(const QString &title);

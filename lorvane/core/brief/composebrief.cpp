@@ -98,6 +98,5 @@ ComposedBrief composeBrief(const BriefMaterial &material, const CompetitorAnalys
 
 void writeComposedBrief(const QString &title, const ComposedBrief &brief)
 {
-    writeTextFile(briefPath(title), brief.lines, brief.encoding);
-    writeBriefData(title, brief.data);
+    writeBriefFiles(title, encodeText(joinLinesCrLf(brief.lines), brief.encoding), brief.data);
 }

@@ -445,21 +445,31 @@ void writeThrough(const QString &path, const QByteArray &file, const QByteArray 
 
 } // namespace
 
-void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)
+StagedFiles::~StagedFiles()
+{
+    for (const Staged &file : std::as_const(m_files)) {
+        if (!file.temporary.isEmpty())
+            ::unlink(file.temporary.constData());
+    }
+}
+
+void StagedFiles::stage(const QString &path, const QByteArray &bytes, FileAccess access)
 {
     if (hasNoWritePermission(path))
         throw Error(cannotCreate(path, systemErrorText(EACCES)));
     const QByteArray named = QFile::encodeName(fullPath(path));
     struct stat existing = {};
     const bool exists = ::stat(named.constData(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
-        return writeThrough(path, named, bytes);
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        m_files.append({path, named, QByteArray(), bytes}); // written through when put in place
+        return;
+    }
     // A symbolic link stays a link: its target is the file replaced, in the target's own folder.
     const QByteArray target = namedFile(named);
-    // Written beside the target and renamed over it only when every byte is on
-    // disk, so a failure (a full disk among them) leaves the old file whole.
-    // A short name of its own in the same folder: any target name the file
-    // system takes, up to its longest, can be written.
+    // Written beside the target, to be renamed over it only when every byte
+    // is on disk, so a failure (a full disk among them) leaves the old file
+    // whole. A short name of its own in the same folder: any target name the
+    // file system takes, up to its longest, can be written.
     QByteArray temporary = target.left(target.lastIndexOf('/') + 1) + ".lorvane-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
@@ -488,8 +498,29 @@ void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess acc
         fail(errno, true);
     if (::close(fd) != 0)
         fail(errno, false);
-    if (::rename(temporary.constData(), target.constData()) != 0)
-        fail(errno, false);
+    m_files.append({path, target, temporary, QByteArray()});
+}
+
+void StagedFiles::commit()
+{
+    for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
+        Staged &file = *it;
+        if (file.temporary.isEmpty()) {
+            writeThrough(file.path, file.target, file.bytes);
+            continue;
+        }
+        if (::rename(file.temporary.constData(), file.target.constData()) != 0)
+            throw Error(cannotCreate(file.path, systemErrorText(errno)));
+        file.temporary.clear();
+    }
+    m_files.clear();
+}
+
+void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access)
+{
+    StagedFiles file;
+    file.stage(path, bytes, access);
+    file.commit();
 }
 
 void writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -78,6 +79,32 @@ enum class FileAccess { AsBefore, OwnerOnly };
 // carried over.
 // Fails with "Cannot create file "<full path>". <system text>".
 void writeFileBytes(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::AsBefore);
+
+// Files that belong together, each written beside its target (as
+// writeFileBytes() does) and then put in place, the last staged first, so a
+// failure while writing any of them leaves every target as it was, and the
+// first staged (the file the others describe) comes last. What is not put
+// in place is removed when the object goes.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles &) = delete;
+    StagedFiles &operator=(const StagedFiles &) = delete;
+    ~StagedFiles();
+    // Fails as writeFileBytes() does; the targets are not touched yet.
+    void stage(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::AsBefore);
+    // Renames each over its target, the last staged first.
+    void commit();
+
+private:
+    struct Staged {
+        QString path;
+        QByteArray target;    // the file replaced (a link's target)
+        QByteArray temporary; // beside it; empty once in place, or for a file written through
+        QByteArray bytes;     // of a file written through
+    };
+    QList<Staged> m_files;
+};
 
 // Room a folder must have before a paid request whose result goes there.
 constexpr qint64 roomBeforePaying = 4 * 1024 * 1024;
