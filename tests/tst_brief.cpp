@@ -8,6 +8,7 @@
 #include "windows/memolines.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void secondRunReplacesFirstAndFolderOpensOnRequest();
     void failures_data();
     void failures();
+    void longestTitleTakesShortenedCompanions();
 
 private:
     void fillWorkspace();
@@ -248,10 +250,6 @@ void BriefTest::failures_data()
     QTest::newRow("title too long") << QString(126, u'я') << true << true
                                     << u"Cannot create file \"%P/tz/"_qs + QString(126, u'я')
                                            + u".txt\". File name too long: at most 255 bytes."_qs;
-    // 123 letters: its ".txt" and ".json" fit, its ".pages.json" (257 bytes) does not.
-    QTest::newRow("title too long for its pages") << QString(123, u'я') << true << true
-                                                  << u"Cannot create file \"%P/tz/"_qs + QString(123, u'я')
-                                                         + u".txt\". File name too long: at most 255 bytes."_qs;
 }
 
 void BriefTest::failures()
@@ -274,6 +272,25 @@ void BriefTest::failures()
     QVERIFY(m_desktop->calls.isEmpty());
     QCOMPARE(QDir(m_dirs->program()).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(m_dirs->program(u"tz"_qs)).entryList(QDir::Files), QStringList());
+}
+
+void BriefTest::longestTitleTakesShortenedCompanions()
+{
+    // 125 Cyrillic letters: its ".txt" makes 254 bytes and fits; ".pages.json" would not.
+    const QString title = QString(125, u'я');
+    fillWorkspace();
+    headingsUi().Edit1->setText(title);
+    writeBytes(m_dirs->work(u"tz.txt"_qs), bom + "[name]");
+    QTest::mouseClick(headingsUi().Button4, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown(), QStringList());
+    QVERIFY(QFileInfo::exists(m_dirs->program(u"tz/"_qs + title + u".txt"_qs)));
+    const QString data = briefDataPath(title);
+    QVERIFY2(QFileInfo::exists(data) && QFileInfo::exists(briefPagesPath(data)), qPrintable(data));
+    QVERIFY(QFileInfo(data).fileName().contains(u'-'));
+    QVERIFY(QFile::encodeName(QFileInfo(briefPagesPath(data)).fileName()).size() <= 255);
+    QVERIFY(briefSetWhole(title));
+    // The text check reads it, the pages beside it.
+    QCOMPARE(readBriefFile(data).title, title);
 }
 
 QTEST_MAIN(BriefTest)

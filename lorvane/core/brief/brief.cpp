@@ -40,8 +40,8 @@ QString briefPath(const QString &title)
     const QString path = folders().programFile(QStringLiteral("tz/") + name);
     if (title.contains(u'/') || title == u"." || title == u"..")
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, systemErrorText(EINVAL)));
-    // The brief's pages beside it, "<title>.pages.json", is the longest of its names.
-    if (QFile::encodeName(title + QStringLiteral(".pages.json")).size() > longestFileName)
+    // Its companions take a shortened name when theirs would not fit (see briefDataPath()).
+    if (QFile::encodeName(name).size() > longestFileName)
         throw Error(QStringLiteral("Cannot create file \"%1\". %2: at most %3 bytes")
                         .arg(path, systemErrorText(ENAMETOOLONG))
                         .arg(longestFileName));

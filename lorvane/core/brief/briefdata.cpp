@@ -412,11 +412,31 @@ BriefData readBriefFile(const QString &path)
     return brief;
 }
 
+namespace {
+
+QByteArray digest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace
+
 QString briefDataPath(const QString &title)
 {
     QString path = briefPath(title);
     path.chop(4); // ".txt"
-    return path + QStringLiteral(".json");
+    // The longest companion, "<title>.pages.json", must fit the file system's
+    // limit too: a title too long for it is cut, and a digest of the whole
+    // title keeps two such titles apart.
+    if (QFile::encodeName(title + QStringLiteral(".pages.json")).size() <= longestFileName)
+        return path + QStringLiteral(".json");
+    const QString mark = u'-' + QString::fromLatin1(digest(title.toUtf8()).left(8));
+    QString cut = title;
+    while (!cut.isEmpty() && QFile::encodeName(cut + mark + QStringLiteral(".pages.json")).size() > longestFileName)
+        cut.chop(1);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return path.left(path.size() - title.size()) + cut + mark + QStringLiteral(".json");
 }
 
 QString briefPagesPath(const QString &dataPath)
@@ -426,15 +446,6 @@ QString briefPagesPath(const QString &dataPath)
         path.chop(5);
     return path + QStringLiteral(".pages.json");
 }
-
-namespace {
-
-QByteArray digest(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-} // namespace
 
 void writeBriefFiles(const QString &title, const QByteArray &text, BriefData brief)
 {

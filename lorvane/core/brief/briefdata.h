@@ -112,7 +112,10 @@ QList<BriefPage> readPagesJson(const QByteArray &bytes, const QString &path);
 // A brief's .json with its pages from the .pages.json beside it (none when there is no such file).
 BriefData readBriefFile(const QString &path);
 
-// tz/<title>.json in the program folder; the title is checked as briefPath() checks it.
+// tz/<title>.json in the program folder; the title is checked as briefPath()
+// checks it. A title whose .txt fits but whose .pages.json would not is cut
+// to fit, followed by "-" and 8 hex digits of its SHA-256: the .json and the
+// .pages.json take that name.
 QString briefDataPath(const QString &title);
 // The .pages.json beside a brief's .json.
 QString briefPagesPath(const QString &dataPath);
