@@ -279,26 +279,33 @@ void ClustersTest::csvRoundTrip()
     QVERIFY(readClusterCsv({u"окна"_qs, u"двери"_qs}).isEmpty()); // a plain list of queries
 }
 
+// Yandex Search API's deferred search of the designed keys: each submission
+// an operation (`keyOf` says of which key), done at its first poll.
+void serveDeferredSearch(const TempFolders &dirs, HttpsServer &server, QHash<QByteArray, QString> &keyOf)
+{
+    server.writeServices(dirs.program(), "[searchapi]\r\napi_base=" + server.base().toUtf8()
+                                             + "\r\noperation_base=" + server.base().toUtf8()
+                                             + "\r\nfolder_id=f\r\napi_key=k\r\npoll_s=0.02\r\n");
+    server.answerWith("/v2/web/searchAsync", [&keyOf](const HttpsServer::Request &request) {
+        const QByteArray id = "op" + QByteArray::number(keyOf.size());
+        keyOf.insert(id, QJsonDocument::fromJson(request.body)["query"]["queryText"].toString());
+        return HttpsServer::Answer{R"({"id": ")" + id + R"(", "done": false})", "application/json"};
+    });
+    server.answerWith("/operations/", [&keyOf](const HttpsServer::Request &request) {
+        const QString key = keyOf.value(request.target().mid(QByteArray("/operations/").size()));
+        const QByteArray raw = searchAnswer(designedResults().value(key)).toBase64();
+        return HttpsServer::Answer{R"({"done": true, "response": {"rawData": ")" + raw + R"("}})", "application/json"};
+    });
+}
+
 void ClustersTest::windowCollectsDeferred()
 {
     TempFolders dirs;
     HttpsServer server;
     setUpWindows(dirs, server, designedKeys);
     const auto destroy = qScopeGuard(&destroyForms);
-    server.writeServices(dirs.program(), "[searchapi]\r\napi_base=" + server.base().toUtf8()
-                                             + "\r\noperation_base=" + server.base().toUtf8()
-                                             + "\r\nfolder_id=f\r\napi_key=k\r\npoll_s=0.02\r\n");
-    const QHash<QString, QStringList> results = designedResults();
     QHash<QByteArray, QString> keyOf;
-    server.answerWith("/v2/web/searchAsync", [&](const HttpsServer::Request &request) {
-        const QByteArray id = "op" + QByteArray::number(keyOf.size());
-        keyOf.insert(id, QJsonDocument::fromJson(request.body)["query"]["queryText"].toString());
-        return HttpsServer::Answer{R"({"id": ")" + id + R"(", "done": false})", "application/json"};
-    });
-    server.answerWith("/operations/", [&](const HttpsServer::Request &request) {
-        const QByteArray raw = searchAnswer(results.value(keyOf.value(request.target().mid(12)))).toBase64();
-        return HttpsServer::Answer{R"({"done": true, "response": {"rawData": ")" + raw + R"("}})", "application/json"};
-    });
+    serveDeferredSearch(dirs, server, keyOf);
     showWindow(clustersWindow());
     ClustersWindow *window = clustersWindow();
     auto *deferred = control<QCheckBox>(window, "deferredBox");
@@ -321,22 +328,9 @@ void ClustersTest::commandLineDeferred()
 {
     TempFolders dirs;
     HttpsServer server;
-    server.writeServices(dirs.program(), "[searchapi]\r\napi_base=" + server.base().toUtf8()
-                                             + "\r\noperation_base=" + server.base().toUtf8()
-                                             + "\r\nfolder_id=f\r\napi_key=k\r\npoll_s=0.02\r\n");
     writeBytes(dirs.program(u"Setting.ini"_qs), "[Url]\r\nsearchapi=true\r\n");
-    const QHash<QString, QStringList> results = designedResults();
     QHash<QByteArray, QString> keyOf;
-    server.answerWith("/v2/web/searchAsync", [&](const HttpsServer::Request &request) {
-        const QByteArray id = "op" + QByteArray::number(keyOf.size());
-        keyOf.insert(id, QJsonDocument::fromJson(request.body)["query"]["queryText"].toString());
-        return HttpsServer::Answer{R"({"id": ")" + id + R"(", "done": false})", "application/json"};
-    });
-    server.answerWith("/operations/", [&](const HttpsServer::Request &request) {
-        const QString key = keyOf.value(request.target().mid(12));
-        const QByteArray raw = searchAnswer(results.value(key)).toBase64();
-        return HttpsServer::Answer{R"({"done": true, "response": {"rawData": ")" + raw + R"("}})", "application/json"};
-    });
+    serveDeferredSearch(dirs, server, keyOf);
     QVERIFY(QFile::copy(QStringLiteral(LORVANE_PROGRAM_DIR "/lorvane"), dirs.program(u"lorvane"_qs)));
     writeBytes(dirs.work(u"keys.txt"_qs), "A;100\nB;90\nE;60\nF;50\n");
     QByteArray output;

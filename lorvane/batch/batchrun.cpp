@@ -203,11 +203,7 @@ int BatchRun::runDeferred(const QList<BatchQuery> &queries, const QList<qsizetyp
     });
     QObject::connect(&job, &DeferredSearchJob::progressed, [&](const DeferredProgress &state) {
         m_prefix = QStringLiteral("отложенный поиск");
-        showStage(QStringLiteral("отправлено %1 из %2, готово %3, ошибок %4")
-                      .arg(state.submitted)
-                      .arg(state.total)
-                      .arg(state.ready)
-                      .arg(state.failed));
+        showStage(state.text());
     });
     job.start();
     waitFor(job);

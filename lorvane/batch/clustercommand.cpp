@@ -49,11 +49,7 @@ bool collectDeferred(const QStringList &keys, const ProgramSettings &settings, c
         }
     });
     QObject::connect(&job, &DeferredSearchJob::progressed, [&](const DeferredProgress &state) {
-        printLine(progress, QStringLiteral("Отложенный поиск: отправлено %1 из %2, готово %3, ошибок %4")
-                                .arg(state.submitted)
-                                .arg(state.total)
-                                .arg(state.ready)
-                                .arg(state.failed));
+        printLine(progress, QStringLiteral("Отложенный поиск: ") + state.text());
     });
     job.start();
     waitFor(job);

@@ -218,11 +218,7 @@ void ClustersWindow::collectDeferred(const QStringList &queries, const SearchReq
                 });
             });
     connect(job, &DeferredSearchJob::progressed, this, [this](const DeferredProgress &state) {
-        m_progress->setFormat(QStringLiteral("Отложенный поиск: отправлено %1 из %2, готово %3, ошибок %4")
-                                  .arg(state.submitted)
-                                  .arg(state.total)
-                                  .arg(state.ready)
-                                  .arg(state.failed));
+        m_progress->setFormat(QStringLiteral("Отложенный поиск: ") + state.text());
     });
     const auto ended = [this, job, queries, search, services] {
         job->deleteLater();

@@ -17,6 +17,11 @@ constexpr int unansweredRounds = 5;
 
 } // namespace
 
+QString DeferredProgress::text() const
+{
+    return QStringLiteral("отправлено %1 из %2, готово %3, ошибок %4").arg(submitted).arg(total).arg(ready).arg(failed);
+}
+
 HttpRequest operationRequest(const QString &operation, const ServiceSettings &services)
 {
     const QString section = QStringLiteral("searchapi");

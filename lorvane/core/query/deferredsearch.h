@@ -29,6 +29,8 @@ struct DeferredProgress {
     int submitted = 0; // kept from an earlier run included
     int ready = 0;
     int failed = 0;
+    // "отправлено 3 из 20, готово 1, ошибок 0"
+    QString text() const;
 };
 
 // Yandex Search API v2's deferred search of many queries, as a job: each
