@@ -145,60 +145,42 @@ void BatchRun::report(Outcome outcome, const QString &detail, const QStringList 
         print(QStringLiteral("    замечание: ") + note);
 }
 
+// A deferred run under way: the answers come in any order and are made
+// into briefs one at a time, in the order they came.
+struct BatchRun::DeferredRun {
+    const QList<BatchQuery> &queries;
+    const BatchInputs &inputs;
+    const LemmatiserFiles &lemmatiser;
+    SerpCache &store;
+    DeferredSearchJob &job;
+    QHash<QString, qsizetype> indexOf = {};             // a query's place in the list
+    QList<std::pair<QString, QByteArray>> arrived = {}; // answers not yet made into briefs
+    QSet<QString> finished = {};                        // queries with their line printed
+    bool making = false;                                // a brief is being made (its query waits in the event loop)
+    bool refused = false;                               // a refusal stopped the run
+};
+
 int BatchRun::runDeferred(const QList<BatchQuery> &queries, const QList<qsizetype> &todo, const BatchInputs &inputs,
                           const LemmatiserFiles &lemmatiser)
 {
     if (!inputs.settings.searchapi)
         return printError(QStringLiteral("--deferred: отложенный поиск есть только у Yandex Search API; включите "
                                          "«Искать через Yandex Search API» в настройках"));
-    QHash<QString, qsizetype> indexOf;
     QStringList texts;
-    for (qsizetype i : todo) {
-        indexOf.insert(queries[i].query, i);
+    for (qsizetype i : todo)
         texts << queries[i].query;
-    }
     SerpCache store(serpCachePath());
     DeferredSearchJob job(texts, inputs.services, store);
-    // Answers are made into briefs one at a time, in the order they came.
-    QList<std::pair<QString, QByteArray>> arrived;
-    bool making = false;
-    bool refused = false;
-    QSet<QString> finished;
-    const auto makeBriefs = [&] {
-        if (making)
-            return;
-        making = true;
-        while (!arrived.isEmpty() && !refused) {
-            const auto [query, answer] = arrived.takeFirst();
-            const qsizetype i = indexOf.value(query);
-            m_prefix = prefix(i, queries);
-            QString detail;
-            QStringList notes;
-            m_running = true;
-            const Outcome outcome = runQuery(queries[i], inputs, lemmatiser, &detail, &notes, answer);
-            m_running = false;
-            report(outcome, detail, notes);
-            finished.insert(query);
-            if (outcome == Outcome::Refused) {
-                refused = true;
-                job.stop();
-            } else {
-                try {
-                    store.forget(query); // its brief is on disk: nothing is asked for it again
-                } catch (const Error &error) {
-                    printError(error.message());
-                }
-            }
-        }
-        making = false;
-    };
+    DeferredRun run{queries, inputs, lemmatiser, store, job};
+    for (qsizetype i : todo)
+        run.indexOf.insert(queries[i].query, i);
     QObject::connect(&job, &DeferredSearchJob::answered, [&](const QString &query, const QByteArray &answer) {
-        arrived.append({query, answer});
-        makeBriefs();
+        run.arrived.append({query, answer});
+        makeArrivedBriefs(run);
     });
     QObject::connect(&job, &DeferredSearchJob::queryFailed, [&](const QString &query, const QString &message) {
-        m_prefix = prefix(indexOf.value(query), queries);
-        finished.insert(query);
+        m_prefix = prefix(run.indexOf.value(query), queries);
+        run.finished.insert(query);
         report(Outcome::Failed, QStringLiteral("ошибка: ") + message, {});
     });
     QObject::connect(&job, &DeferredSearchJob::progressed, [&](const DeferredProgress &state) {
@@ -207,23 +189,51 @@ int BatchRun::runDeferred(const QList<BatchQuery> &queries, const QList<qsizetyp
     });
     job.start();
     waitFor(job);
-    makeBriefs();
-    if (!job.succeeded() && !refused) {
+    makeArrivedBriefs(run);
+    if (!job.succeeded() && !run.refused) {
         print(QStringLiteral("Ошибка: ") + job.error());
-        refused = true;
+        run.refused = true;
     }
-    if (refused) {
+    if (run.refused) {
         QList<BatchQuery> left;
         for (qsizetype i : todo) {
-            if (!finished.contains(queries[i].query))
+            if (!run.finished.contains(queries[i].query))
                 left << queries[i];
         }
         printLeft(left);
-        printSummary();
-        return 2;
     }
     printSummary();
-    return m_failed > 0 ? 1 : 0;
+    return run.refused ? 2 : m_failed > 0 ? 1 : 0;
+}
+
+void BatchRun::makeArrivedBriefs(DeferredRun &run)
+{
+    if (run.making)
+        return; // the brief being made takes the next when it is done
+    run.making = true;
+    while (!run.arrived.isEmpty() && !run.refused) {
+        const auto [query, answer] = run.arrived.takeFirst();
+        const qsizetype i = run.indexOf.value(query);
+        m_prefix = prefix(i, run.queries);
+        QString detail;
+        QStringList notes;
+        m_running = true;
+        const Outcome outcome = runQuery(run.queries[i], run.inputs, run.lemmatiser, &detail, &notes, answer);
+        m_running = false;
+        report(outcome, detail, notes);
+        run.finished.insert(query);
+        if (outcome == Outcome::Refused) {
+            run.refused = true;
+            run.job.stop();
+            continue;
+        }
+        try {
+            run.store.forget(query); // its brief is on disk: nothing is asked for it again
+        } catch (const Error &error) {
+            printError(error.message());
+        }
+    }
+    run.making = false;
 }
 
 QString BatchRun::prefix(qsizetype index, const QList<BatchQuery> &queries)

@@ -55,6 +55,9 @@ private:
     // each brief made as its answer comes. Returns the exit status.
     int runDeferred(const QList<BatchQuery> &queries, const QList<qsizetype> &todo, const BatchInputs &inputs,
                     const LemmatiserFiles &lemmatiser);
+    struct DeferredRun;
+    // Makes the briefs of the answers arrived, unless one is being made already.
+    void makeArrivedBriefs(DeferredRun &run);
     // Counts the outcome and prints its line and notes.
     void report(Outcome outcome, const QString &detail, const QStringList &notes);
     void pause();
