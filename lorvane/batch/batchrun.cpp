@@ -164,8 +164,7 @@ int BatchRun::runDeferred(const QList<BatchQuery> &queries, const QList<qsizetyp
                           const LemmatiserFiles &lemmatiser)
 {
     if (!inputs.settings.searchapi)
-        return printError(QStringLiteral("--deferred: отложенный поиск есть только у Yandex Search API; включите "
-                                         "«Искать через Yandex Search API» в настройках"));
+        return printError(QStringLiteral("--deferred: ") + deferredNeedsSearchApi);
     QStringList texts;
     for (qsizetype i : todo)
         texts << queries[i].query;

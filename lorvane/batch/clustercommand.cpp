@@ -22,25 +22,17 @@ bool collectDeferred(const QStringList &keys, const ProgramSettings &settings, c
                      SerpCache &cache, std::FILE *progress)
 {
     if (!settings.searchapi) {
-        printError(QStringLiteral("--deferred: отложенный поиск есть только у Yandex Search API; включите "
-                                  "«Искать через Yandex Search API» в настройках"));
+        printError(QStringLiteral("--deferred: ") + deferredNeedsSearchApi);
         return false;
     }
     const SearchRequest search = searchWayOf(settings);
-    const QString mode = searchModeName(search);
-    const QHash<QString, QStringList> fresh =
-        cache.allFresh(mode, QDate::currentDate().addDays(-std::max(settings.klasterDni, 0)));
-    QStringList missing;
-    for (const QString &key : keys) {
-        if (!fresh.contains(key) && !missing.contains(key))
-            missing << key;
-    }
+    const QStringList missing =
+        cache.missing(keys, searchModeName(search), QDate::currentDate().addDays(-std::max(settings.klasterDni, 0)));
     DeferredSearchJob job(missing, services, cache);
     std::optional<Error> failure;
     QObject::connect(&job, &DeferredSearchJob::answered, [&](const QString &key, const QByteArray &answer) {
         try {
-            cache.store(key, mode, QDate::currentDate(), topAddresses(answer, search));
-            cache.forget(key);
+            cache.storeAnswered(key, search, answer);
         } catch (const ServiceRefusal &refusal) {
             failure = refusal;
             job.stop();

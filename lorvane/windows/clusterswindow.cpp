@@ -171,17 +171,22 @@ void ClustersWindow::showKeys()
     m_keysLabel->setText(QStringLiteral("Ключей: %1 (%2)").arg(keys().size()).arg(m_import.keysForClustersSource()));
 }
 
+SearchRequest ClustersWindow::searchWay() const
+{
+    return {.viaXmlProxy = m_settings.xmlProxyMode(),
+            .userAddress = m_settings.userSearchAddress(),
+            .viaSearchApi = m_settings.searchApiMode()};
+}
+
 void ClustersWindow::collect()
 {
     if (LongWork::instance().running())
         return;
     const QStringList queries = keyTexts(keys());
     const ServiceSettings services = serviceSettings();
-    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress(),
-                               m_settings.searchApiMode()};
+    const SearchRequest search = searchWay();
     if (m_deferred->isChecked() && !search.viaSearchApi)
-        throw Error(QStringLiteral("Отложенный поиск есть только у Yandex Search API: включите «Искать через Yandex "
-                                   "Search API» в настройках"));
+        throw Error(deferredNeedsSearchApi);
     checkSearchService(search, services); // the service of the search mode, before any request
     writeClusterDays(m_days->value());
     m_cache = std::make_unique<SerpCache>(serpCachePath());
@@ -202,21 +207,12 @@ void ClustersWindow::collect()
 void ClustersWindow::collectDeferred(const QStringList &queries, const SearchRequest &search,
                                      const ServiceSettings &services)
 {
-    const QString mode = searchModeName(search);
-    const QHash<QString, QStringList> fresh = m_cache->allFresh(mode, QDate::currentDate().addDays(-m_days->value()));
-    QStringList missing;
-    for (const QString &key : queries) {
-        if (!fresh.contains(key) && !missing.contains(key))
-            missing << key;
-    }
+    const QStringList missing =
+        m_cache->missing(queries, searchModeName(search), QDate::currentDate().addDays(-m_days->value()));
     auto *job = new DeferredSearchJob(missing, services, *m_cache, this);
-    connect(job, &DeferredSearchJob::answered, this,
-            [this, mode, search](const QString &key, const QByteArray &answer) {
-                runCommand([&] {
-                    m_cache->store(key, mode, QDate::currentDate(), topAddresses(answer, search));
-                    m_cache->forget(key);
-                });
-            });
+    connect(job, &DeferredSearchJob::answered, this, [this, search](const QString &key, const QByteArray &answer) {
+        runCommand([&] { m_cache->storeAnswered(key, search, answer); });
+    });
     connect(job, &DeferredSearchJob::progressed, this, [this](const DeferredProgress &state) {
         m_progress->setFormat(QStringLiteral("Отложенный поиск: ") + state.text());
     });
@@ -289,8 +285,7 @@ void ClustersWindow::showProgress(const SerpProgress &progress)
 void ClustersWindow::cluster()
 {
     const QList<ClusterKey> list = keys();
-    const SearchRequest search{QString(), m_settings.xmlProxyMode(), m_settings.userSearchAddress(),
-                               m_settings.searchApiMode()};
+    const SearchRequest search = searchWay();
     SerpCache cache(serpCachePath());
     const QDate notBefore = QDate::currentDate().addDays(-m_days->value());
     const QHash<QString, QStringList> urlsOf = cache.allFresh(searchModeName(search), notBefore);

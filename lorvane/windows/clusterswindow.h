@@ -43,6 +43,8 @@ protected:
 private:
     QList<ClusterKey> keys() const;
     void showKeys();
+    // The search way the settings window chooses.
+    SearchRequest searchWay() const;
     void collect();
     // The keys serp.sqlite lacks through the deferred search first, each
     // stored as it comes; then the collection, which finds them there.

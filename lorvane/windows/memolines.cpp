@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -24,21 +23,6 @@ QStringList memoLines(const QPlainTextEdit *memo)
 void setMemoLines(QPlainTextEdit *memo, const QStringList &lines)
 {
     memo->setPlainText(lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n');
-}
-
-void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines)
-{
-    if (lines.isEmpty())
-        return;
-    // Inserted at the end, so the lines already there are not laid out again.
-    QTextDocument *document = memo->document();
-    const bool needsBreak = !document->isEmpty() && !document->lastBlock().text().isEmpty();
-    QString text = needsBreak ? QStringLiteral("\n") : QString();
-    for (const QString &line : lines)
-        text += line + u'\n';
-    QTextCursor cursor(document);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
 }
 
 QString throughClipboard(const QString &text)

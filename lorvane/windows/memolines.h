@@ -13,8 +13,6 @@ QString memoText(const QPlainTextEdit *memo);
 QStringList memoLines(const QPlainTextEdit *memo);
 // Replaces the contents, each line ended by a line break.
 void setMemoLines(QPlainTextEdit *memo, const QStringList &lines);
-// Appends lines after the last line, each on a line of its own.
-void appendMemoLines(QPlainTextEdit *memo, const QStringList &lines);
 // Makes a text box read-only, and look it, while a command that will rewrite
 // it waits (for the network, the lemmatiser), so nothing typed meanwhile is
 // overwritten; and editable again.

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -85,6 +86,26 @@ void SerpCache::store(const QString &query, const QString &mode, const QDate &da
     insert.addBindValue(urls.join(u'\n'));
     if (!insert.exec())
         throw Error(cacheError(QStringLiteral("Выдача не сохранена в"), m_path, insert.lastError().text()));
+}
+
+QStringList SerpCache::missing(const QStringList &keys, const QString &mode, const QDate &notBefore) const
+{
+    const QHash<QString, QStringList> fresh = allFresh(mode, notBefore);
+    QStringList missing;
+    QSet<QString> seen;
+    for (const QString &key : keys) {
+        if (!fresh.contains(key) && !seen.contains(key)) {
+            seen.insert(key);
+            missing << key;
+        }
+    }
+    return missing;
+}
+
+void SerpCache::storeAnswered(const QString &key, const SearchRequest &search, const QByteArray &answerFile)
+{
+    store(key, searchModeName(search), QDate::currentDate(), topAddresses(answerFile, search));
+    forget(key);
 }
 
 QString SerpCache::operation(const QString &query) const

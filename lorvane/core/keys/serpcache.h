@@ -40,6 +40,12 @@ public:
     // read-only file); nothing stored before is lost.
     void store(const QString &query, const QString &mode, const QDate &day, const QStringList &urls);
 
+    // The keys (each once, in order) with no addresses stored in that mode after `notBefore`.
+    QStringList missing(const QStringList &keys, const QString &mode, const QDate &notBefore) const;
+    // A deferred search's answer for the key: its top addresses stored for
+    // today, then its operation forgotten. Fails as topAddresses() and store() do.
+    void storeAnswered(const QString &key, const SearchRequest &search, const QByteArray &answerFile);
+
     QString operation(const QString &query) const override;
     void keep(const QString &query, const QString &operation) override;
     void forget(const QString &query) override;

@@ -24,16 +24,8 @@ QString DeferredProgress::text() const
 
 HttpRequest operationRequest(const QString &operation, const ServiceSettings &services)
 {
-    const QString section = QStringLiteral("searchapi");
-    QString base = services.require(section, QStringLiteral("operation_base"));
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    HttpRequest request{.url = base + QStringLiteral("/operations/")
-                               + QString::fromLatin1(QUrl::toPercentEncoding(operation)),
-                        .accept = "application/json"};
-    request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
-    request.carriesKey = true;
-    return request;
+    return searchApiCall(services, QStringLiteral("operation_base"),
+                         QStringLiteral("/operations/") + QString::fromLatin1(QUrl::toPercentEncoding(operation)));
 }
 
 DeferredSearchJob::DeferredSearchJob(const QStringList &queries, const ServiceSettings &services, OperationStore &store,

@@ -24,6 +24,10 @@ public:
     virtual void forget(const QString &query) = 0;
 };
 
+// Why a deferred search cannot be asked for in another way.
+inline const QString deferredNeedsSearchApi = QStringLiteral(
+    "Отложенный поиск есть только у Yandex Search API: включите «Искать через Yandex Search API» в настройках");
+
 struct DeferredProgress {
     int total = 0;
     int submitted = 0; // kept from an earlier run included

@@ -71,9 +71,7 @@ QString searchServiceBase(const SearchRequest &request, const ServiceSettings &s
 QByteArray searchApiBody(const QString &query, const ServiceSettings &services)
 {
     const QString section = QStringLiteral("searchapi");
-    QString region = services.value(section, QStringLiteral("region")).trimmed();
-    if (region.isEmpty())
-        region = QStringLiteral("213");
+    const QString region = searchApiRegion(services);
     // The fields of int64 type travel as JSON strings.
     const QJsonObject body{
         {u"query"_qs, QJsonObject{{u"searchType"_qs, u"SEARCH_TYPE_RU"_qs},
@@ -93,19 +91,34 @@ QByteArray searchApiBody(const QString &query, const ServiceSettings &services)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-HttpRequest searchApiRequest(const QString &query, const ServiceSettings &services, bool deferred)
+QString searchApiRegion(const ServiceSettings &services)
+{
+    const QString region = services.value(QStringLiteral("searchapi"), QStringLiteral("region")).trimmed();
+    return region.isEmpty() ? QStringLiteral("213") : region;
+}
+
+HttpRequest searchApiCall(const ServiceSettings &services, const QString &baseKey, const QString &path,
+                          const std::function<QByteArray()> &body)
 {
     const QString section = QStringLiteral("searchapi");
-    QString base = services.require(section, QStringLiteral("api_base"));
+    QString base = services.require(section, baseKey);
     while (base.endsWith(u'/'))
         base.chop(1);
-    HttpRequest request{.url = base + (deferred ? u"/v2/web/searchAsync"_qs : u"/v2/web/search"_qs),
-                        .accept = "application/json",
-                        .body = searchApiBody(query, services),
-                        .contentType = "application/json"};
+    HttpRequest request{.url = base + path, .accept = "application/json"};
+    if (body) {
+        request.body = body();
+        request.contentType = "application/json";
+    }
     request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
     request.carriesKey = true;
     return request;
+}
+
+HttpRequest searchApiRequest(const QString &query, const ServiceSettings &services, bool deferred)
+{
+    return searchApiCall(services, QStringLiteral("api_base"),
+                         deferred ? QStringLiteral("/v2/web/searchAsync") : QStringLiteral("/v2/web/search"),
+                         [&] { return searchApiBody(query, services); });
 }
 
 HttpRequest searchHttpRequest(const SearchRequest &request, const ServiceSettings &services)

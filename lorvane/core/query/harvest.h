@@ -57,6 +57,14 @@ QString searchServiceBase(const SearchRequest &request, const ServiceSettings &s
 // (/v2/web/search) or deferred (/v2/web/searchAsync). Fails, naming the key,
 // when the address, folder or key is not set.
 QByteArray searchApiBody(const QString &query, const ServiceSettings &services);
+// [searchapi] region, 213 when empty.
+QString searchApiRegion(const ServiceSettings &services);
+// A request of the Search API's family: [searchapi] `baseKey` + `path`,
+// the key in Authorization; a POST of JSON when `body` gives one. Fails,
+// naming the key, when the address, what the body needs, or the key is not
+// set (in that order).
+HttpRequest searchApiCall(const ServiceSettings &services, const QString &baseKey, const QString &path,
+                          const std::function<QByteArray()> &body = {});
 HttpRequest searchApiRequest(const QString &query, const ServiceSettings &services, bool deferred = false);
 // The request of the search in its way: the classic GET (XMLProxy, direct)
 // or the Search API's POST at once. Fails as searchAddress() and searchApiRequest() do.

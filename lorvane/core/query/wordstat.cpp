@@ -18,25 +18,15 @@ bool wordstatApiServes(const ServiceSettings &services)
 
 HttpRequest wordstatRequest(const QString &phrase, int numPhrases, const ServiceSettings &services)
 {
-    const QString section = QStringLiteral("searchapi");
-    QString base = services.require(section, QStringLiteral("api_base"));
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    QString region = services.value(section, QStringLiteral("region")).trimmed();
-    if (region.isEmpty())
-        region = QStringLiteral("213");
-    const QJsonObject body{{u"phrase"_qs, phrase},
-                           {u"numPhrases"_qs, QString::number(std::clamp(numPhrases, 1, 2000))},
-                           {u"regions"_qs, QJsonArray{region}},
-                           {u"devices"_qs, QJsonArray{u"DEVICE_ALL"_qs}},
-                           {u"folderId"_qs, services.require(section, QStringLiteral("folder_id"))}};
-    HttpRequest request{.url = base + QStringLiteral("/v2/wordstat/topRequests"),
-                        .accept = "application/json",
-                        .body = QJsonDocument(body).toJson(QJsonDocument::Compact),
-                        .contentType = "application/json"};
-    request.headers = {{"Authorization", "Api-Key " + services.require(section, QStringLiteral("api_key")).toUtf8()}};
-    request.carriesKey = true;
-    return request;
+    return searchApiCall(services, QStringLiteral("api_base"), QStringLiteral("/v2/wordstat/topRequests"), [&] {
+        const QJsonObject body{
+            {u"phrase"_qs, phrase},
+            {u"numPhrases"_qs, QString::number(std::clamp(numPhrases, 1, 2000))},
+            {u"regions"_qs, QJsonArray{searchApiRegion(services)}},
+            {u"devices"_qs, QJsonArray{u"DEVICE_ALL"_qs}},
+            {u"folderId"_qs, services.require(QStringLiteral("searchapi"), QStringLiteral("folder_id"))}};
+        return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    });
 }
 
 QList<WordstatPhrase> readWordstatAnswer(const QByteArray &json)
