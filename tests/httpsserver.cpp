@@ -152,6 +152,26 @@ void HttpsServer::serve(QSslSocket *socket)
             return chunked ? QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n" : bytes;
         };
         const QByteArray ending = reply.chunked ? QByteArray("0\r\n\r\n") : QByteArray();
+        if (reply.endless) {
+            // Kept a little ahead of the client, so neither side holds much of it.
+            socket->write(response);
+            // With a length announced, exactly that much goes out.
+            auto left = std::make_shared<qint64>(reply.chunked ? -1 : length);
+            const auto more = [socket, body = piece(reply.body), left] {
+                while (*left != 0 && socket->state() == QAbstractSocket::ConnectedState
+                       && socket->bytesToWrite() + socket->encryptedBytesToWrite() < (1 << 20)) {
+                    const QByteArray out = *left < 0 ? body : body.left(*left);
+                    socket->write(out);
+                    if (*left > 0)
+                        *left -= out.size();
+                }
+                if (*left == 0)
+                    socket->disconnectFromHost();
+            };
+            connect(socket, &QSslSocket::encryptedBytesWritten, socket, more);
+            more();
+            return;
+        }
         if (reply.trickleMs > 0) {
             socket->write(response);
             auto *timer = new QTimer(socket);

@@ -37,6 +37,7 @@ public:
         int trickleMs = 0;          // > 0: the body goes out one byte per interval
         qint64 declaredLength = -1; // Content-Length to announce instead of the body's
         bool chunked = false;       // no size announced: the body goes out in chunks
+        bool endless = false; // the body goes out again and again: declaredLength bytes, else until the client hangs up
     };
 
     explicit HttpsServer(const QHostAddress &address = QHostAddress::LocalHost);

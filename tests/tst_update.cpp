@@ -1,4 +1,5 @@
 #include "httpsserver.h"
+#include "installation.h"
 #include "localfiles.h"
 #include "manifest.h"
 #include "signature.h"
@@ -9,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringEncoder>
 
 #include <QDir>
@@ -22,7 +24,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +45,11 @@ protected:
 
 const QByteArray bom("\xEF\xBB\xBF");
 
+Version version(const QString &text)
+{
+    return versionNumber(text);
+}
+
 } // namespace
 
 class UpdateTest : public QObject {
@@ -50,6 +62,10 @@ private Q_SLOTS:
     void startShowsVersionAndNotes();
     void noSettingsDownloadsEverything();
     void equalVersionsDoNothing();
+    void versionsComparedByTheirNumbers_data();
+    void versionsComparedByTheirNumbers();
+    void versionThatIsNoNumberRefused_data();
+    void versionThatIsNoNumberRefused();
     void versionWithPointUnderCommaLocale();
     void serverUnreachableAtStart();
     void serverNotSet();
@@ -75,10 +91,32 @@ private Q_SLOTS:
     void signingToolRoundTrips();
     void installedVersionWrittenInPlace_data();
     void installedVersionWrittenInPlace();
+    void oversizedBodiesStopped_data();
+    void oversizedBodiesStopped();
+    void olderSignedReleaseRefused_data();
+    void olderSignedReleaseRefused();
+    void targetThatCannotBeReplaced_data();
+    void targetThatCannotBeReplaced();
+    void failedRenamePutsBackWhatWasReplaced();
+    void plainHttpRefused_data();
+    void plainHttpRefused();
+    void killedRunLeavesOnlyTheStagingFolder();
+    void nameListedTwiceRefused();
+    void noWriteThroughLinks_data();
+    void noWriteThroughLinks();
+    void setuidBitNotCarriedOver();
+    void certificateFailureNamed();
+    void notesShownOnlyWhenSigned_data();
+    void notesShownOnlyWhenSigned();
+    void signingToolRefusesWhatTheUpdaterWould_data();
+    void signingToolRefusesWhatTheUpdaterWould();
 
 private:
-    std::unique_ptr<Updater> start(const QByteArray &versionFile,
-                                   const QByteArray &settings = "[Url]\r\nversiya=1\r\n");
+    std::unique_ptr<Updater> start(const QByteArray &versionFile, const QByteArray &settings = "[Url]\r\nversiya=1\r\n",
+                                   const Version &builtRelease = Version());
+    // A signed release of the given version and files, served with its list.
+    QByteArray serveSigned(const KeyPair &publisher, const QByteArray &version,
+                           const QList<std::pair<QByteArray, QByteArray>> &files, const QByteArray &extraLines = {});
     QString own(const QString &name) const { return m_own->filePath(name); }
 
     // Serves a release: its manifest and signature (none when null), the file list and the files.
@@ -106,12 +144,13 @@ void UpdateTest::cleanup()
     m_own.reset();
 }
 
-std::unique_ptr<Updater> UpdateTest::start(const QByteArray &versionFile, const QByteArray &settings)
+std::unique_ptr<Updater> UpdateTest::start(const QByteArray &versionFile, const QByteArray &settings,
+                                           const Version &builtRelease)
 {
     if (!settings.isNull())
         writeBytes(own(u"Setting.ini"_qs), settings);
     m_server->answer("/soft/versiya.txt", {versionFile, "text/plain"});
-    auto updater = std::make_unique<Updater>(m_own->path(), m_work->path(), m_key);
+    auto updater = std::make_unique<Updater>(m_own->path(), m_work->path(), m_key, builtRelease);
     updater->FormCreate();
     return updater;
 }
@@ -129,16 +168,16 @@ void UpdateTest::windowControls()
     QCOMPARE(control<QPushButton>(&w, "Button2")->geometry(), QRect(440, 279, 121, 41));
     QCOMPARE(control<QPushButton>(&w, "Button2")->font().pixelSize(), 16);
     QCOMPARE(control<QProgressBar>(&w, "ProgressBar1")->minimum(), 0);
-    QCOMPARE(w.LocalVersion, 0.0);
-    QCOMPARE(w.RemoteVersion, 0.0);
+    QCOMPARE(w.LocalVersion, version(u"0,0"_qs));
+    QCOMPARE(w.RemoteVersion, version(u"0,0"_qs));
 }
 
 void UpdateTest::startShowsVersionAndNotes()
 {
     auto w = start(bom + u"1,3\r\nНовое: быстрее\nИсправлено\r\n"_qs.toUtf8());
     QCOMPARE(w->errors, QStringList());
-    QCOMPARE(w->LocalVersion, 1.0);
-    QCOMPARE(w->RemoteVersion, 1.3);
+    QCOMPARE(w->LocalVersion, version(u"1,0"_qs));
+    QCOMPARE(w->RemoteVersion, version(u"1,3"_qs));
     QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), u"Версия 1,3\nНовое: быстрее\nИсправлено"_qs);
     QCOMPARE(readBytes(m_work->filePath(u"versiya.txt"_qs)), bom + u"Новое: быстрее\r\nИсправлено\r\n"_qs.toUtf8());
     QCOMPARE(m_server->requests.first().line, QByteArray("GET /soft/versiya.txt HTTP/1.1"));
@@ -148,7 +187,7 @@ void UpdateTest::startShowsVersionAndNotes()
 void UpdateTest::noSettingsDownloadsEverything()
 {
     auto w = start("0,5\r\n", QByteArray());
-    QCOMPARE(w->LocalVersion, 0.0);
+    QCOMPARE(w->LocalVersion, version(u"0,0"_qs));
     m_server->answer("/soft/filelist.txt", {"a.txt\r\nb.txt\r\n", "text/plain"});
     m_server->answer("/soft/a.txt", {"A", "text/plain"});
     m_server->answer("/soft/b.txt", {"B", "text/plain"});
@@ -165,7 +204,7 @@ void UpdateTest::noSettingsDownloadsEverything()
 void UpdateTest::equalVersionsDoNothing()
 {
     auto w = start("1\r\n");
-    QCOMPARE(w->RemoteVersion, 1.0);
+    QCOMPARE(w->RemoteVersion, version(u"1,0"_qs));
     const QString memo = control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText();
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     QCOMPARE(m_server->distinctLines(), QList<QByteArray>{"GET /soft/versiya.txt HTTP/1.1"});
@@ -173,14 +212,58 @@ void UpdateTest::equalVersionsDoNothing()
     QVERIFY(w->errors.isEmpty());
 }
 
+void UpdateTest::versionsComparedByTheirNumbers_data()
+{
+    QTest::addColumn<QString>("older");
+    QTest::addColumn<QString>("newer"); // empty: the two are the same version
+    QTest::newRow("comma") << u"3,9"_qs << u"3,10"_qs;
+    QTest::newRow("point") << u"3.9"_qs << u"3.10"_qs;
+    QTest::newRow("point and comma alike") << u"3.1"_qs << QString();
+    QTest::newRow("a missing part is 0") << u"3"_qs << QString();
+    QTest::newRow("three parts") << u"1,2,9"_qs << u"1,3"_qs;
+    QTest::newRow("whole numbers") << u"9"_qs << u"10"_qs;
+}
+
+void UpdateTest::versionsComparedByTheirNumbers()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, newer);
+    const auto same = [](const QString &text) { return QString(text).replace(u'.', u',').append(u",0"_qs); };
+    for (const QLocale &locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        if (newer.isEmpty()) {
+            QCOMPARE(version(older), version(same(older)));
+        } else {
+            QVERIFY(version(older) < version(newer));
+            QVERIFY(version(newer) > version(older));
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void UpdateTest::versionThatIsNoNumberRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"", "abc", "3,", ",3", "3,,1", "-1", "3 1", "1e3", "3,1a"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+void UpdateTest::versionThatIsNoNumberRefused()
+{
+    QFETCH(QString, text);
+    QCOMPARE(parseVersion(text), std::nullopt);
+}
+
 void UpdateTest::versionWithPointUnderCommaLocale()
 {
+    // Written with a point under a comma locale, the installed version is read all the same.
     auto w = start("2,0\r\nnotes\r\n", "[Url]\r\nversiya=1.5\r\n");
-    QCOMPARE(w->errors, QStringList{u"'1.5' is not a valid floating point value"_qs});
-    QVERIFY(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText().isEmpty());
-    QCOMPARE(w->RemoteVersion, 0.0);
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(w->LocalVersion, version(u"1,5"_qs));
+    QCOMPARE(w->RemoteVersion, version(u"2"_qs));
+    m_server->answer("/soft/filelist.txt", {"", "text/plain"});
     QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
-    QVERIFY(m_server->requests.isEmpty());
+    QCOMPARE(m_server->distinctLines().last(), QByteArray("GET /soft/filelist.txt HTTP/1.1"));
 }
 
 void UpdateTest::serverUnreachableAtStart()
@@ -365,7 +448,7 @@ void UpdateTest::silentServerTimesOut()
     w->FormCreate();
     QCOMPARE(w->errors.size(), 1);
     QVERIFY(w->errors.first().contains(u"versiya.txt"_qs));
-    QCOMPARE(w->RemoteVersion, 0.0);
+    QCOMPARE(w->RemoteVersion, version(u"0,0"_qs));
 
     // During a run: the list request fails with the time-out, named by host.
     m_server->answer("/soft/versiya.txt", {"2\r\n", "text/plain"});
@@ -494,10 +577,12 @@ void UpdateTest::signedUpdateInstalled()
     QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("new a"));
     // The installed version is now the signed one: the same update is not offered again.
     QCOMPARE(readBytes(own(u"Setting.ini"_qs)), QByteArray("[Url]\r\nxml=https://x.example/\r\nversiya=3\r\n"));
-    QCOMPARE(w->LocalVersion, 3.0);
+    QCOMPARE(w->LocalVersion, version(u"3,0"_qs));
     QCOMPARE(readBytes(own(u"update_new.exe"_qs)), QByteArray("new updater"));
-    QCOMPARE(filesIn(m_own->path()),
-             (QStringList{u"Setting.ini"_qs, u"a.txt"_qs, u"services.ini"_qs, u"update_new.exe"_qs}));
+    // The signed manifest stays beside what it installed.
+    QCOMPARE(filesIn(m_own->path()), (QStringList{u"Setting.ini"_qs, u"a.txt"_qs, u"manifest.sig"_qs,
+                                                  u"manifest.txt"_qs, u"services.ini"_qs, u"update_new.exe"_qs}));
+    QCOMPARE(readBytes(own(u"manifest.txt"_qs)), manifest);
     QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(),
              u"Версия 3\nПодпись верна: версия 3\na.txt скачан\nupdate_new.exe скачан\nПрограмма обновлена"_qs);
     saveScreenshot(w.get(), u"updater-signed"_qs);
@@ -560,7 +645,10 @@ void UpdateTest::signedUpdateRefused_data()
     QTest::newRow("a file changed after signing")
         << u"changed"_qs << u"Файл «b.txt» не тот, что подписан: SHA-256 не совпадает"_qs << true;
     QTest::newRow("a file of another size")
-        << u"size"_qs << u"Файл «b.txt» не тот, что подписан: 6 байт, а подписано 5"_qs << true;
+        << u"size"_qs << u"Файл «b.txt» не тот, что подписан: больше подписанных 5 байт"_qs << true;
+    QTest::newRow("a file shorter than signed")
+        << u"short"_qs << u"Файл «b.txt» не тот, что подписан: 4 байт, а подписано 5"_qs << true;
+    QTest::newRow("a name listed twice") << u"twice"_qs << u"Файл «a.txt» назван в filelist.txt второй раз"_qs << false;
 }
 
 void UpdateTest::signedUpdateRefused()
@@ -586,9 +674,13 @@ void UpdateTest::signedUpdateRefused()
         signature = signatureText(publisher.publicKey, signDetached(manifest + "file", publisher.secretKey));
     if (fault == u"garbled")
         signature = "signature " + signDetached(manifest, publisher.secretKey).toHex() + '\n';
-    const QByteArray b = fault == u"changed" ? "NEW b" : fault == u"size" ? "new b!" : "new b";
+    const QByteArray b = fault == u"changed" ? "NEW b"
+                         : fault == u"size"  ? "new b!"
+                         : fault == u"short" ? "new "
+                                             : "new b";
     serveRelease(fault == u"no manifest" ? QByteArray() : manifest, fault == u"no signature" ? QByteArray() : signature,
-                 "a.txt\r\nb.txt\r\n", {{"a.txt", "new a"}, {"b.txt", b}, {"c.txt", "new c"}});
+                 fault == u"twice" ? "a.txt\r\nb.txt\r\na.txt\r\n" : "a.txt\r\nb.txt\r\n",
+                 {{"a.txt", "new a"}, {"b.txt", b}, {"c.txt", "new c"}});
 
     auto w = start("3\r\n", "[Url]\r\nversiya=2\r\n");
     const QStringList before = filesIn(m_own->path());
@@ -685,6 +777,462 @@ void UpdateTest::installedVersionWrittenInPlace()
     writeIniValue(path, u"Url"_qs, u"versiya"_qs, u"3,1"_qs);
     QCOMPARE(readBytes(path), onDisk(after));
     QCOMPARE(readIniValue(path, u"Url"_qs, u"versiya"_qs), u"3,1"_qs);
+}
+
+namespace {
+
+// The process's peak resident memory in KiB since the last resetPeak().
+qint64 peakKib()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+qint64 residentKib()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Sets the peak back to what is resident now; false where the system cannot.
+bool resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_qs);
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+HttpsServer::Answer endless(const QByteArray &piece, qint64 length = -1)
+{
+    HttpsServer::Answer answer(piece, "application/octet-stream");
+    answer.endless = true;
+    answer.declaredLength = length;
+    answer.chunked = length < 0;
+    return answer;
+}
+
+// Whether the system could set the immutable flag (root on a file system that has it).
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+QByteArray UpdateTest::serveSigned(const KeyPair &publisher, const QByteArray &version,
+                                   const QList<std::pair<QByteArray, QByteArray>> &files, const QByteArray &extraLines)
+{
+    QByteArray manifest = "Lorvane update 1\nversion " + version + "\nexpires " + expiry(30) + "\n";
+    QByteArray list;
+    for (const auto &[name, bytes] : files) {
+        manifest += fileLine(name, bytes);
+        list += name + "\r\n";
+    }
+    manifest += extraLines;
+    serveRelease(manifest, signatureText(publisher.publicKey, signDetached(manifest, publisher.secretKey)), list,
+                 files);
+    return manifest;
+}
+
+void UpdateTest::oversizedBodiesStopped_data()
+{
+    QTest::addColumn<QString>("oversized");
+    QTest::addColumn<QString>("message"); // how the error starts; empty: the update is installed
+    const QString notReceived = u"Не получен %1 с сервера обновлений: ответ длиннее 65536 байт"_qs;
+    QTest::newRow("endless versiya.txt") << u"versiya.txt"_qs << notReceived.arg(u"versiya.txt"_qs);
+    QTest::newRow("endless manifest.txt") << u"manifest.txt"_qs << notReceived.arg(u"manifest.txt"_qs);
+    QTest::newRow("endless manifest.sig") << u"manifest.sig"_qs << notReceived.arg(u"manifest.sig"_qs);
+    QTest::newRow("endless filelist.txt") << u"filelist.txt"_qs << u"ответ длиннее 65536 байт"_qs;
+    QTest::newRow("a signed file, then endless bytes")
+        << u"endless file"_qs << u"Файл «a.txt» не тот, что подписан: больше подписанных 5 байт"_qs;
+    QTest::newRow("a signed file announced as 3 GiB")
+        << u"announced"_qs << u"Файл «a.txt» не тот, что подписан: больше подписанных 5 байт"_qs;
+    QTest::newRow("a signed file sent compressed 31:1")
+        << u"compressed"_qs << u"Файл «a.txt» не тот, что подписан: "_qs;
+    QTest::newRow("an unsigned file of 100 MiB, kept on disk as it arrives") << u"unsigned"_qs << QString();
+}
+
+void UpdateTest::oversizedBodiesStopped()
+{
+    QFETCH(QString, oversized);
+    QFETCH(QString, message);
+    const KeyPair publisher = makeKeyPair();
+    m_key = oversized == u"unsigned" ? QByteArray() : publisher.publicKey;
+    const QByteArray zeros(31 << 20, '\0');
+    const QByteArray a = oversized == u"compressed" ? zeros : QByteArray("new a");
+    serveSigned(publisher, "3", {{"a.txt", a}});
+    const QByteArray piece(64 << 10, 'x');
+    if (oversized.endsWith(u".txt"_qs) || oversized.endsWith(u".sig"_qs))
+        m_server->answer("/soft/" + oversized.toUtf8(), endless(piece));
+    if (oversized == u"endless file")
+        m_server->answer("/soft/a.txt", endless("new a" + piece));
+    if (oversized == u"announced")
+        m_server->answer("/soft/a.txt", endless(piece, qint64(3) << 30));
+    if (oversized == u"compressed") {
+        HttpsServer::Answer packed(qCompress(zeros, 9).mid(4), "application/octet-stream");
+        packed.extraHeaders = "Content-Encoding: deflate\r\n";
+        m_server->answer("/soft/a.txt", packed);
+    }
+    if (oversized == u"unsigned") {
+        m_server->answer("/soft/filelist.txt", {"big.bin\r\n", "text/plain"});
+        m_server->answer("/soft/big.bin", endless(piece, qint64(100) << 20));
+    }
+    if (!resetPeak())
+        QSKIP("this system cannot reset the peak of resident memory");
+    const qint64 before = residentKib();
+    std::unique_ptr<Updater> w;
+    if (oversized == u"versiya.txt") {
+        w = std::make_unique<Updater>(m_own->path(), m_work->path(), m_key);
+        w->FormCreate();
+    } else {
+        w = start("3\r\n", "[Url]\r\nversiya=2\r\n");
+        QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    }
+    const qint64 grownMib = (peakKib() - before) / 1024;
+    qInfo("memory grown by %lld MiB", grownMib);
+    QVERIFY2(grownMib < 64, qPrintable(QString::number(grownMib)));
+    if (message.isEmpty()) {
+        QCOMPARE(w->errors, QStringList());
+        QCOMPARE(QFileInfo(own(u"big.bin"_qs)).size(), qint64(100) << 20);
+    } else {
+        QCOMPARE(w->errors.size(), 1);
+        QVERIFY2(w->errors.first().startsWith(message), qPrintable(w->errors.first()));
+        QVERIFY(!QFile::exists(own(u"a.txt"_qs)));
+    }
+    QVERIFY(!QFile::exists(own(u".update-staging"_qs)));
+}
+
+void UpdateTest::olderSignedReleaseRefused_data()
+{
+    QTest::addColumn<QByteArray>("settings"); // null: no Setting.ini
+    QTest::addColumn<QString>("built");       // the release the updater is built as
+    QTest::addColumn<QString>("recorded");    // the manifest kept from the last update: its version, and who signed it
+    QTest::addColumn<QString>("installed");   // what the updater takes as installed
+    QTest::newRow("a fresh copy: the shipped Setting.ini says 1")
+        << QByteArray("[Url]\r\nversiya=1\r\n") << u"2"_qs << QString() << u"2"_qs;
+    QTest::newRow("no Setting.ini") << QByteArray() << u"2"_qs << QString() << u"2"_qs;
+    QTest::newRow("Setting.ini behind the last update")
+        << QByteArray("[Url]\r\nversiya=1\r\n") << u"0"_qs << u"3 publisher"_qs << u"3"_qs;
+    QTest::newRow("a kept manifest someone else signed says nothing")
+        << QByteArray("[Url]\r\nversiya=1\r\n") << u"0"_qs << u"3 other"_qs << u"1"_qs;
+}
+
+void UpdateTest::olderSignedReleaseRefused()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, built);
+    QFETCH(QString, recorded);
+    QFETCH(QString, installed);
+    const KeyPair publisher = makeKeyPair();
+    m_key = publisher.publicKey;
+    if (!recorded.isEmpty()) {
+        const KeyPair signer = recorded.endsWith(u"publisher"_qs) ? publisher : makeKeyPair();
+        const QByteArray kept =
+            "Lorvane update 1\nversion " + recorded.section(u' ', 0, 0).toUtf8() + "\nexpires " + expiry(-100) + "\n";
+        writeBytes(own(u"manifest.txt"_qs), kept);
+        writeBytes(own(u"manifest.sig"_qs), signatureText(signer.publicKey, signDetached(kept, signer.secretKey)));
+    }
+    // An older release, still within its expiry, served under a raised versiya.txt.
+    serveSigned(publisher, "1,5", {{"a.txt", "old release"}});
+    auto w = start("9\r\n", settings, version(built));
+    QCOMPARE(w->LocalVersion, version(installed));
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors.size(), 1);
+    const QString expected = installed == u"1"_qs
+                                 ? u"Версия в manifest.txt (1,5) не совпадает с опубликованной в versiya.txt (9)"_qs
+                                 : u"Версия 1,5 в manifest.txt не новее установленной (%1)"_qs.arg(installed);
+    QVERIFY2(w->errors.first().startsWith(expected), qPrintable(w->errors.first()));
+    QVERIFY(!QFile::exists(own(u"a.txt"_qs)));
+}
+
+void UpdateTest::targetThatCannotBeReplaced_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("an immutable file") << u"immutable"_qs << u"Operation not permitted"_qs;
+    QTest::newRow("a folder where a file was") << u"folder"_qs << u"на его месте не обычный файл"_qs;
+}
+
+void UpdateTest::targetThatCannotBeReplaced()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    const KeyPair publisher = makeKeyPair();
+    m_key = publisher.publicKey;
+    writeBytes(own(u"a.txt"_qs), "old a");
+    writeBytes(own(u"c.txt"_qs), "old c");
+    if (fault == u"folder") {
+        QVERIFY(QDir(m_own->path()).mkdir(u"b.txt"_qs));
+    } else {
+        writeBytes(own(u"b.txt"_qs), "old b");
+        if (!setImmutable(own(u"b.txt"_qs), true))
+            QSKIP("the immutable flag needs root and a file system that has it");
+    }
+    const auto mutableAgain = qScopeGuard([&] { setImmutable(own(u"b.txt"_qs), false); });
+    serveSigned(publisher, "3", {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c.txt", "new c"}});
+    auto w = start("3\r\n", "[Url]\r\nversiya=2\r\n");
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors.size(), 1);
+    QVERIFY2(w->errors.first().startsWith(u"Не удалось записать файл "_qs + QDir::toNativeSeparators(own(u"b.txt"_qs))
+                                          + u": "_qs + reason),
+             qPrintable(w->errors.first()));
+    QVERIFY(w->errors.first().endsWith(u"\nОбновление не установлено: ни один файл не заменён."_qs));
+    QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("old a"));
+    QCOMPARE(readBytes(own(u"c.txt"_qs)), QByteArray("old c"));
+    QCOMPARE(readBytes(own(u"Setting.ini"_qs)), QByteArray("[Url]\r\nversiya=2\r\n"));
+    QVERIFY(!QFile::exists(own(u".update-staging"_qs)));
+}
+
+void UpdateTest::failedRenamePutsBackWhatWasReplaced()
+{
+    writeBytes(own(u"a.txt"_qs), "old a");
+    {
+        Installation installation(m_own->path());
+        installation.stage(u"a.txt"_qs).write("new a");
+        installation.stage(u"sub/b.txt"_qs).write("new b");
+        installation.checkTargets();
+        // The folder of the second file turns into a file after the checks: its rename fails.
+        QVERIFY(QDir(m_own->path()).rmdir(u"sub"_qs));
+        writeBytes(own(u"sub"_qs), "in the way");
+        try {
+            installation.putInPlace();
+            QFAIL("the second rename cannot succeed");
+        } catch (const UpdateFailure &failure) {
+            QVERIFY2(failure.text.startsWith(u"Не удалось записать файл "_qs
+                                             + QDir::toNativeSeparators(own(u"sub/b.txt"_qs))),
+                     qPrintable(failure.text));
+            QVERIFY2(failure.text.endsWith(
+                         u"\nОбновление не установлено: заменённые файлы возвращены, в папке прежняя версия."_qs),
+                     qPrintable(failure.text));
+        }
+        QCOMPARE(readBytes(own(u"a.txt"_qs)), QByteArray("old a"));
+    }
+    QCOMPARE(filesIn(m_own->path()), (QStringList{u"a.txt"_qs, u"services.ini"_qs, u"sub"_qs}));
+    QVERIFY(!QFile::exists(own(u".update-staging"_qs)));
+}
+
+void UpdateTest::plainHttpRefused_data()
+{
+    QTest::addColumn<bool>("withKey");
+    QTest::newRow("without a key") << false;
+    QTest::newRow("with a key") << true;
+}
+
+void UpdateTest::plainHttpRefused()
+{
+    QFETCH(bool, withKey);
+    if (withKey)
+        m_key = makeKeyPair().publicKey;
+    const QString plain = m_server->base().replace(u"https://"_qs, u"http://"_qs);
+    m_server->writeServices(m_own->path(), "[update]\r\nserver=" + plain.toUtf8() + "\r\n");
+    auto w = start("2\r\n");
+    QCOMPARE(w->errors.size(), 1);
+    QVERIFY2(w->errors.first().startsWith(
+                 u"Не получен versiya.txt с сервера обновлений: Сервер обновлений должен быть https://…"_qs),
+             qPrintable(w->errors.first()));
+    QVERIFY(m_server->requests.isEmpty());
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QVERIFY(m_server->requests.isEmpty());
+}
+
+void UpdateTest::killedRunLeavesOnlyTheStagingFolder()
+{
+    // While a file is on its way, nothing new stands in the program folder
+    // itself: all a kill could leave is in the staging folder...
+    auto w = start("2\r\n");
+    const QStringList before = filesIn(m_own->path());
+    HttpsServer::Answer slow(QByteArray(40, 'B'), "application/octet-stream");
+    slow.trickleMs = 10;
+    m_server->answer("/soft/filelist.txt", {"big.bin\r\n", "text/plain"});
+    m_server->answer("/soft/big.bin", slow);
+    QStringList duringDownload;
+    QStringList staged;
+    QTimer look;
+    look.setInterval(50);
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (m_server->requestsTo("/soft/big.bin").isEmpty() || !duringDownload.isEmpty())
+            return;
+        duringDownload = filesIn(m_own->path());
+        staged = filesIn(own(u".update-staging"_qs));
+    });
+    look.start();
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(duringDownload, before);
+    QCOMPARE(staged.size(), 1);
+    QVERIFY(staged.first().startsWith(u"file-"_qs));
+
+    // ...and the next start clears it.
+    QVERIFY(QDir(m_own->path()).mkdir(u".update-staging"_qs));
+    writeBytes(own(u".update-staging/file-Ab12Cd"_qs), "half a program");
+    start("2\r\n");
+    QVERIFY(!QFile::exists(own(u".update-staging"_qs)));
+}
+
+void UpdateTest::nameListedTwiceRefused()
+{
+    auto w = start("2\r\n");
+    m_server->answer("/soft/filelist.txt", {"a.txt\r\nb.txt\r\na.txt\r\n", "text/plain"});
+    m_server->answer("/soft/a.txt", {"A", "text/plain"});
+    m_server->answer("/soft/b.txt", {"B", "text/plain"});
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList{u"Файл «a.txt» назван в filelist.txt второй раз"_qs});
+    QCOMPARE(m_server->requestsTo("/soft/a.txt").size(), 0);
+}
+
+void UpdateTest::noWriteThroughLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("versiya.txt in the start folder") << u"versiya"_qs;
+    QTest::newRow("a program file") << u"file"_qs;
+    QTest::newRow("a folder of the program, signed") << u"folder"_qs;
+}
+
+void UpdateTest::noWriteThroughLinks()
+{
+    QFETCH(QString, link);
+    QTemporaryDir elsewhere;
+    writeBytes(elsewhere.filePath(u"kept.txt"_qs), "kept");
+    if (link == u"versiya") {
+        QVERIFY(QFile::link(elsewhere.filePath(u"kept.txt"_qs), m_work->filePath(u"versiya.txt"_qs)));
+        auto w = start("2\r\nnotes\r\n");
+        QCOMPARE(w->errors.size(), 1);
+        QVERIFY2(w->errors.first().contains(u"на его месте не обычный файл"_qs), qPrintable(w->errors.first()));
+    } else if (link == u"file") {
+        QVERIFY(QFile::link(elsewhere.filePath(u"kept.txt"_qs), own(u"a.txt"_qs)));
+        auto w = start("2\r\n");
+        m_server->answer("/soft/filelist.txt", {"a.txt\r\n", "text/plain"});
+        m_server->answer("/soft/a.txt", {"A", "text/plain"});
+        QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+        QCOMPARE(w->errors.size(), 1);
+        QVERIFY2(w->errors.first().contains(u"на его месте не обычный файл"_qs), qPrintable(w->errors.first()));
+        QVERIFY(QFileInfo(own(u"a.txt"_qs)).isSymLink());
+    } else {
+        const KeyPair publisher = makeKeyPair();
+        m_key = publisher.publicKey;
+        QVERIFY(QFile::link(elsewhere.path(), own(u"morphology"_qs)));
+        serveSigned(publisher, "3", {{"lorvane.exe", "program"}, {"morphology/words.dawg", "dictionary"}});
+        auto w = start("3\r\n", "[Url]\r\nversiya=2\r\n");
+        QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+        QCOMPARE(w->errors.size(), 1);
+        QVERIFY2(w->errors.first().contains(u"не папка, а ссылка или файл"_qs), qPrintable(w->errors.first()));
+        QVERIFY(w->errors.first().endsWith(u"ни один файл не заменён."_qs));
+        QVERIFY(!QFile::exists(own(u"lorvane.exe"_qs)));
+    }
+    QCOMPARE(filesIn(elsewhere.path()), QStringList{u"kept.txt"_qs});
+    QCOMPARE(readBytes(elsewhere.filePath(u"kept.txt"_qs)), QByteArray("kept"));
+}
+
+void UpdateTest::setuidBitNotCarriedOver()
+{
+    writeBytes(own(u"tool.exe"_qs), "old tool");
+    QVERIFY(::chmod(QFile::encodeName(own(u"tool.exe"_qs)).constData(), 06755) == 0);
+    auto w = start("2\r\n");
+    m_server->answer("/soft/filelist.txt", {"tool.exe\r\n", "text/plain"});
+    m_server->answer("/soft/tool.exe", {"new tool", "application/octet-stream"});
+    QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(readBytes(own(u"tool.exe"_qs)), QByteArray("new tool"));
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(own(u"tool.exe"_qs)).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0755));
+}
+
+void UpdateTest::certificateFailureNamed()
+{
+    // Without the tests' authority the server's certificate is not trusted.
+    writeBytes(own(u"services.ini"_qs), "[update]\r\nserver=" + m_server->base().toUtf8() + "\r\n");
+    auto w = start("2\r\n");
+    QCOMPARE(w->errors.size(), 1);
+    QVERIFY2(w->errors.first().startsWith(
+                 u"Не получен versiya.txt с сервера обновлений: Ошибка TLS при соединении с 127.0.0.1: "
+                 "сертификат сервера не прошёл проверку"_qs),
+             qPrintable(w->errors.first()));
+}
+
+void UpdateTest::notesShownOnlyWhenSigned_data()
+{
+    QTest::addColumn<QString>("manifest");
+    QTest::addColumn<QString>("shown");
+    const QString notShown = u"Версия 3\n(описание версии не подписано издателем и не показано)"_qs;
+    QTest::newRow("signed notes") << u"notes"_qs << u"Версия 3\nНовое: подписано\n\nИсправлено"_qs;
+    QTest::newRow("a manifest without notes") << u"plain"_qs << u"Версия 3"_qs;
+    QTest::newRow("signed by someone else") << u"other key"_qs << notShown;
+    QTest::newRow("a manifest of another version") << u"other version"_qs << notShown;
+    QTest::newRow("no manifest") << u"none"_qs << notShown;
+}
+
+void UpdateTest::notesShownOnlyWhenSigned()
+{
+    QFETCH(QString, manifest);
+    QFETCH(QString, shown);
+    const KeyPair publisher = makeKeyPair();
+    m_key = publisher.publicKey;
+    const QByteArray notes = u"note Новое: подписано\nnote\nnote Исправлено\n"_qs.toUtf8();
+    if (manifest != u"none")
+        serveSigned(manifest == u"other key" ? makeKeyPair() : publisher, manifest == u"other version" ? "2" : "3",
+                    {{"a.txt", "new a"}}, manifest == u"plain" ? QByteArray() : notes);
+    auto w = start(u"3\r\nНеподписанное описание\r\n"_qs.toUtf8());
+    QCOMPARE(w->errors, QStringList());
+    QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), shown);
+}
+
+void UpdateTest::signingToolRefusesWhatTheUpdaterWould_data()
+{
+    QTest::addColumn<QByteArray>("versionFile");
+    QTest::addColumn<QByteArray>("fileList");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says"); // in the manifest when signed, else on standard error
+    QTest::newRow("a version that is no number")
+        << QByteArray("3 beta\r\n") << QByteArray("a.txt\r\n") << 1 << u"«3 beta» — не номер версии"_qs;
+    QTest::newRow("a name listed twice") << QByteArray("3\r\n") << QByteArray("a.txt\r\na.txt\r\n") << 1
+                                         << u"Файл «a.txt» назван в filelist.txt второй раз"_qs;
+    QTest::newRow("the release notes are signed")
+        << u"3,1\r\nИсправлено\r\n"_qs.toUtf8() << QByteArray("a.txt\r\n") << 0 << u"note Исправлено\n"_qs;
+}
+
+void UpdateTest::signingToolRefusesWhatTheUpdaterWould()
+{
+    QFETCH(QByteArray, versionFile);
+    QFETCH(QByteArray, fileList);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QTemporaryDir publisher;
+    const QString secret = publisher.filePath(u"secret.key"_qs);
+    QProcess tool;
+    tool.start(QStringLiteral(SIGN_UPDATE_EXE), {u"keygen"_qs, secret});
+    QVERIFY(tool.waitForFinished());
+    writeBytes(publisher.filePath(u"versiya.txt"_qs), versionFile);
+    writeBytes(publisher.filePath(u"filelist.txt"_qs), fileList);
+    writeBytes(publisher.filePath(u"a.txt"_qs), "A");
+    tool.start(QStringLiteral(SIGN_UPDATE_EXE), {u"sign"_qs, secret, publisher.path()});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), status);
+    if (status == 0) {
+        QVERIFY(QString::fromUtf8(readBytes(publisher.filePath(u"manifest.txt"_qs))).endsWith(says));
+    } else {
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains(says));
+        QVERIFY(!QFile::exists(publisher.filePath(u"manifest.txt"_qs)));
+    }
 }
 
 QTEST_MAIN(UpdateTest)

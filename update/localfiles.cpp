@@ -11,15 +11,15 @@
 #include <unistd.h>
 #include <variant>
 
-namespace {
+QString writeFailure(const QString &path, const QString &why)
+{
+    return QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
 
 QString writeFailure(const QString &path, int error)
 {
-    return QStringLiteral("Не удалось записать файл %1: %2")
-        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+    return writeFailure(path, QString::fromLocal8Bit(std::strerror(error)));
 }
-
-} // namespace
 
 QStringList textLines(const QString &text)
 {
@@ -144,7 +144,8 @@ std::variant<QByteArray, int> writeBeside(const QString &path, const QByteArray 
     struct stat existing = {};
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 07777 : newMode & ~mask;
+    // No setuid, setgid or sticky bit is carried over to a new file.
+    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 0777 : newMode & 0777 & ~mask;
     int error = 0;
     qsizetype done = ::fchmod(fd, mode) == 0 ? 0 : -1;
     while (done >= 0 && done < bytes.size()) {
@@ -165,6 +166,11 @@ std::variant<QByteArray, int> writeBeside(const QString &path, const QByteArray 
 // The same for a file that may be replaced; fails with "Не удалось записать файл …".
 QByteArray writeBesideOrFail(const QString &path, const QByteArray &bytes, mode_t newMode)
 {
+    // A link is never written through: it could lead anywhere.
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw UpdateFailure(
+            writeFailure(path, QStringLiteral("на его месте не обычный файл (ссылка, папка или устройство)")));
     requireWritable(path);
     const std::variant<QByteArray, int> written = writeBeside(path, bytes, newMode);
     if (const int *error = std::get_if<int>(&written))
@@ -186,23 +192,4 @@ void putInPlace(const QByteArray &temporary, const QString &path)
 void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode)
 {
     putInPlace(writeBesideOrFail(path, bytes, newMode), path);
-}
-
-StagedFiles::~StagedFiles()
-{
-    for (const Staged &file : std::as_const(m_files))
-        ::unlink(file.temporary.constData());
-}
-
-void StagedFiles::add(const QString &path, const QByteArray &bytes, mode_t newMode)
-{
-    m_files.append({writeBesideOrFail(path, bytes, newMode), path});
-}
-
-void StagedFiles::putAllInPlace()
-{
-    while (!m_files.isEmpty()) {
-        const Staged file = m_files.takeFirst();
-        putInPlace(file.temporary, file.path);
-    }
 }

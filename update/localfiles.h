@@ -31,6 +31,10 @@ QString readIniValue(const QString &path, const QString &section, const QString 
 // is made. Fails as writeWhole() does.
 void writeIniValue(const QString &path, const QString &section, const QString &key, const QString &value);
 
+// "Не удалось записать файл <path>: <why>", the system's words for an errno.
+QString writeFailure(const QString &path, const QString &why);
+QString writeFailure(const QString &path, int error);
+
 // Fails unless the file is absent or has a write permission bit: a
 // read-only file is never replaced (root could write it anyway).
 void requireWritable(const QString &path);
@@ -38,26 +42,7 @@ void requireWritable(const QString &path);
 // Writes a file beside its target and renames it over the target only when
 // every byte is on disk, so a failed write (a full disk too) never leaves a
 // broken program file. A replaced file keeps its permission bits; a new one
-// gets `newMode` (less the umask). Fails with "Не удалось записать файл …".
+// gets `newMode` (less the umask); never a setuid, setgid or sticky bit. A
+// symbolic link, folder or device in the file's place is not written through.
+// Fails with "Не удалось записать файл …".
 void writeWhole(const QString &path, const QByteArray &bytes, mode_t newMode = 0666);
-
-// Files written whole beside their targets under temporary names, put in
-// place together once all are written; those not put in place are removed.
-class StagedFiles {
-public:
-    StagedFiles() = default;
-    StagedFiles(const StagedFiles &) = delete;
-    StagedFiles &operator=(const StagedFiles &) = delete;
-    ~StagedFiles();
-    // Fails as writeWhole() does.
-    void add(const QString &path, const QByteArray &bytes, mode_t newMode = 0666);
-    // Renames each over its target, in the order they were added.
-    void putAllInPlace();
-
-private:
-    struct Staged {
-        QByteArray temporary;
-        QString path;
-    };
-    QList<Staged> m_files;
-};

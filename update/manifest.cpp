@@ -4,7 +4,6 @@
 #include "signature.h"
 #include "versionfile.h"
 
-#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <optional>
@@ -65,6 +64,8 @@ QByteArray manifestText(const Manifest &manifest)
     text += "expires " + manifest.expires.toString(Qt::ISODate).toLatin1() + '\n';
     for (const SignedFile &file : manifest.files)
         text += "file " + file.sha256 + ' ' + QByteArray::number(file.size) + ' ' + file.name.toUtf8() + '\n';
+    for (const QString &note : manifest.notes)
+        text += "note " + note.toUtf8() + '\n';
     return text;
 }
 
@@ -87,6 +88,8 @@ Manifest parseManifest(const QByteArray &bytes)
             if (!manifest.version.isEmpty())
                 failAt(i + 1, QStringLiteral("вторая строка «version»"));
             manifest.version = QString::fromUtf8(version->trimmed());
+            if (!parseVersion(manifest.version))
+                failAt(i + 1, QStringLiteral("версия — числа через запятую или точку"));
         } else if (const auto expires = after(line, "expires")) {
             if (manifest.expires.isValid())
                 failAt(i + 1, QStringLiteral("вторая строка «expires»"));
@@ -101,8 +104,12 @@ Manifest parseManifest(const QByteArray &bytes)
                 failAt(i + 1, QStringLiteral("файл «%1» назван второй раз").arg(signed_.name));
             names.insert(signed_.name);
             manifest.files << signed_;
+        } else if (const auto note = after(line, "note")) {
+            manifest.notes << QString::fromUtf8(*note);
+        } else if (line == "note") {
+            manifest.notes << QString();
         } else {
-            failAt(i + 1, QStringLiteral("строка не читается: нужна «version …», «expires …» или «file …»"));
+            failAt(i + 1, QStringLiteral("строка не читается: нужна «version …», «expires …», «file …» или «note …»"));
         }
     }
     if (manifest.version.isEmpty())
@@ -164,14 +171,12 @@ void checkRelease(const Manifest &manifest, const QString &publishedVersion, con
     }
 }
 
-void checkNewer(const Manifest &manifest, double installed)
+void checkNewer(const Manifest &manifest, const Version &installed)
 {
-    const double version = versionNumber(manifest.version);
-    if (!(version > installed)) {
+    if (!(versionNumber(manifest.version) > installed)) {
         throw UpdateFailure(
             QStringLiteral("Версия %1 в %2 не новее установленной (%3): старое обновление не устанавливается")
-                .arg(manifest.version, manifestName,
-                     QLocale().toString(installed, 'g', QLocale::FloatingPointShortest)));
+                .arg(manifest.version, manifestName, installed.text()));
     }
 }
 
@@ -183,14 +188,19 @@ QHash<QString, SignedFile> signedFiles(const Manifest &manifest)
     return files;
 }
 
-void checkFile(const SignedFile &file, const QByteArray &bytes)
+void checkFile(const SignedFile &file, qint64 size, const QByteArray &sha256)
 {
-    if (bytes.size() != file.size) {
+    if (size != file.size) {
         throw UpdateFailure(QStringLiteral("Файл «%1» не тот, что подписан: %2 байт, а подписано %3")
                                 .arg(file.name)
-                                .arg(bytes.size())
+                                .arg(size)
                                 .arg(file.size));
     }
-    if (sha256Hex(bytes) != file.sha256)
+    if (sha256 != file.sha256)
         throw UpdateFailure(QStringLiteral("Файл «%1» не тот, что подписан: SHA-256 не совпадает").arg(file.name));
+}
+
+void checkFile(const SignedFile &file, const QByteArray &bytes)
+{
+    checkFile(file, bytes.size(), sha256Hex(bytes));
 }

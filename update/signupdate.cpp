@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +52,7 @@ QDate todayUtc()
 struct Release {
     QString version;    // line 1 of versiya.txt
     QStringList listed; // the names of filelist.txt
+    QStringList notes;  // the rest of versiya.txt
 };
 
 Release readRelease(const QDir &folder)
@@ -61,7 +61,9 @@ Release readRelease(const QDir &folder)
         splitVersionFile(readWhole(folder.filePath(QStringLiteral("versiya.txt"))));
     if (!version || version->version.trimmed().isEmpty())
         throw UpdateFailure(QStringLiteral("В versiya.txt нет версии в первой строке"));
-    return {version->version.trimmed(), fileListNames(readWhole(folder.filePath(QStringLiteral("filelist.txt"))))};
+    versionNumber(version->version); // the updater compares it as a number
+    return {version->version.trimmed(), uniqueFileListNames(readWhole(folder.filePath(QStringLiteral("filelist.txt")))),
+            notesLines(version->notes)};
 }
 
 // The secret key file: the 64-byte key in base64, readable by its owner only.
@@ -92,14 +94,11 @@ void sign(const QString &secretPath, const QDir &folder, int days)
     if (!secret)
         throw UpdateFailure(QStringLiteral("%1 — не секретный ключ sign-update keygen").arg(secretPath));
     const Release release = readRelease(folder);
-    Manifest manifest{release.version, todayUtc().addDays(days), {}};
-    QSet<QString> seen;
+    // The release notes are signed too: the updater with a key shows no others.
+    Manifest manifest{release.version, todayUtc().addDays(days), {}, release.notes};
     for (const QString &name : release.listed) {
         if (!isSafeName(name))
             throw UpdateFailure(QStringLiteral("Имя в filelist.txt ведёт за пределы папки: %1").arg(name));
-        if (seen.contains(name))
-            continue;
-        seen.insert(name);
         const QByteArray bytes = readWhole(folder.filePath(name));
         manifest.files << SignedFile{name, bytes.size(), sha256Hex(bytes)};
     }

@@ -1,8 +1,10 @@
 #include "versionfile.h"
 
-#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace {
 
@@ -47,15 +49,43 @@ std::optional<VersionFile> splitVersionFile(const QByteArray &bytes)
     return file;
 }
 
-double versionNumber(const QString &text)
+QString Version::text() const
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = locale.toDouble(text.trimmed(), &ok);
-    if (!ok)
-        throw UpdateFailure(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return value;
+    QStringList parts;
+    for (const qint64 part : m_parts)
+        parts << QString::number(part);
+    return parts.isEmpty() ? QStringLiteral("0") : parts.join(u',');
+}
+
+std::strong_ordering operator<=>(const Version &a, const Version &b)
+{
+    for (qsizetype i = 0; i < std::max(a.m_parts.size(), b.m_parts.size()); ++i) {
+        if (const auto order = a.m_parts.value(i) <=> b.m_parts.value(i); order != 0)
+            return order;
+    }
+    return std::strong_ordering::equal;
+}
+
+std::optional<Version> parseVersion(const QString &text)
+{
+    QList<qint64> parts;
+    for (const QString &part : text.trimmed().split(QRegularExpression(QStringLiteral("[.,]")))) {
+        // Digits only: no sign, no spaces, at most 9 of them.
+        if (part.isEmpty() || part.size() > 9
+            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        parts << part.toLongLong();
+    }
+    return Version(parts);
+}
+
+Version versionNumber(const QString &text)
+{
+    if (const std::optional<Version> version = parseVersion(text))
+        return *version;
+    throw UpdateFailure(QStringLiteral("«%1» — не номер версии: нужны числа через запятую или точку, "
+                                       "например 3,1")
+                            .arg(text.trimmed()));
 }
 
 QStringList notesLines(const QByteArray &notes)
@@ -66,6 +96,18 @@ QStringList notesLines(const QByteArray &notes)
 QStringList fileListNames(const QByteArray &list)
 {
     return textLines(QString::fromUtf8(list));
+}
+
+QStringList uniqueFileListNames(const QByteArray &list)
+{
+    const QStringList names = fileListNames(list);
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        if (seen.contains(name))
+            throw UpdateFailure(QStringLiteral("Файл «%1» назван в filelist.txt второй раз").arg(name));
+        seen.insert(name);
+    }
+    return names;
 }
 
 bool isSafeName(const QString &name)
