@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -584,6 +585,13 @@ void BatchTest::listCheckedBeforePaying_data()
     QTest::newRow("an escape in a query")
         << QByteArray("окна\x1b[31m\n") << false
         << u"lorvane: list.txt, строка 1: управляющий знак U+001B; ничего не отправлено\nСправка: lorvane --help\n"_qs;
+    const QString keys = u"пластиковые окна\nокна пвх цена\nкупить окна недорого\n"_qs;
+    for (const char *codePage : {"KOI8-R", "IBM866"}) {
+        QTest::addRow("a list in %s", codePage)
+            << QByteArray(QStringEncoder(codePage).encode(keys)) << false
+            << u"lorvane: Файл «list.txt» не в UTF-8, UTF-16 и не в Windows-1251 (похоже, в %1): сохраните его в "
+               "UTF-8 и запустите снова\nСправка: lorvane --help\n"_qs.arg(QString::fromLatin1(codePage));
+    }
     QTest::newRow("briefs that cannot be written")
         << QByteArray("окна\n") << true << u"lorvane: Cannot create file \"%2/…\". Not a directory\n"_qs;
 }

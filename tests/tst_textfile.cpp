@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 #include <sys/stat.h>
 #include <thread>
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void utf8Validity();
     void userTextEncoding_data();
     void userTextEncoding();
+    void otherCodePageTold_data();
+    void otherCodePageTold();
 };
 
 void TextFileTest::read_data()
@@ -308,6 +311,33 @@ void TextFileTest::userTextEncoding_data()
     QTest::newRow("mostly Windows-1251") << u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)
                                          << decodeAnsi(u"окно"_qs.toUtf8() + encodeAnsi(u" пластиковое окно"_qs)) << 0
                                          << 0;
+}
+
+void TextFileTest::otherCodePageTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("codePage");
+    const QString keys = u"пластиковые окна\nокна пвх цена\nкупить окна недорого\nмонтаж окон"_qs;
+    const QString capitals = u"ОКНА ПВХ\nДВЕРИ МЕЖКОМНАТНЫЕ\nКУПИТЬ НЕДОРОГО"_qs;
+    QTest::newRow("Windows-1251") << encodeAnsi(keys) << QString();
+    QTest::newRow("Windows-1251 in capitals") << encodeAnsi(capitals) << QString();
+    QTest::newRow("Windows-1251 with quotes and dashes")
+        << encodeAnsi(u"«Окна» — №1 в Москве\nдвери – недорого"_qs) << QString();
+    for (const char *codePage : {"KOI8-R", "IBM866", "ISO-8859-5"}) {
+        QTest::addRow("%s", codePage) << QByteArray(QStringEncoder(codePage).encode(keys))
+                                      << QString::fromLatin1(codePage);
+        QTest::addRow("%s in capitals", codePage)
+            << QByteArray(QStringEncoder(codePage).encode(capitals)) << QString::fromLatin1(codePage);
+    }
+    // Two words cannot tell one code page from another: they are read as Windows-1251.
+    QTest::newRow("too short to tell") << QByteArray(QStringEncoder("KOI8-R").encode(u"хлеб"_qs)) << QString();
+}
+
+void TextFileTest::otherCodePageTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, codePage);
+    QCOMPARE(otherCyrillicCodePage(bytes), codePage);
 }
 
 void TextFileTest::userTextEncoding()

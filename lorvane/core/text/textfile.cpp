@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -357,10 +358,58 @@ QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding, BadBytes
     return text;
 }
 
+namespace {
+
+// How Russian a text reads, per byte above 0x7F: the mean natural logarithm
+// of its letters' frequency in Russian text (о 11 %, е 8.5 %, … ъ 0.04 %), a
+// character that is no Russian letter counting as one in ten thousand. Read
+// in its own code page a Russian text scores about -3; read in another,
+// its letters are shuffled and it scores well below.
+double russianScore(const QString &text, qsizetype highBytes)
+{
+    static const QString letters = QStringLiteral("оеаинтсрвлкмдпуяыьгзбчйхжшюцщэфъё");
+    static const double percent[] = {10.97, 8.45, 8.01, 7.35, 6.70, 6.26, 5.47, 4.73, 4.54, 4.40, 3.49,
+                                     3.21,  2.98, 2.81, 2.62, 2.01, 1.90, 1.74, 1.70, 1.65, 1.59, 1.44,
+                                     1.21,  0.97, 0.94, 0.73, 0.64, 0.48, 0.36, 0.32, 0.26, 0.04, 0.04};
+    double sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            continue;
+        const qsizetype letter = letters.indexOf(c.toLower());
+        sum += std::log((letter < 0 ? 0.01 : percent[letter]) / 100);
+    }
+    return sum / double(highBytes);
+}
+
+} // namespace
+
+QString otherCyrillicCodePage(const QByteArray &bytes)
+{
+    const qsizetype highBytes = std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    // Fewer letters than a few words hold cannot tell the code pages apart.
+    if (highBytes < 24)
+        return QString();
+    const double asAnsi = russianScore(decodeAnsi(bytes), highBytes);
+    for (const char *name : {"KOI8-R", "IBM866", "ISO-8859-5"}) {
+        const std::optional<QString> text = decodeCharset(bytes, QByteArray(name).toLower());
+        if (text && russianScore(*text, highBytes) > asAnsi + 0.4)
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
 TextFile readUserTextFile(const QString &path)
 {
     TextFile result;
-    result.lines = splitLines(decodeUserText(readFileBytes(path), &result.encoding, &result.bad));
+    const QByteArray bytes = readFileBytes(path);
+    result.lines = splitLines(decodeUserText(bytes, &result.encoding, &result.bad));
+    if (result.encoding == TextEncoding::Ansi) {
+        if (const QString codePage = otherCyrillicCodePage(bytes); !codePage.isEmpty()) {
+            throw Error(QStringLiteral("Файл «%1» не в UTF-8, UTF-16 и не в Windows-1251 (похоже, в %2): "
+                                       "сохраните его в UTF-8 и запустите снова")
+                            .arg(QDir::toNativeSeparators(path), codePage));
+        }
+    }
     return result;
 }
 

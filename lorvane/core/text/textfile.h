@@ -38,7 +38,12 @@ QString decodeText(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 // stray byte in a UTF-8 file): those become "�" and `bad` says how many and
 // where. A Windows-1251 text of Russian words forms almost no valid sequence.
 QString decodeUserText(const QByteArray &bytes, TextEncoding *encoding = nullptr, BadBytes *bad = nullptr);
-// A whole file read so. Fails as readTextFile() does.
+// A Cyrillic code page other than Windows-1251 (KOI8-R, IBM866, ISO-8859-5)
+// that reads these bytes as Russian far better than Windows-1251 does; empty
+// when none does, or when the text is too short to tell.
+QString otherCyrillicCodePage(const QByteArray &bytes);
+// A whole file read so. Fails as readTextFile() does, and when the file is in
+// another Cyrillic code page: read as Windows-1251 it would be garbage.
 TextFile readUserTextFile(const QString &path);
 // What a user is told of a file read with bad bytes: "Файл «…» прочитан как
 // UTF-8, но 1 байт в нём не читается и заменён знаком «�», первый — в строке 3".
