@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1173,7 +1174,7 @@ void UpdateTest::notesShownOnlyWhenSigned_data()
 {
     QTest::addColumn<QString>("manifest");
     QTest::addColumn<QString>("shown");
-    const QString notShown = u"Версия 3\n(описание версии не подписано издателем и не показано)"_qs;
+    const QString notShown = u"Версия 3\n(описание не подписано и не показано)"_qs;
     QTest::newRow("signed notes") << u"notes"_qs << u"Версия 3\nНовое: подписано\n\nИсправлено"_qs;
     QTest::newRow("a manifest without notes") << u"plain"_qs << u"Версия 3"_qs;
     QTest::newRow("signed by someone else") << u"other key"_qs << notShown;
@@ -1194,6 +1195,11 @@ void UpdateTest::notesShownOnlyWhenSigned()
     auto w = start(u"3\r\nНеподписанное описание\r\n"_qs.toUtf8());
     QCOMPARE(w->errors, QStringList());
     QCOMPARE(control<QPlainTextEdit>(w.get(), "Memo1")->toPlainText(), shown);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    saveScreenshot(w.get(), u"updater-notes-"_qs + QString(manifest).replace(u' ', u'-'));
+    // The log does not wrap: every line fits its width.
+    QVERIFY(!control<QPlainTextEdit>(w.get(), "Memo1")->horizontalScrollBar()->isVisible());
 }
 
 void UpdateTest::signingToolRefusesWhatTheUpdaterWould_data()

@@ -289,7 +289,7 @@ QStringList TForm1::signedNotes(const QString &Server)
     } catch (const UpdateFailure &) {
         // told when the update is asked for
     }
-    return {QStringLiteral("(описание версии не подписано издателем и не показано)")};
+    return {QStringLiteral("(описание не подписано и не показано)")};
 }
 
 void TForm1::FormCreate()
