@@ -87,14 +87,15 @@ int main(int argc, char *argv[])
             for (const PageFigures &figures : result.pages)
                 words += figures.words;
         }
-        std::printf("Competitor analysis of the 10 pages %s (%lld words; %lld terms, %d titles) beyond the "
+        std::printf("Competitor analysis of the 10 pages%s (%lld words; %lld terms, %d titles) beyond the "
                     "fetching: median %.0f ms (goal: at most 150 ms)\n",
                     what, static_cast<long long>(words), static_cast<long long>(terms), titles, median(times));
     };
-    analyse(bodies, "of different words");
+    // The first line keeps the words it had before the pages of one topic came, so its figure can be followed.
+    analyse(bodies, "");
     QList<QByteArray> oneTopic;
     for (int i = 0; i < 10; ++i)
         oneTopic << textPage(forms, i, 200 * 1024, true);
-    analyse(oneTopic, "of one topic");
+    analyse(oneTopic, " of one topic");
     return 0;
 }
