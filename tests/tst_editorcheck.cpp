@@ -217,7 +217,7 @@ void EditorCheckTest::pagesOfABriefOnDisk()
     const BriefData brief = readBriefFile(briefDataPath(u"окна"_qs));
     QCOMPARE(brief.pages.size(), 1); // the page with text only
     QCOMPARE(brief.pages.first().url, u"https://copied.example/"_qs);
-    QCOMPARE(brief.pages.first().shingles, analysis.pages.first().shingles);
+    QCOMPARE(brief.pages.first().shingles, pageShingles(analysis.pages.first()));
     TextChecker checker(*m_morphology);
     QCOMPARE(checker.check(u"Мы ставим пластиковые окна в квартирах."_qs, brief).uniqueness->percent, 0);
 

@@ -1,6 +1,7 @@
 #include "brief/briefdata.h"
 
 #include "error.h"
+#include "oncores.h"
 #include "query/terms.h"
 #include "text/textfile.h"
 #include "text/wholenumber.h"
@@ -230,9 +231,12 @@ BriefData briefData(const BriefContent &content, const QString &query, const Com
         }
         brief.words << entry;
     }
-    for (const PageFigures &page : analysis.pages) {
-        if (page.hasText())
-            brief.pages.append({page.url, page.shingles});
+    const QList<QList<quint64>> shingles = onCores<QList<quint64>>(analysis.pages.size(), [&](qsizetype i) {
+        return analysis.pages[i].hasText() ? pageShingles(analysis.pages[i]) : QList<quint64>();
+    });
+    for (qsizetype i = 0; i < analysis.pages.size(); ++i) {
+        if (analysis.pages[i].hasText())
+            brief.pages.append({analysis.pages[i].url, shingles[i]});
     }
     if (detail == BriefDetail::ForTheCheck)
         return brief;

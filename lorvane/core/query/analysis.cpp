@@ -57,46 +57,87 @@ bool ContentWords::contains(const QString &word, const WordReading &reading) con
            && !m_stops.contains(reading.lemma) && !m_stops.contains(lemmaSpelling(word));
 }
 
-PageFigures pageFigures(const QString &url, const PageText &text, const WordReader &read, const QStringList &stopWords)
-{
-    const ContentWords contentWords(stopWords);
-    const auto isContent = [&](const QString &word, const WordReading &reading) {
-        return contentWords.contains(word, reading);
-    };
+namespace {
 
+// What the analysis knows of one spelling of a word, worked out once for all
+// the pages that use it.
+struct WordFacts {
+    WordReading reading;
+    bool content = false;
+};
+using FactsOf = std::function<WordFacts(const QString &word)>;
+
+FactsOf factsReadBy(const WordReader &read, const ContentWords &contentWords)
+{
+    return [&read, &contentWords](const QString &word) {
+        WordFacts facts{read(word), false};
+        facts.content = contentWords.contains(word, facts.reading);
+        return facts;
+    };
+}
+
+// A main text's words in order, each by the number of its spelling; each
+// spelling once, in the order of its first use. A text repeats its words:
+// what a spelling gives is then worked out once.
+struct Tokens {
+    QStringList spellings;
+    QList<qint32> words;
+    QList<bool> parted; // of each word: parted from the one before
+};
+
+Tokens tokensOf(const QString &text)
+{
+    Tokens tokens;
+    QHash<QString, qint32> numbers;
+    qsizetype previousEnd = 0;
+    forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
+        QString word = plainWord(QStringView(text).sliced(start, length));
+        auto number = numbers.constFind(word);
+        if (number == numbers.constEnd()) {
+            number = numbers.insert(word, qint32(tokens.spellings.size()));
+            tokens.spellings << std::move(word);
+        }
+        tokens.words << *number;
+        tokens.parted << (tokens.words.size() == 1
+                          || parts(QStringView(text).sliced(previousEnd, start - previousEnd)));
+        previousEnd = start + length;
+    });
+    return tokens;
+}
+
+// The figures of a page whose main text is split into `tokens`; `facts` holds
+// what each of its spellings gives, `factsOf` reads any other word.
+PageFigures figuresOf(const QString &url, const PageText &text, const Tokens &tokens,
+                      const QList<const WordFacts *> &facts, const FactsOf &factsOf)
+{
     PageFigures figures;
     figures.url = url;
     figures.characters = charactersWithoutSpaces(text.mainText);
     figures.h2 = text.h2;
     figures.h3 = text.h3;
-    qsizetype previousEnd = 0;
-    forEachAnalyserWord(text.mainText, [&](qsizetype start, qsizetype length) {
-        const QString word = plainWord(QStringView(text.mainText).sliced(start, length));
-        const WordReading reading = read(word);
-        ++figures.lemmas[reading.lemma];
-        const bool parted =
-            figures.text.isEmpty() || parts(QStringView(text.mainText).sliced(previousEnd, start - previousEnd));
-        figures.text.append({reading.lemma, word, isContent(word, reading), parted});
-        previousEnd = start + length;
-    });
+    figures.text.reserve(tokens.words.size());
+    QList<int> uses(tokens.spellings.size(), 0);
+    for (qsizetype i = 0; i < tokens.words.size(); ++i) {
+        const qint32 spelling = tokens.words[i];
+        const WordFacts &word = *facts[spelling];
+        ++uses[spelling];
+        figures.text.append({word.reading.lemma, tokens.spellings[spelling], word.content, tokens.parted[i]});
+    }
+    for (qsizetype spelling = 0; spelling < uses.size(); ++spelling)
+        figures.lemmas[facts[spelling]->reading.lemma] += uses[spelling];
     figures.words = figures.text.size();
-    QStringList written;
-    written.reserve(figures.text.size());
-    for (const PageWord &word : std::as_const(figures.text))
-        written << word.written;
-    figures.shingles = shingleSet(written);
     for (const QString &heading : text.mainHeadings) {
         QStringList lemmas;
         for (const QString &word : analyserWords(heading))
-            lemmas << read(word).lemma;
+            lemmas << factsOf(word).reading.lemma;
         figures.headingLemmas << lemmas;
     }
     const auto contentLemmas = [&](const QString &label) {
         QStringList lemmas;
         for (const QString &word : analyserWords(label)) {
-            const WordReading reading = read(word);
-            if (isContent(word, reading) && !lemmas.contains(reading.lemma))
-                lemmas << reading.lemma;
+            const WordFacts facts = factsOf(word);
+            if (facts.content && !lemmas.contains(facts.reading.lemma))
+                lemmas << facts.reading.lemma;
         }
         return lemmas;
     };
@@ -109,56 +150,110 @@ PageFigures pageFigures(const QString &url, const PageText &text, const WordRead
     return figures;
 }
 
+} // namespace
+
+PageFigures pageFigures(const QString &url, const PageText &text, const WordReader &read, const QStringList &stopWords)
+{
+    const ContentWords contentWords(stopWords);
+    const FactsOf factsOf = factsReadBy(read, contentWords);
+    const Tokens tokens = tokensOf(text.mainText);
+    QList<WordFacts> facts;
+    facts.reserve(tokens.spellings.size());
+    for (const QString &spelling : tokens.spellings)
+        facts << factsOf(spelling);
+    QList<const WordFacts *> ofSpellings;
+    for (const WordFacts &word : std::as_const(facts))
+        ofSpellings << &word;
+    return figuresOf(url, text, tokens, ofSpellings, factsOf);
+}
+
 namespace {
 
-// The distinct words a page gives the analysis: its main text's, its title's and its description's.
-QSet<QString> wordsOfPage(const PageText &text)
-{
-    QSet<QString> words;
-    for (const QString *part : {&text.mainText, &text.title, &text.description})
-        forEachAnalyserWord(*part, [&](qsizetype start, qsizetype length) {
-            words.insert(plainWord(QStringView(*part).sliced(start, length)));
-        });
-    return words;
-}
+// The facts of every word of the pages: numbered across the pages, each
+// spelling read by the dictionary once, on the machine's cores (pages of one
+// topic share most of their words).
+class PagesWords {
+public:
+    PagesWords(const QList<Page> &pages, const QList<Tokens> &tokens, const Morphology &morphology,
+               const ContentWords &contentWords)
+        : m_read([&morphology](const QString &word) { return readWord(morphology, word); }),
+          m_factsOf(factsReadBy(m_read, contentWords)), m_unlisted(factsReadBy(m_spelling, contentWords))
+    {
+        m_ofPages.resize(pages.size());
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            if (!pages[p].read)
+                continue;
+            for (const QString &spelling : tokens[p].spellings)
+                m_ofPages[p] << numberOf(spelling);
+            // A page's title and description are read by the dictionary too.
+            for (const QString *label : {&pages[p].text.title, &pages[p].text.description}) {
+                for (const QString &word : analyserWords(*label))
+                    numberOf(word);
+            }
+        }
+        constexpr qsizetype chunk = 512;
+        const QList<QList<WordFacts>> found =
+            onCores<QList<WordFacts>>((m_words.size() + chunk - 1) / chunk, [&](qsizetype c) {
+                QList<WordFacts> facts;
+                for (qsizetype i = c * chunk; i < std::min(m_words.size(), (c + 1) * chunk); ++i)
+                    facts.append(m_factsOf(m_words[i]));
+                return facts;
+            });
+        m_facts.reserve(m_words.size());
+        for (const QList<WordFacts> &facts : found)
+            m_facts.append(facts);
+    }
 
-// How the dictionary reads every word of the pages, each spelling looked up
-// once on the machine's cores: pages of one topic share most of their words.
-QHash<QString, WordReading> readWords(const QList<Page> &pages, const Morphology &morphology)
-{
-    const QList<QSet<QString>> ofPages = onCores<QSet<QString>>(
-        pages.size(), [&](qsizetype i) { return pages[i].read ? wordsOfPage(pages[i].text) : QSet<QString>(); });
-    QSet<QString> distinct;
-    for (const QSet<QString> &words : ofPages)
-        distinct.unite(words);
-    const QStringList words(distinct.cbegin(), distinct.cend());
-    constexpr qsizetype chunk = 512;
-    const QList<QList<WordReading>> readings =
-        onCores<QList<WordReading>>((words.size() + chunk - 1) / chunk, [&](qsizetype c) {
-            QList<WordReading> read;
-            for (qsizetype i = c * chunk; i < std::min(words.size(), (c + 1) * chunk); ++i)
-                read.append(readWord(morphology, words[i]));
-            return read;
-        });
-    QHash<QString, WordReading> table;
-    table.reserve(words.size());
-    for (qsizetype i = 0; i < words.size(); ++i)
-        table.insert(words[i], readings[i / chunk][i % chunk]);
-    return table;
-}
+    // What each spelling of the page's main text gives, in its tokens' order.
+    QList<const WordFacts *> ofPage(qsizetype page) const
+    {
+        QList<const WordFacts *> facts;
+        facts.reserve(m_ofPages[page].size());
+        for (const qint32 number : m_ofPages[page])
+            facts << &m_facts[number];
+        return facts;
+    }
+
+    // Any word: a word of the pages as the dictionary read it, another by its spelling.
+    WordFacts of(const QString &word) const
+    {
+        const auto number = m_numbers.constFind(word);
+        return number != m_numbers.constEnd() ? m_facts[*number] : m_unlisted(word);
+    }
+
+private:
+    qint32 numberOf(const QString &word)
+    {
+        auto number = m_numbers.constFind(word);
+        if (number == m_numbers.constEnd()) {
+            number = m_numbers.insert(word, qint32(m_words.size()));
+            m_words << word;
+        }
+        return *number;
+    }
+
+    WordReader m_read;
+    WordReader m_spelling = [](const QString &word) { return WordReading(lemmaSpelling(word)); };
+    FactsOf m_factsOf, m_unlisted;
+    QHash<QString, qint32> m_numbers;
+    QStringList m_words;
+    QList<WordFacts> m_facts;       // of each numbered word
+    QList<QList<qint32>> m_ofPages; // the number of each spelling of a page
+};
 
 } // namespace
 
 CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morphology, const QStringList &stopWords)
 {
-    const QHash<QString, WordReading> readings = readWords(pages, morphology);
-    const WordReader read = [&](const QString &word) {
-        const auto found = readings.constFind(word);
-        return found != readings.constEnd() ? *found : WordReading(lemmaSpelling(word));
-    };
+    // Each page's words are split once; the dictionary reads each spelling once.
+    const QList<Tokens> tokens = onCores<Tokens>(
+        pages.size(), [&](qsizetype i) { return pages[i].read ? tokensOf(pages[i].text.mainText) : Tokens(); });
+    const ContentWords contentWords(stopWords);
+    const PagesWords words(pages, tokens, morphology, contentWords);
+    const FactsOf factsOf = [&words](const QString &word) { return words.of(word); };
     const QList<PageFigures> figures = onCores<PageFigures>(pages.size(), [&](qsizetype i) {
         const Page &page = pages[i];
-        return page.read ? pageFigures(page.url, page.text, read, stopWords) : PageFigures();
+        return page.read ? figuresOf(page.url, page.text, tokens[i], words.ofPage(i), factsOf) : PageFigures();
     });
     CompetitorAnalysis analysis;
     analysis.morphology = &morphology;
@@ -180,6 +275,15 @@ QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line)
     for (const QString &word : words)
         lemmas << (analysis.morphology ? firstLemma(*analysis.morphology, word) : lemmaSpelling(word));
     return lemmas;
+}
+
+QList<quint64> pageShingles(const PageFigures &page)
+{
+    QList<QByteArray> spelled;
+    spelled.reserve(page.text.size());
+    for (const PageWord &word : page.text)
+        spelled << lemmaSpelling(word.written).toUtf8();
+    return shingleSetOfSpellings(spelled);
 }
 
 int phraseCount(const PageFigures &page, const QStringList &lemmas)

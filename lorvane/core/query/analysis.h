@@ -60,7 +60,6 @@ struct PageFigures {
     int h3 = 0;
     QHash<QString, int> lemmas;       // each word's first lemma (lower case, "ё" as "е"): how many words have it
     QList<PageWord> text;             // the main text's words
-    QList<quint64> shingles;          // their word shingles (see shingleSet()), each once, sorted
     QList<QStringList> headingLemmas; // the main text's h2 and h3 headings, each as its words' first lemmas
     // The page's own title, meta description and first h1; the content
     // lemmas of the title and the description, each once.
@@ -96,6 +95,9 @@ CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morp
 // listLemma(); without a dictionary, as it is spelled), a phrase by the
 // first lemmas of its words.
 QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line);
+// The word shingles of a page's main text (see shingleSet()), each once,
+// sorted. Only a brief keeps them, so they are worked out when one is made.
+QList<quint64> pageShingles(const PageFigures &page);
 // How often the lemmas stand in a row in the page's main text, not overlapping.
 int phraseCount(const PageFigures &page, const QStringList &lemmas);
 

@@ -9,7 +9,7 @@ namespace {
 constexpr quint64 fnvOffset = 14695981039346656037ULL;
 constexpr quint64 fnvPrime = 1099511628211ULL;
 
-quint64 fnv1a(quint64 hash, const QByteArray &bytes)
+quint64 fnv1a(quint64 hash, QByteArrayView bytes)
 {
     for (const char byte : bytes) {
         hash ^= quint8(byte);
@@ -20,29 +20,41 @@ quint64 fnv1a(quint64 hash, const QByteArray &bytes)
 
 } // namespace
 
+QList<quint64> shingleHashesOfSpellings(const QList<QByteArray> &spelled)
+{
+    QList<quint64> hashes;
+    hashes.reserve(std::max<qsizetype>(0, spelled.size() - shingleWords + 1));
+    for (qsizetype first = 0; first + shingleWords <= spelled.size(); ++first) {
+        quint64 hash = fnv1a(fnvOffset, spelled[first]);
+        for (qsizetype k = first + 1; k < first + shingleWords; ++k)
+            hash = fnv1a(fnv1a(hash, " "), spelled[k]);
+        hashes << hash;
+    }
+    return hashes;
+}
+
 QList<quint64> shingleHashes(const QStringList &words)
 {
     QList<QByteArray> spelled;
     spelled.reserve(words.size());
     for (const QString &word : words)
         spelled << lemmaSpelling(word).toUtf8();
-    QList<quint64> hashes;
-    for (qsizetype first = 0; first + shingleWords <= spelled.size(); ++first) {
-        quint64 hash = fnvOffset;
-        for (qsizetype k = first; k < first + shingleWords; ++k) {
-            if (k > first)
-                hash = fnv1a(hash, " ");
-            hash = fnv1a(hash, spelled[k]);
-        }
-        hashes << hash;
-    }
+    return shingleHashesOfSpellings(spelled);
+}
+
+QList<quint64> shingleSetOfSpellings(const QList<QByteArray> &spelled)
+{
+    QList<quint64> hashes = shingleHashesOfSpellings(spelled);
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
     return hashes;
 }
 
 QList<quint64> shingleSet(const QStringList &words)
 {
-    QList<quint64> hashes = shingleHashes(words);
-    std::sort(hashes.begin(), hashes.end());
-    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-    return hashes;
+    QList<QByteArray> spelled;
+    spelled.reserve(words.size());
+    for (const QString &word : words)
+        spelled << lemmaSpelling(word).toUtf8();
+    return shingleSetOfSpellings(spelled);
 }

@@ -1,5 +1,7 @@
 #include "text/words.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isWordChar(QChar c)
@@ -84,7 +86,11 @@ QString lemmaSpelling(const QString &word)
 
 bool isInvisibleMark(QChar c)
 {
-    switch (c.unicode()) {
+    // Latin and Russian letters, digits and punctuation first, without the Unicode tables.
+    const char16_t u = c.unicode();
+    if ((u < 0x0300 && u != 0x00AD) || (u >= 0x0400 && u < 0x0483))
+        return false;
+    switch (u) {
     case 0x00AD:
     case 0x200B:
     case 0x200C:
@@ -99,6 +105,9 @@ bool isInvisibleMark(QChar c)
 
 QString plainWord(QStringView word)
 {
+    // Most words hold neither a hyphen nor an invisible mark: taken as they are.
+    if (std::none_of(word.begin(), word.end(), [](QChar c) { return isHyphen(c) || isInvisibleMark(c); }))
+        return word.toString();
     QString plain;
     plain.reserve(word.size());
     for (const QChar c : word) {
