@@ -216,6 +216,8 @@ void DownloadTest::wholeHarvest()
     QCOMPARE(memoLines(headingsUi().Memo1), cleanedHeadings());
     QCOMPARE(statusText(), u"Выполнено"_qs);
     QVERIFY(article().HlWords.isEmpty());
+    // One run of the analyser read the words and, last, the query's own.
+    QVERIFY(readBytes(f.dirs.work(u"in.txt"_qs)).endsWith(u"\r\nпластиковые\r\nокна\r\n"_qs.toUtf8()));
     QCOMPARE(readBytes(f.dirs.work(u"yandex2.xml"_qs)),
              "\xEF\xBB\xBF" + readBytes(QStringLiteral(TEST_DATA_DIR "/yandex_answer.xml")) + "\r\n");
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -121,7 +122,9 @@ void LemmatiseJob::readAnswer()
 {
     try {
         if (QFile::exists(m_outPath)) {
-            m_lemmas = lemmasOfAnswer(readFileBytes(m_outPath));
+            const QByteArray answer = readFileBytes(m_outPath);
+            m_lemmas = lemmasOfAnswer(answer);
+            m_answerLines = splitLines(decodeUtf8(answer));
             QFile::remove(m_outPath);
         }
     } catch (const Error &error) {
@@ -129,6 +132,21 @@ void LemmatiseJob::readAnswer()
         return;
     }
     succeed();
+}
+
+TextList LemmatiseJob::lemmasOfForms(const QStringList &forms) const
+{
+    QSet<QString> wanted;
+    for (const QString &form : forms)
+        wanted.insert(form.toCaseFolded());
+    TextList lemmas = TextList::sortedUnique();
+    for (const QString &line : m_answerLines) {
+        // A line is the word as written, then its lemmas in braces.
+        const qsizetype brace = line.indexOf(u'{');
+        if (wanted.contains((brace < 0 ? line : line.left(brace)).toCaseFolded()))
+            lemmas.add(ExtractLemma(line));
+    }
+    return lemmas;
 }
 
 TextList lemmasOfAnswer(const QByteArray &answer)

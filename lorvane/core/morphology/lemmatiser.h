@@ -53,6 +53,9 @@ public:
                  QObject *parent = nullptr);
 
     const TextList &lemmas() const { return m_lemmas; }
+    // The lemmas of the answer's lines for these word forms (without regard
+    // to case): what those words alone would have given.
+    TextList lemmasOfForms(const QStringList &forms) const;
 
 protected:
     void begin() override;
@@ -67,6 +70,7 @@ private:
     int m_timeoutMs;
     std::unique_ptr<AnalyserRun> m_run;
     TextList m_lemmas = TextList::sortedUnique();
+    QStringList m_answerLines;
 };
 
 // Fails as the bridge would when there is no analyser program to start.

@@ -57,6 +57,8 @@ void QueryJob::cancel()
     m_run.errorMessage = stoppedMessage;
     if (m_waiting)
         m_waiting->stop();
+    if (m_lemmatiser)
+        m_lemmatiser->stop();
 }
 
 bool QueryJob::beginStage(QueryStage stage, bool shown)
@@ -89,8 +91,15 @@ void QueryJob::endWithError(const Error &error, const QString &address)
 
 void QueryJob::endWithError(std::exception_ptr error, const QString &message, const QString &address)
 {
-    if (m_run.stopped)
+    if (m_run.stopped || !isRunning())
         return;
+    // The analyser and a request may be under way together: what is left of them is not wanted.
+    for (Job *job : {m_waiting, m_lemmatiser}) {
+        if (job && job->isRunning()) {
+            job->disconnect(this);
+            job->stop();
+        }
+    }
     m_run.error = error;
     m_run.errorMessage = messageNamingHost(address, message);
     succeed(); // the query ran as far as it could; its run says where it ended
@@ -189,23 +198,36 @@ void QueryJob::lemmas()
     TextList highlighted = TextList::sortedUnique(m_input.highlightedBefore);
     highlighted.addAll(m_run.results.highlighted);
     m_run.highlighted = highlighted.entries();
-    auto *lemmatise =
-        new LemmatiseJob(wordsToLemmatise(highlighted, m_input.wordList, m_input.wordListHasText), m_input.lemmatiser);
-    await(lemmatise, [this, lemmatise] {
+    // The query's own words come out only of a word list that held something.
+    // They are read by the same run of the analyser: each word's line says
+    // which word it is, so the query's lemmas are told apart afterwards.
+    const QStringList queryWords = m_input.wordListHasText ? splitQuery(m_input.currentQuery) : QStringList();
+    auto *lemmatise = new LemmatiseJob(
+        wordsToLemmatise(highlighted, m_input.wordList, m_input.wordListHasText) + queryWords, m_input.lemmatiser);
+    m_lemmatiser = lemmatise;
+    lemmatise->setParent(this);
+    connect(lemmatise, &Job::finished, this, [this, lemmatise, queryWords] {
+        if (!isRunning())
+            return;
         m_run.wordList = withoutStopEntries(lemmatise->lemmas().entries(), m_input.stops.words);
-        // The query's own words come out only of a word list that held something.
-        if (!m_input.wordListHasText)
-            return lemmasDone();
-        auto *ofQuery = new LemmatiseJob(splitQuery(m_input.currentQuery), m_input.lemmatiser);
-        await(ofQuery, [this, ofQuery] {
-            RemoveWords(ofQuery->lemmas().entries(), m_run.wordList);
-            lemmasDone();
-        });
+        // What the query's words give is no word of the list, whatever else gives it too.
+        if (!queryWords.isEmpty())
+            RemoveWords(lemmatise->lemmasOfForms(queryWords).entries(), m_run.wordList);
+        m_lemmasRead = true;
+        if (m_pagesRead)
+            afterPages();
     });
-}
-
-void QueryJob::lemmasDone()
-{
+    connect(lemmatise, &Job::failed, this, [this, lemmatise](const QString &message) {
+        if (Stopping::instance().requested())
+            return stop();
+        // The run ended at the words, whatever the pages had begun: it is shown so.
+        m_run.reached = QueryStage::Lemmas;
+        Q_EMIT stageReached(QueryStage::Lemmas, 0, 0);
+        endWithError(lemmatise->exception() ? lemmatise->exception() : std::make_exception_ptr(Error(message)), message,
+                     QString());
+    });
+    lemmatise->start();
+    // The pages are fetched while the analyser runs: neither needs the other.
     m_run.urls = filterUrls(m_run.results.urls, m_input.stops.urls);
     pages();
 }
@@ -221,9 +243,16 @@ void QueryJob::pages()
     await(fetch, [this, fetch, toRead] {
         m_run.pages = readPages(toRead, fetch->results());
         m_run.notes << pageFailures(m_run.pages);
-        if (!m_run.stopped && analysis())
-            headings();
+        m_pagesRead = true;
+        if (m_lemmasRead)
+            afterPages();
     });
+}
+
+void QueryJob::afterPages()
+{
+    if (!m_run.stopped && analysis())
+        headings();
 }
 
 bool QueryJob::analysis()

@@ -120,9 +120,11 @@ private:
     // The Wordstat phrases of the query, when asked for; then results().
     void tails();
     void results();
+    // The analyser reads the words while the pages are fetched; the analysis
+    // begins once both are done.
     void lemmas();
-    void lemmasDone();
     void pages();
+    void afterPages();
     bool analysis();
     void headings();
     void cleanUp();
@@ -144,6 +146,8 @@ private:
     QueryRun m_run;
     QString m_address; // the service the stage under way asks
     Job *m_waiting = nullptr;
+    Job *m_lemmatiser = nullptr; // runs beside the request of the pages
+    bool m_lemmasRead = false, m_pagesRead = false;
 };
 
 // The plan of a brief from a query's headings: the heading lines without
