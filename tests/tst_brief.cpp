@@ -24,6 +24,8 @@ const QByteArray bom("\xEF\xBB\xBF");
 class BriefTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void pagesJsonReadsBack_data();
+    void pagesJsonReadsBack();
     void init();
     void cleanup();
     void replaceMarker_data();
@@ -294,4 +296,35 @@ void BriefTest::longestTitleTakesShortenedCompanions()
 }
 
 QTEST_MAIN(BriefTest)
+void BriefTest::pagesJsonReadsBack_data()
+{
+    QTest::addColumn<QList<BriefPage>>("pages");
+    QTest::newRow("none") << QList<BriefPage>();
+    QTest::newRow("an address to escape, no shingles")
+        << QList<BriefPage>{{u"https://окна.example/?q=\"a\"\\b\n"_qs, {}}};
+    QTest::newRow("two pages") << QList<BriefPage>{{u"https://a.example/"_qs, {1, 2, 0xFFFFFFFFFFFFFFFFULL}},
+                                                   {u"https://b.example/"_qs, {42}}};
+}
+
+void BriefTest::pagesJsonReadsBack()
+{
+    // Written by hand for speed, the file is what Qt's JSON writer would write, and reads back.
+    QFETCH(QList<BriefPage>, pages);
+    const QByteArray json = pagesJson(pages);
+    QJsonArray array;
+    for (const BriefPage &page : pages) {
+        QByteArray bytes;
+        for (const quint64 hash : page.shingles)
+            bytes.append(reinterpret_cast<const char *>(&hash), sizeof hash);
+        array.append(QJsonObject{{u"url"_qs, page.url}, {u"shingles"_qs, QString::fromLatin1(bytes.toBase64())}});
+    }
+    QCOMPARE(json, QJsonDocument(QJsonObject{{u"format"_qs, 1}, {u"pages"_qs, array}}).toJson(QJsonDocument::Compact));
+    const QList<BriefPage> read = readPagesJson(json, u"x.pages.json"_qs);
+    QCOMPARE(read.size(), pages.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QCOMPARE(read[i].url, pages[i].url);
+        QCOMPARE(read[i].shingles, pages[i].shingles);
+    }
+}
+
 #include "tst_brief.moc"

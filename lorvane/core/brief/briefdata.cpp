@@ -368,16 +368,19 @@ BriefData readBriefJson(const QByteArray &bytes, const QString &path)
 
 QByteArray pagesJson(const QList<BriefPage> &pages)
 {
-    QJsonArray array;
-    for (const BriefPage &page : pages) {
-        QByteArray shingles(page.shingles.size() * qsizetype(sizeof(quint64)), Qt::Uninitialized);
-        for (qsizetype i = 0; i < page.shingles.size(); ++i)
-            qToLittleEndian(page.shingles[i], shingles.data() + i * qsizetype(sizeof(quint64)));
-        array.append(QJsonObject{{QStringLiteral("url"), page.url},
-                                 {QStringLiteral("shingles"), QString::fromLatin1(shingles.toBase64())}});
+    // Written as QJsonDocument writes it compact, keys in order, but by hand:
+    // the shingles of ten pages come to a megabyte of base64, which needs no escaping.
+    QByteArray json = "{\"format\":1,\"pages\":[";
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QList<quint64> &hashes = pages[p].shingles;
+        QByteArray shingles(hashes.size() * qsizetype(sizeof(quint64)), Qt::Uninitialized);
+        for (qsizetype i = 0; i < hashes.size(); ++i)
+            qToLittleEndian(hashes[i], shingles.data() + i * qsizetype(sizeof(quint64)));
+        const QByteArray url = QJsonDocument(QJsonArray{pages[p].url}).toJson(QJsonDocument::Compact); // ["…"]
+        json += (p > 0 ? ",{\"shingles\":\"" : "{\"shingles\":\"") + shingles.toBase64()
+                + "\",\"url\":" + url.mid(1, url.size() - 2) + '}';
     }
-    return QJsonDocument(QJsonObject{{QStringLiteral("format"), 1}, {QStringLiteral("pages"), array}})
-        .toJson(QJsonDocument::Compact);
+    return json + "]}";
 }
 
 QList<BriefPage> readPagesJson(const QByteArray &bytes, const QString &path)
