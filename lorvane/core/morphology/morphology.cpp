@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -289,10 +290,24 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         loadDawg(m_predictionSuffixes[size_t(i)], QStringLiteral("prediction-suffixes-%1.dawg").arg(i));
 }
 
+namespace {
+
+// A decimal number of the table ("12.5", "3e-05"); 0 when it is none.
+float tableNumber(QByteArrayView text)
+{
+    float value = 0;
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
+    return error == std::errc() && end == text.end() ? value : 0;
+}
+
+} // namespace
+
 void Morphology::readFrequencies(QByteArrayView table)
 {
-    // "lemma<TAB>class<TAB>count<TAB>plural share" a line, UTF-8.
+    // "lemma<TAB>class<TAB>count<TAB>plural share" a line, UTF-8; read at every
+    // start of the dictionary, so each line is decoded once.
     m_frequencies.reserve(table.count('\n'));
+    QSet<QString> classes;
     qsizetype at = 0;
     while (at < table.size()) {
         qsizetype end = table.indexOf('\n', at);
@@ -305,18 +320,22 @@ void Morphology::readFrequencies(QByteArrayView table)
         const qsizetype third = second < 0 ? -1 : line.indexOf('\t', second + 1);
         if (third < 0)
             continue;
-        QString key = QString::fromUtf8(line.first(first));
-        const QString lemmaClass = u'|' + QString::fromLatin1(line.sliced(first + 1, second - first - 1));
-        key += lemmaClass;
-        const LemmaFrequency frequency{line.sliced(second + 1, third - second - 1).toFloat(),
-                                       line.sliced(third + 1).toFloat()};
-        m_frequencies.insert(key, frequency);
+        // The key is the line up to its second tab, the first tab as "|".
+        QString key = QString::fromUtf8(line.first(second));
+        const qsizetype bar = key.indexOf(u'\t');
+        key[bar] = u'|';
+        const LemmaFrequency frequency{tableNumber(line.sliced(second + 1, third - second - 1)),
+                                       tableNumber(line.sliced(third + 1))};
         if (first > 0) { // lines without a lemma hold the mean probabilities of readings
             m_countedWords += frequency.count;
             ++m_countedLemmas;
-            if (!m_frequencyClasses.contains(lemmaClass))
-                m_frequencyClasses << lemmaClass;
+            const QStringView lemmaClass = QStringView(key).sliced(bar);
+            if (!classes.contains(lemmaClass.toString())) {
+                classes.insert(lemmaClass.toString());
+                m_frequencyClasses << lemmaClass.toString();
+            }
         }
+        m_frequencies.insert(std::move(key), frequency);
     }
 }
 
