@@ -782,27 +782,16 @@ void UpdateTest::installedVersionWrittenInPlace()
 
 namespace {
 
-// The process's peak resident memory in KiB since the last resetPeak().
-qint64 peakKib()
+// A figure of /proc/self/status in KiB ("VmHWM": the peak resident memory
+// since the last resetPeak(), "VmRSS": what is resident now); -1 without it.
+qint64 statusKib(const QByteArray &field)
 {
     QFile status(u"/proc/self/status"_qs);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-qint64 residentKib()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
     }
     return -1;
 }
@@ -899,7 +888,7 @@ void UpdateTest::oversizedBodiesStopped()
     }
     if (!resetPeak())
         QSKIP("this system cannot reset the peak of resident memory");
-    const qint64 before = residentKib();
+    const qint64 before = statusKib("VmRSS");
     std::unique_ptr<Updater> w;
     if (oversized == u"versiya.txt") {
         w = std::make_unique<Updater>(m_own->path(), m_work->path(), m_key);
@@ -908,7 +897,7 @@ void UpdateTest::oversizedBodiesStopped()
         w = start("3\r\n", "[Url]\r\nversiya=2\r\n");
         QTest::mouseClick(control<QPushButton>(w.get(), "Button1"), Qt::LeftButton);
     }
-    const qint64 grownMib = (peakKib() - before) / 1024;
+    const qint64 grownMib = (statusKib("VmHWM") - before) / 1024;
     qInfo("memory grown by %lld MiB", grownMib);
     QVERIFY2(grownMib < 64, qPrintable(QString::number(grownMib)));
     if (message.isEmpty()) {

@@ -18,6 +18,15 @@ quint64 fnv1a(quint64 hash, QByteArrayView bytes)
     return hash;
 }
 
+QList<QByteArray> spellings(const QStringList &words)
+{
+    QList<QByteArray> spelled;
+    spelled.reserve(words.size());
+    for (const QString &word : words)
+        spelled << lemmaSpelling(word).toUtf8();
+    return spelled;
+}
+
 } // namespace
 
 QList<quint64> shingleHashesOfSpellings(const QList<QByteArray> &spelled)
@@ -35,11 +44,7 @@ QList<quint64> shingleHashesOfSpellings(const QList<QByteArray> &spelled)
 
 QList<quint64> shingleHashes(const QStringList &words)
 {
-    QList<QByteArray> spelled;
-    spelled.reserve(words.size());
-    for (const QString &word : words)
-        spelled << lemmaSpelling(word).toUtf8();
-    return shingleHashesOfSpellings(spelled);
+    return shingleHashesOfSpellings(spellings(words));
 }
 
 QList<quint64> shingleSetOfSpellings(const QList<QByteArray> &spelled)
@@ -52,9 +57,5 @@ QList<quint64> shingleSetOfSpellings(const QList<QByteArray> &spelled)
 
 QList<quint64> shingleSet(const QStringList &words)
 {
-    QList<QByteArray> spelled;
-    spelled.reserve(words.size());
-    for (const QString &word : words)
-        spelled << lemmaSpelling(word).toUtf8();
-    return shingleSetOfSpellings(spelled);
+    return shingleSetOfSpellings(spellings(words));
 }
