@@ -89,6 +89,7 @@ Tokens tokensOf(const QString &text)
 {
     Tokens tokens;
     QHash<QString, qint32> numbers;
+    numbers.reserve(text.size() / 16); // about one spelling in two words of eight letters
     qsizetype previousEnd = 0;
     forEachAnalyserWord(text, [&](qsizetype start, qsizetype length) {
         QString word = plainWord(QStringView(text).sliced(start, length));
@@ -123,6 +124,7 @@ PageFigures figuresOf(const QString &url, const PageText &text, const Tokens &to
         ++uses[spelling];
         figures.text.append({word.reading.lemma, tokens.spellings[spelling], word.content, tokens.parted[i]});
     }
+    figures.lemmas.reserve(uses.size());
     for (qsizetype spelling = 0; spelling < uses.size(); ++spelling)
         figures.lemmas[facts[spelling]->reading.lemma] += uses[spelling];
     figures.words = figures.text.size();
@@ -180,6 +182,10 @@ public:
           m_factsOf(factsReadBy(m_read, contentWords)), m_unlisted(factsReadBy(m_spelling, contentWords))
     {
         m_ofPages.resize(pages.size());
+        qsizetype spellings = 0;
+        for (const Tokens &page : tokens)
+            spellings += page.spellings.size();
+        m_numbers.reserve(spellings);
         for (qsizetype p = 0; p < pages.size(); ++p) {
             if (!pages[p].read)
                 continue;
