@@ -61,9 +61,7 @@ QString programFilePath(const QString &programDir, const QString &name)
                             .arg(QDir::toNativeSeparators(path)));
     }
     path += u'/' + steps.value(steps.size() - 1);
-    const mode_t kind = kindOf(path);
-    if (kind != 0 && kind != S_IFREG)
-        failWriting(path, QStringLiteral("на его месте не обычный файл (ссылка, папка или устройство)"));
+    requireRegularOrAbsent(path);
     return path;
 }
 
@@ -98,13 +96,9 @@ QFile &Installation::stage(const QString &name, mode_t newMode)
     const int fd = ::mkstemp(path.data());
     if (fd < 0)
         failWriting(target, systemError(errno));
-    struct stat existing = {};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode =
-        ::stat(encoded(target).constData(), &existing) == 0 ? existing.st_mode & 0777 : newMode & 0777 & ~mask;
     auto file = std::make_unique<QFile>();
-    const bool ready = ::fchmod(fd, mode) == 0 && file->open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle);
+    const bool ready = ::fchmod(fd, replacementMode(target, newMode)) == 0
+                       && file->open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle);
     if (!ready) {
         const int error = errno;
         ::close(fd);

@@ -129,6 +129,24 @@ void requireWritable(const QString &path)
         throw UpdateFailure(writeFailure(path, EACCES));
 }
 
+mode_t replacementMode(const QString &path, mode_t newMode)
+{
+    struct stat existing = {};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // No setuid, setgid or sticky bit is carried over to a new file.
+    return ::stat(QFile::encodeName(path).constData(), &existing) == 0 ? existing.st_mode & 0777
+                                                                       : newMode & 0777 & ~mask;
+}
+
+void requireRegularOrAbsent(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw UpdateFailure(
+            writeFailure(path, QStringLiteral("на его месте не обычный файл (ссылка, папка или устройство)")));
+}
+
 namespace {
 
 // Writes the bytes to a new file beside `path`, every byte on disk, with the
@@ -141,13 +159,8 @@ std::variant<QByteArray, int> writeBeside(const QString &path, const QByteArray 
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return errno;
-    struct stat existing = {};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    // No setuid, setgid or sticky bit is carried over to a new file.
-    const mode_t mode = ::stat(target.constData(), &existing) == 0 ? existing.st_mode & 0777 : newMode & 0777 & ~mask;
     int error = 0;
-    qsizetype done = ::fchmod(fd, mode) == 0 ? 0 : -1;
+    qsizetype done = ::fchmod(fd, replacementMode(path, newMode)) == 0 ? 0 : -1;
     while (done >= 0 && done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         done = written < 0 ? (errno == EINTR ? done : -1) : done + written;
@@ -166,11 +179,7 @@ std::variant<QByteArray, int> writeBeside(const QString &path, const QByteArray 
 // The same for a file that may be replaced; fails with "Не удалось записать файл …".
 QByteArray writeBesideOrFail(const QString &path, const QByteArray &bytes, mode_t newMode)
 {
-    // A link is never written through: it could lead anywhere.
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
-        throw UpdateFailure(
-            writeFailure(path, QStringLiteral("на его месте не обычный файл (ссылка, папка или устройство)")));
+    requireRegularOrAbsent(path); // a link is never written through: it could lead anywhere
     requireWritable(path);
     const std::variant<QByteArray, int> written = writeBeside(path, bytes, newMode);
     if (const int *error = std::get_if<int>(&written))

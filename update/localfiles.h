@@ -35,6 +35,13 @@ void writeIniValue(const QString &path, const QString &section, const QString &k
 QString writeFailure(const QString &path, const QString &why);
 QString writeFailure(const QString &path, int error);
 
+// The permission bits a file written in place of `path` gets: those of the
+// file there, else `newMode` less the umask; never setuid, setgid or sticky.
+mode_t replacementMode(const QString &path, mode_t newMode);
+// Fails with "Не удалось записать файл …" when a symbolic link, folder or
+// device stands at `path`: the updater writes regular files only.
+void requireRegularOrAbsent(const QString &path);
+
 // Fails unless the file is absent or has a write permission bit: a
 // read-only file is never replaced (root could write it anyway).
 void requireWritable(const QString &path);

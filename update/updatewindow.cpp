@@ -465,7 +465,7 @@ mode_t TForm1::newFileMode(const QString &name) const
     struct stat self = {};
     const bool program = name.endsWith(QStringLiteral(".exe"))
                          && ::stat(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), &self) == 0;
-    return program ? self.st_mode & 07777 : 0666;
+    return program ? self.st_mode & 0777 : 0666;
 }
 
 void TForm1::Check(const QString &Server, const QString &FList)
