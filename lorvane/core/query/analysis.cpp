@@ -285,11 +285,11 @@ QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line)
 
 QList<quint64> pageShingles(const PageFigures &page)
 {
-    QList<QByteArray> spelled;
-    spelled.reserve(page.text.size());
+    QStringList written;
+    written.reserve(page.text.size());
     for (const PageWord &word : page.text)
-        spelled << lemmaSpelling(word.written).toUtf8();
-    return shingleSetOfSpellings(spelled);
+        written << word.written;
+    return shingleSet(written);
 }
 
 int phraseCount(const PageFigures &page, const QStringList &lemmas)

@@ -18,19 +18,14 @@ quint64 fnv1a(quint64 hash, QByteArrayView bytes)
     return hash;
 }
 
-QList<QByteArray> spellings(const QStringList &words)
+} // namespace
+
+QList<quint64> shingleHashes(const QStringList &words)
 {
     QList<QByteArray> spelled;
     spelled.reserve(words.size());
     for (const QString &word : words)
         spelled << lemmaSpelling(word).toUtf8();
-    return spelled;
-}
-
-} // namespace
-
-QList<quint64> shingleHashesOfSpellings(const QList<QByteArray> &spelled)
-{
     QList<quint64> hashes;
     hashes.reserve(std::max<qsizetype>(0, spelled.size() - shingleWords + 1));
     for (qsizetype first = 0; first + shingleWords <= spelled.size(); ++first) {
@@ -42,20 +37,10 @@ QList<quint64> shingleHashesOfSpellings(const QList<QByteArray> &spelled)
     return hashes;
 }
 
-QList<quint64> shingleHashes(const QStringList &words)
+QList<quint64> shingleSet(const QStringList &words)
 {
-    return shingleHashesOfSpellings(spellings(words));
-}
-
-QList<quint64> shingleSetOfSpellings(const QList<QByteArray> &spelled)
-{
-    QList<quint64> hashes = shingleHashesOfSpellings(spelled);
+    QList<quint64> hashes = shingleHashes(words);
     std::sort(hashes.begin(), hashes.end());
     hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
     return hashes;
-}
-
-QList<quint64> shingleSet(const QStringList &words)
-{
-    return shingleSetOfSpellings(spellings(words));
 }

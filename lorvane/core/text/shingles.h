@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QStringList>
 
@@ -15,8 +14,3 @@ QList<quint64> shingleHashes(const QStringList &words);
 
 // The same, each once and sorted: what a page is looked up in.
 QList<quint64> shingleSet(const QStringList &words);
-
-// The same two from the words' lemmaSpelling() in UTF-8, for a caller that
-// has them already (the analysis works them out once for all its pages).
-QList<quint64> shingleHashesOfSpellings(const QList<QByteArray> &spelled);
-QList<quint64> shingleSetOfSpellings(const QList<QByteArray> &spelled);
