@@ -201,15 +201,18 @@ void AnalysisTest::recommendedCounts_data()
     QTest::addColumn<qint64>("textSize");
     QTest::addColumn<int>("pagesWith");
     QTest::addColumn<qint64>("recommended");
-    // Densities 2/1000, 0, 8/4000: the median 0.002 for 3000 characters.
-    QTest::newRow("odd count, a page without the word")
+    // Over the pages that use it, as a term is counted: densities 2/1000 and 8/4000, the
+    // median 0.002 for 3000 characters.
+    QTest::newRow("a page without the word")
         << QList<qint64>{1000, 2000, 4000} << QList<int>{2, 0, 8} << qint64(3000) << 2 << qint64(6);
     // Densities 0.001 and 0.0015: the median 0.00125 for 2000 is 2.5, half up 3.
     QTest::newRow("even count, half up") << QList<qint64>{1000, 2000} << QList<int>{1, 3} << qint64(2000) << 2
                                          << qint64(3);
-    // The zeros count: densities 0, 0, 0.01.
-    QTest::newRow("zeros in the median") << QList<qint64>{1000, 1000, 1000} << QList<int>{0, 0, 10} << qint64(5000) << 1
-                                         << qint64(0);
+    // Pages without it are no zeros: the density 0.01 of the one page that uses it.
+    QTest::newRow("one page of three") << QList<qint64>{1000, 1000, 1000} << QList<int>{0, 0, 10} << qint64(5000) << 1
+                                       << qint64(50);
+    QTest::newRow("odd count") << QList<qint64>{1000, 1000, 1000} << QList<int>{1, 3, 10} << qint64(1000) << 3
+                               << qint64(3);
     // A page without text has no density: the median of 0.01 and 0.002 alone.
     QTest::newRow("a page without text is no zero")
         << QList<qint64>{1000, 0, 500} << QList<int>{10, 0, 1} << qint64(1000) << 2 << qint64(6);

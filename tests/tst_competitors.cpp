@@ -103,8 +103,9 @@ void CompetitorsTest::analysisAfterDownload()
     QTableWidget *words = table("wordsTable");
     QCOMPARE(words->rowCount(), 4);
     QCOMPARE(row(words, 0), (QStringList{u"окно"_qs, u"3 из 3"_qs, u"142,9"_qs, u"143"_qs}));
-    QCOMPARE(row(words, 1), (QStringList{u"дверь"_qs, u"1 из 3"_qs, u"0,0"_qs, u"0"_qs}));
-    QCOMPARE(row(words, 2), (QStringList{u"цена"_qs, u"1 из 3"_qs, u"0,0"_qs, u"0"_qs}));
+    // On one page each: the density of that page alone, as a term's figure is taken.
+    QCOMPARE(row(words, 1).mid(0, 2), (QStringList{u"цена"_qs, u"1 из 3"_qs}));
+    QCOMPARE(row(words, 2).mid(0, 2), (QStringList{u"дверь"_qs, u"1 из 3"_qs}));
 
     // The chart: a bar a page in the order of the results, the median and the suggested size across.
     const QChart *chart = control<QChartView>(competitorsWindow(), "sizesChart")->chart();
@@ -144,7 +145,10 @@ void CompetitorsTest::analysisAfterDownload()
     QVERIFY(csv.contains((base + u"/p/menu;нет текста;0;0;0\r\n"_qs).toUtf8()));
     QVERIFY(
         csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142,9;71\r\n"_qs.toUtf8()));
-    QVERIFY2(csv.contains(u"цена;1 из 3;0,0;0\r\n'=HYPERLINK(1);0 из 3;0,0;0\r\n\r\n"_qs.toUtf8()), csv.constData());
+    // Цена: 2 of 12 characters on one page, 166,7 per 1000; дверь: 1 of 14.
+    QVERIFY2(csv.contains(
+                 u"цена;1 из 3;166,7;83\r\nдверь;1 из 3;71,4;36\r\n'=HYPERLINK(1);0 из 3;0,0;0\r\n\r\n"_qs.toUtf8()),
+             csv.constData());
 
     // Both markers in the brief, after the seven.
     writeBytes(f.dirs.work(u"tz.txt"_qs), "\xEF\xBB\xBF" + u"[koliz]\r\n[konkurenty][vhozhdeniya]"_qs.toUtf8());
@@ -156,7 +160,7 @@ void CompetitorsTest::analysisAfterDownload()
              "\xEF\xBB\xBF"
                  + (u"500\r\n\r\n"_qs + base + u"/p/one — 14 знаков без пробелов\r\n"_qs + base
                     + u"/p/two — 4 знаков без пробелов\r\n"_qs + base + u"/p/three — 12 знаков без пробелов\r\n"_qs
-                    + base + u"/p/menu — нет текста\r\nокно — 71\r\n\r\n"_qs)
+                    + base + u"/p/menu — нет текста\r\nокно — 71\r\nцена — 83\r\nдверь — 36\r\n\r\n"_qs)
                        .toUtf8());
 
     // "Очистить" empties the analysis.
@@ -239,7 +243,7 @@ void CompetitorsTest::termsAndLabelsOfThePages()
     QCOMPARE(row(terms, 0).first(), u"монтажная пена"_qs);
     QCOMPARE(row(terms, 0).mid(1, 2), (QStringList{u"3 из 3"_qs, u"0"_qs}));
     QCOMPARE(row(terms, 1).first(), u"стеклопакет"_qs);
-    QCOMPARE(row(terms, 2), (QStringList{u"фурнитура"_qs, u"2 из 3"_qs, u"2"_qs, row(terms, 2)[3], row(terms, 2)[4]}));
+    QCOMPARE(row(terms, 2).mid(0, 5), (QStringList{u"фурнитура"_qs, u"2 из 3"_qs, u"0"_qs, u"0"_qs, u"2"_qs}));
     QVERIFY(!table("termsTable")->item(0, 0)->checkState());
     QPushButton *add = control<QPushButton>(competitorsWindow(), "addTermsButton");
     QVERIFY(!add->isEnabled());
@@ -277,8 +281,10 @@ void CompetitorsTest::termsAndLabelsOfThePages()
     Dialogs::setNextFileName(f.dirs.work(u"analysis.csv"_qs));
     QTest::mouseClick(control<QPushButton>(competitorsWindow(), "saveCsvButton"), Qt::LeftButton);
     const QByteArray csv = readBytes(f.dirs.work(u"analysis.csv"_qs));
-    QVERIFY2(csv.contains(u"\r\n\r\nслово или фраза;страниц;в заголовках;на 1000 знаков;рекомендуется\r\n"_qs.toUtf8()),
-             csv.constData());
+    QVERIFY2(
+        csv.contains(
+            u"\r\n\r\nслово или фраза;страниц;в title;в H1;в заголовках;на 1000 знаков;рекомендуется\r\n"_qs.toUtf8()),
+        csv.constData());
     QVERIFY2(csv.contains((u"\r\nадрес;title;description;h1\r\n"_qs + f.server.base()
                            + u"/a;Окна ПВХ в Москве;Окна от завода;Окна\r\n"_qs)
                               .toUtf8()),

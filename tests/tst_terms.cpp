@@ -72,6 +72,8 @@ private Q_SLOTS:
     void figuresOfATerm();
     void sameSuggestionsWhateverTheHashOrder();
     void tooFewPagesGiveNoTerms();
+    void namedThingsOfWindowPages();
+    void termKeepsItsFiguresInTheWordList();
     void phraseLinesOfTheWordList();
     void labels();
     void labelsOfOddPages_data();
@@ -133,10 +135,11 @@ void TermsTest::termsOfDesignedPages()
     // than the phrase's words are on average ("пена" comes up in the fortunes).
     QCOMPARE(names.mid(0, 3), (QStringList{u"стеклопакет"_qs, u"фурнитура"_qs, u"монтажная пена"_qs}));
     // On 2 pages (a third of 6): the words of the two sentences, each alone; "балконный блок"
-    // says nothing its words, suggested on the same pages, do not.
+    // is a named thing of its own beside its words, which stand apart as well.
     QStringList onTwoPages = names.mid(3);
     onTwoPages.sort();
-    QCOMPARE(onTwoPages, (QStringList{u"балконный"_qs, u"блок"_qs, u"подоконник"_qs, u"уплотнитель"_qs}));
+    QCOMPARE(onTwoPages,
+             (QStringList{u"балконный"_qs, u"балконный блок"_qs, u"блок"_qs, u"подоконник"_qs, u"уплотнитель"_qs}));
     QCOMPARE(find(terms, u"стеклопакет"_qs)->pages, 5);
     QCOMPARE(find(terms, u"фурнитура"_qs)->inHeadings, 4);
     QCOMPARE(find(terms, u"монтажная пена"_qs)->pages, 4);
@@ -175,6 +178,90 @@ void TermsTest::sameSuggestionsWhateverTheHashOrder()
     QHashSeed::resetRandomGlobalSeed();
     QCOMPARE(second, first);
     QVERIFY(first.size() > 5);
+}
+
+// Six pages for "как выбрать пластиковые окна", each naming things in other forms. By hand:
+//   "двухкамерный стеклопакет" on pages 1–5 (in the title of 1–3, the h1 of 1 and 2),
+//   "стеклопакет" alone as well on 1–4; "монтажная пена" 1–4 ("монтажной пеной",
+//   "монтажную пену"); "москитная сетка" 1–3 ("москитную сетку", "москитной сеткой");
+//   "отлив", the noun, after "ставит" or "про" on 1–3; "ремонт пластиковых окон" 2–4.
+//   Everyday words ("можно", "пять", "несколько", "год", "делать") and the query's
+//   ("окно", "пластиковый", "выбрать") on most pages: no terms.
+QList<Page> windowPages()
+{
+    // Numbers make the pages as long as real ones (about 400 words), and are no terms.
+    QString numbers;
+    for (int n = 1; n <= 350; ++n)
+        numbers += QString::number(n) + u' ';
+    const QString everyday =
+        u"<p>Можно делать пять замеров. Прошло несколько лет, и год.</p><p>"_qs + numbers + u"</p>"_qs;
+    return {
+        page(1, u"<title>Двухкамерный стеклопакет для пластиковых окон</title><h1>Двухкамерный стеклопакет</h1>"
+                "<p>Как выбрать пластиковые окна. Двухкамерный стеклопакет держит тепло. Стеклопакет тяжёлый. "
+                "Монтажная пена заполняет шов. Мастер ставит отлив. Москитная сетка защищает от мух.</p>"_qs
+                    + everyday),
+        page(2, u"<title>Окна: двухкамерный стеклопакет</title><h1>Двухкамерный стеклопакет и монтаж</h1>"
+                "<p>Пластиковые окна выбрать просто. Двухкамерного стеклопакета хватит зимой. Стеклопакет "
+                "меняют. Шов заполняют монтажной пеной. Расскажем про отлив. Москитную сетку снимают. "
+                "Ремонт пластиковых окон недорог.</p>"_qs
+                    + everyday),
+        page(3, u"<title>Пластиковые окна и двухкамерный стеклопакет</title><p>Окна выбрать. Двухкамерные "
+                "стеклопакеты теплее. Стеклопакет служит. Купите монтажную пену. Мастер ставит отлив. Кошку "
+                "держит москитная сетка. Ремонт пластиковых окон нужен редко.</p>"_qs
+                    + everyday),
+        page(4, u"<title>Выбор окон</title><p>Пластиковые окна. Двухкамерный стеклопакет. Стеклопакет. "
+                "Монтажная пена. Ремонт пластиковых окон.</p>"_qs
+                    + everyday),
+        page(5, u"<title>Окна</title><p>Пластиковые окна. Двухкамерный стеклопакет ставят везде.</p><p>"_qs + numbers
+                    + u"</p>"_qs),
+        page(6, u"<title>Окна в дом</title><p>Пластиковые окна выбрать. Подоконник и откос.</p><p>"_qs + numbers
+                    + u"</p>"_qs),
+    };
+}
+
+void TermsTest::namedThingsOfWindowPages()
+{
+    const QString query = u"как выбрать пластиковые окна"_qs;
+    const CompetitorAnalysis analysis = analysePages(windowPages(), dictionary());
+    const QList<Term> terms = topTerms(analysis, {}, {query});
+    const QStringList names = namesOf(terms);
+    // Named things in their dictionary form, beside the word they hold.
+    for (const QString &named : {u"двухкамерный стеклопакет"_qs, u"стеклопакет"_qs, u"монтажная пена"_qs,
+                                 u"москитная сетка"_qs, u"отлив"_qs, u"ремонт пластиковых окон"_qs})
+        QVERIFY2(names.contains(named), qPrintable(named + u" in "_qs + names.join(u", "_qs)));
+    // No fragment of them that never stands alone, no verb group, no wrong lemma, no everyday
+    // word, none of the query's words or phrases.
+    for (const QString &wrong :
+         {u"монтажный"_qs, u"пена"_qs, u"москитный"_qs, u"сетка"_qs, u"отлить"_qs, u"мастер ставит отлив"_qs,
+          u"ставит отлив"_qs, u"сетка защищает"_qs, u"можно"_qs, u"пять"_qs, u"несколько"_qs, u"год"_qs, u"делать"_qs,
+          u"пройти"_qs, u"окно"_qs, u"пластиковый"_qs, u"выбрать"_qs, u"пластиковое окно"_qs})
+        QVERIFY2(!names.contains(wrong), qPrintable(wrong + u" in "_qs + names.join(u", "_qs)));
+    const Term *pair = find(terms, u"двухкамерный стеклопакет"_qs);
+    QCOMPARE(pair->pages, 5);
+    QCOMPARE(pair->inTitle, 3);
+    QCOMPARE(pair->inH1, 2);
+    QCOMPARE(pair->lemmas, (QStringList{u"двухкамерный"_qs, u"стеклопакет"_qs}));
+    QCOMPARE(find(terms, u"монтажная пена"_qs)->pages, 4);
+    QCOMPARE(find(terms, u"москитная сетка"_qs)->pages, 3);
+    QCOMPARE(find(terms, u"отлив"_qs)->pages, 3);
+    QCOMPARE(find(terms, u"ремонт пластиковых окон"_qs)->pages, 3);
+    QCOMPARE(find(terms, u"стеклопакет"_qs)->pages, 5);
+}
+
+void TermsTest::termKeepsItsFiguresInTheWordList()
+{
+    // "Добавить в слова" puts a term's name in the word list: it is counted there as it was suggested.
+    const CompetitorAnalysis analysis = analysePages(windowPages(), dictionary());
+    const QList<Term> terms = topTerms(analysis, {}, {u"пластиковые окна"_qs});
+    for (const QString &name : {u"москитная сетка"_qs, u"двухкамерный стеклопакет"_qs, u"отлив"_qs}) {
+        const Term *term = find(terms, name);
+        QVERIFY2(term, qPrintable(name));
+        const QList<WordUse> uses = wordUse(analysis, {name}, 2000);
+        QCOMPARE(uses.first().pagesWith, term->pages);
+        QCOMPARE(uses.first().medianDensity * 1000, term->per1000);
+        QCOMPARE(uses.first().recommended(2000), term->recommended(2000));
+        QVERIFY(!namesOf(topTerms(analysis, {name}, {u"пластиковые окна"_qs})).contains(name));
+    }
 }
 
 void TermsTest::tooFewPagesGiveNoTerms()

@@ -247,7 +247,9 @@ void CompetitorsWindow::showWordUse(const QStringList &wordList, qint64 size)
 void CompetitorsWindow::showTerms(const QStringList &wordList, qint64 size)
 {
     const QStringList checked = checkedTerms(); // a check stays while its term is suggested
-    const QList<Term> terms = topTerms(m_article.analysis(), wordList);
+    const QList<Term> terms =
+        topTerms(m_article.analysis(), wordList,
+                 QStringList{m_article.text(ArticleText::Query)} + m_article.lines(ArticleText::KeyPhrases));
     const int pages = pagesWithText(m_article.analysis());
     QTableWidget *table = ui->termsTable;
     const QSignalBlocker quiet(table);
@@ -260,11 +262,13 @@ void CompetitorsWindow::showTerms(const QStringList &wordList, qint64 size)
         name->setCheckState(checked.contains(term.term) ? Qt::Checked : Qt::Unchecked);
         table->setItem(row, 0, name);
         table->setItem(row, 1, new SortedItem(QStringLiteral("%1 из %2").arg(term.pages).arg(pages), term.pages));
-        table->setItem(row, 2, numberItem(term.inHeadings));
-        table->setItem(row, 3, new SortedItem(russianDecimal(term.per1000), term.per1000));
+        table->setItem(row, 2, numberItem(term.inTitle));
+        table->setItem(row, 3, numberItem(term.inH1));
+        table->setItem(row, 4, numberItem(term.inHeadings));
+        table->setItem(row, 5, new SortedItem(russianDecimal(term.per1000), term.per1000));
         const qint64 recommended = term.recommended(size);
         const CountRange range = countRange(recommended);
-        table->setItem(row, 4,
+        table->setItem(row, 6,
                        new SortedItem(recommended >= 1
                                           ? QStringLiteral("%1 (%2–%3)").arg(recommended).arg(range.min).arg(range.max)
                                           : QString::number(recommended),

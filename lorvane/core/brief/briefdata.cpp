@@ -134,9 +134,12 @@ public:
             if (!item.isObject())
                 fail(QStringLiteral("в «terms» каждый элемент — объект {\"term\", \"pages\", ...}"), item);
             const QJsonObject term = item.toObject();
-            terms.append({text("term", term), int(std::min<qint64>(whole("pages", term).value_or(0), 1000000)),
-                          int(std::min<qint64>(whole("headings", term).value_or(0), 1000000)), decimal("per1000", term),
-                          whole("recommended", term), whole("min", term), whole("max", term)});
+            const auto count = [&](const char *field) {
+                return int(std::min<qint64>(whole(field, term).value_or(0), 1000000));
+            };
+            terms.append({text("term", term), count("pages"), count("headings"), decimal("per1000", term),
+                          whole("recommended", term), whole("min", term), whole("max", term), count("in_title"),
+                          count("in_h1")});
         }
         return terms;
     }
@@ -240,8 +243,9 @@ BriefData briefData(const BriefContent &content, const QString &query, const Com
     }
     if (detail == BriefDetail::ForTheCheck)
         return brief;
-    for (const Term &term : topTerms(analysis, content.wordList)) {
-        BriefTerm entry{term.term, term.pages, term.inHeadings, term.per1000, std::nullopt, std::nullopt, std::nullopt};
+    for (const Term &term : topTerms(analysis, content.wordList, QStringList{query} + content.keyPhrases)) {
+        BriefTerm entry{term.term,    term.pages,   term.inHeadings, term.per1000, std::nullopt,
+                        std::nullopt, std::nullopt, term.inTitle,    term.inH1};
         if (size) {
             entry.recommended = term.recommended(*size);
             if (*entry.recommended >= 1) {
@@ -276,6 +280,8 @@ QByteArray briefJson(const BriefData &brief)
         terms.append(QJsonObject{{QStringLiteral("term"), term.term},
                                  {QStringLiteral("pages"), term.pages},
                                  {QStringLiteral("headings"), term.headings},
+                                 {QStringLiteral("in_title"), term.inTitle},
+                                 {QStringLiteral("in_h1"), term.inH1},
                                  {QStringLiteral("per1000"), std::round(term.per1000 * 10) / 10},
                                  {QStringLiteral("recommended"), numberOrNull(term.recommended)},
                                  {QStringLiteral("min"), numberOrNull(term.min)},

@@ -46,6 +46,8 @@ struct BriefTerm {
     int headings = 0;
     double per1000 = 0;
     std::optional<qint64> recommended, min, max; // for the text size; min and max when recommended ≥ 1
+    int inTitle = 0;                             // pages whose title has it
+    int inH1 = 0;                                // pages whose h1 has it
 };
 
 // A page the brief was made from: its address and word shingles (see shingleSet()).

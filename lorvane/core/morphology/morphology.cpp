@@ -19,12 +19,6 @@
 #include <charconv>
 #include <optional>
 
-namespace {
-
-// Parts of speech that are a closed class: never guessed for an unknown word.
-const QList<QByteArray> closedClasses{"NUMR", "NPRO", "PRED", "PREP", "CONJ", "PRCL", "INTJ", "Apro"};
-
-// The part of speech a tag begins with: "PREP" of "PREP", "NOUN" of "NOUN,anim,masc sing,nomn".
 QByteArray partOfSpeech(const QByteArray &tag)
 {
     qsizetype end = 0;
@@ -32,6 +26,11 @@ QByteArray partOfSpeech(const QByteArray &tag)
         ++end;
     return tag.first(end);
 }
+
+namespace {
+
+// Parts of speech that are a closed class: never guessed for an unknown word.
+const QList<QByteArray> closedClasses{"NUMR", "NPRO", "PRED", "PREP", "CONJ", "PRCL", "INTJ", "Apro"};
 
 bool hasAdjectiveEnding(const QString &lemma)
 {
@@ -827,6 +826,18 @@ QList<Reading> Morphology::readings(const QString &word) const
     for (const Parse &parse : parses(word, &guessed))
         readings.append({withoutYo(parse.lemma), m_tags[parse.tag], guessed});
     return readings;
+}
+
+QString Morphology::formOf(const QString &word, const QByteArray &tag, quint32 grammemes, quint32 without) const
+{
+    if (word.contains(u'-'))
+        return {};
+    bool guessed = false;
+    for (const Parse &parse : parses(word, &guessed)) {
+        if (m_tags[parse.tag] == tag)
+            return withoutYo(formWith(parse, grammemes, without));
+    }
+    return {};
 }
 
 QString firstLemma(const Morphology &morphology, const QString &word, QByteArray *tag)

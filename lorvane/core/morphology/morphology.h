@@ -41,6 +41,9 @@ QString firstLemma(const Morphology &morphology, const QString &word, QByteArray
 // trimmed, lower case, "ё" as "е", invisible marks left out.
 QString listLemma(const Morphology &morphology, const QString &word);
 
+// The part of speech a tag begins with: "PREP" of "PREP", "NOUN" of "NOUN,anim,masc sing,nomn".
+QByteArray partOfSpeech(const QByteArray &tag);
+
 // The class a reading's lemma belongs to, by its part of speech: NOUN, ADJ
 // (comparatives and short forms too), VERB (participles and verbal adverbs
 // too), NPRO, PREP, ...
@@ -101,6 +104,12 @@ public:
     QList<Lemma> lemmas(const QString &word) const;
     // The readings those lemmas come from, the likeliest first.
     QList<Reading> readings(const QString &word) const;
+    // The form of a word's reading (its tag as readings() gives it) that has
+    // every one of the grammemes and none of `without`, in the lemmas'
+    // spelling ("москитной", "ADJF,Qual femn,sing,ablt", Nomn | Femn | Sing:
+    // "москитная"); empty when the word has no such reading or form, or is
+    // an unknown hyphenated word.
+    QString formOf(const QString &word, const QByteArray &tag, quint32 grammemes, quint32 without = 0) const;
     // P(tag | word) × 1,000,000 of a lower-case form's reading (its tag as readings()
     // gives it) in the dictionary's annotated corpus; none for a form the corpus did not have.
     std::optional<qint32> corpusProbability(const QString &form, QByteArrayView tag) const;

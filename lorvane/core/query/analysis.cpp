@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -37,11 +38,101 @@ bool parts(QStringView between)
 
 } // namespace
 
+namespace {
+
+enum Case { Nominative, Genitive, Dative, Accusative, Instrumental, Prepositional };
+
+constexpr quint64 caseBits(int grammaticalCase)
+{
+    return quint64(0x3F) << (6 * grammaticalCase); // two numbers of three genders
+}
+
+quint64 readAgreementBits(const QByteArray &tag)
+{
+    static const QHash<QByteArray, int> cases{
+        {"nomn", Nominative},   {"voct", Nominative},    {"gent", Genitive},      {"gen1", Genitive},
+        {"gen2", Genitive},     {"datv", Dative},        {"accs", Accusative},    {"acc2", Accusative},
+        {"ablt", Instrumental}, {"loct", Prepositional}, {"loc1", Prepositional}, {"loc2", Prepositional}};
+    int grammaticalCase = -1;
+    int numbers = 0, genders = 0; // bit 0 singular, 1 plural; bits 0–2 masculine, feminine, neuter
+    for (const QByteArray &grammeme : QByteArray(tag).replace(' ', ',').split(',')) {
+        if (const auto found = cases.constFind(grammeme); found != cases.constEnd())
+            grammaticalCase = *found;
+        else if (grammeme == "sing")
+            numbers |= 1;
+        else if (grammeme == "plur")
+            numbers |= 2;
+        else if (grammeme == "masc")
+            genders |= 1;
+        else if (grammeme == "femn")
+            genders |= 2;
+        else if (grammeme == "neut")
+            genders |= 4;
+        else if (grammeme == "ms-f")
+            genders |= 3;
+    }
+    if (grammaticalCase < 0)
+        return 0;
+    if (numbers == 0)
+        numbers = 3;
+    quint64 bits = 0;
+    if (numbers & 1)
+        bits |= quint64(genders ? genders : 7) << (6 * grammaticalCase);
+    if (numbers & 2)
+        bits |= quint64(7) << (6 * grammaticalCase + 3);
+    return bits;
+}
+
+// The lemmas of auxiliary and modal words, which say nothing a term could.
+const QSet<QString> &auxiliaryLemmas()
+{
+    static const QSet<QString> lemmas{u"быть"_qs,   u"бывать"_qs, u"являться"_qs, u"мочь"_qs,   u"можно"_qs,
+                                      u"нельзя"_qs, u"надо"_qs,   u"нужно"_qs,    u"нужный"_qs, u"должный"_qs};
+    return lemmas;
+}
+
+} // namespace
+
+const quint64 genitiveBits = caseBits(Genitive);
+
+quint64 agreementBits(const QByteArray &tag)
+{
+    // Tags are few and words many: each tag is read once a thread.
+    thread_local QHash<QByteArray, quint64> known;
+    auto found = known.constFind(tag);
+    if (found == known.constEnd())
+        found = known.insert(tag, readAgreementBits(tag));
+    return *found;
+}
+
 WordReading readWord(const Morphology &morphology, const QString &word)
 {
-    QByteArray tag;
-    const QString lemma = firstLemma(morphology, word, &tag);
-    return {lemma, !tag.isEmpty() && isFunctionWord(tag)};
+    const QList<Reading> readings = morphology.readings(word);
+    if (readings.isEmpty())
+        return WordReading(lemmaSpelling(word));
+    const Reading &first = readings.first();
+    WordReading reading(first.lemma, isFunctionWord(first.tag));
+    const QByteArray part = partOfSpeech(first.tag);
+    reading.auxiliary = part == "NUMR" || part == "PRED" || auxiliaryLemmas().contains(first.lemma);
+    WordGrammar &grammar = reading.grammar;
+    grammar.verb = part == "VERB" || part == "INFN";
+    grammar.verbForm = grammar.verb || part == "GRND" || part == "PRTF" || part == "PRTS";
+    grammar.preposition = part == "PREP";
+    for (const Reading &other : readings) {
+        const QByteArray otherPart = partOfSpeech(other.tag);
+        if (otherPart == "NOUN") {
+            if (grammar.nounLemma.isEmpty())
+                grammar.nounLemma = other.lemma;
+            if (other.lemma == grammar.nounLemma)
+                grammar.noun |= agreementBits(other.tag);
+        } else if ((otherPart == "ADJF" && !other.tag.contains("Apro")) || otherPart == "PRTF") {
+            if (grammar.modifierLemma.isEmpty())
+                grammar.modifierLemma = other.lemma;
+            if (other.lemma == grammar.modifierLemma)
+                grammar.modifier |= agreementBits(other.tag);
+        }
+    }
+    return reading;
 }
 
 ContentWords::ContentWords(const QStringList &stopWords)
@@ -52,7 +143,7 @@ ContentWords::ContentWords(const QStringList &stopWords)
 
 bool ContentWords::contains(const QString &word, const WordReading &reading) const
 {
-    return !reading.function && word.size() > 1
+    return !reading.function && !reading.auxiliary && word.size() > 1
            && std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); })
            && !m_stops.contains(reading.lemma) && !m_stops.contains(lemmaSpelling(word));
 }
@@ -106,6 +197,117 @@ Tokens tokensOf(const QString &text)
     return tokens;
 }
 
+// The noun group the words make (see NounGroup): its head, and of each word
+// whether it stands as a noun (else as a modifier) and whether it agrees with
+// another word of the group; -1 when they make none.
+struct GroupShape {
+    int head = -1;
+    std::array<bool, 3> noun = {};
+    std::array<bool, 3> agrees = {};
+};
+
+GroupShape groupShape(const WordGrammar *const *words, int count)
+{
+    const auto m = [&](int i) { return words[i]->modifier; };
+    const auto n = [&](int i) { return words[i]->noun; };
+    if (count == 2) {
+        if (m(0) & n(1))
+            return {1, {false, true}, {true, true}};
+        if (n(0) && (n(1) & genitiveBits))
+            return {0, {true, true}, {false, false}};
+        return {};
+    }
+    if (m(0) & m(1) & n(2))
+        return {2, {false, false, true}, {true, true, true}};
+    if ((m(0) & n(1)) && (n(2) & genitiveBits))
+        return {1, {false, true, true}, {true, true, false}};
+    if (n(0) && (m(1) & n(2) & genitiveBits))
+        return {0, {true, false, true}, {false, true, true}};
+    if (n(0) && (n(1) & genitiveBits) && (n(2) & genitiveBits))
+        return {0, {true, true, true}, {false, false, false}};
+    return {};
+}
+
+// Finds the page's noun groups and counts their words by the readings that
+// make them. A word read otherwise than by its first lemma makes a group
+// only where it agrees with another word of it, or where the page has the
+// same group by those lemmas elsewhere: "окна стали дешевле" holds no
+// "окно стали". A verb's form that is also a noun stands for the noun as the
+// object of a verb or a preposition ("ставит отлив": отлив, not отлить).
+void readNounGroups(PageFigures &figures, const QList<const WordGrammar *> &grammar)
+{
+    QList<PageWord> &text = figures.text;
+    const qsizetype count = text.size();
+    struct Found {
+        NounGroup group;
+        GroupShape shape;
+        QString key = {};       // its lemmas
+        bool needsTwin = false; // made by a word read otherwise, agreeing with none of the others
+    };
+    const auto lemmaAs = [&](const Found &found, int w) -> const QString & {
+        const WordGrammar &word = *grammar[found.group.start + w];
+        return found.shape.noun[size_t(w)] ? word.nounLemma : word.modifierLemma;
+    };
+    QList<Found> found;
+    QSet<QString> sureGroups;
+    for (qsizetype at = 0; at < count; ++at) {
+        for (int words = 3; words >= 2; --words) {
+            if (at + words > count)
+                continue;
+            bool joined = true;
+            for (int w = 0; w < words && joined; ++w)
+                joined = text[at + w].content && (w == 0 || !text[at + w].parted);
+            const GroupShape shape = joined ? groupShape(grammar.constData() + at, words) : GroupShape();
+            if (shape.head < 0)
+                continue;
+            Found group{{qint32(at), words, shape.head}, shape};
+            bool otherwise = false, agreed = true;
+            for (int w = 0; w < words; ++w) {
+                const QString &lemma = lemmaAs(group, w);
+                if (lemma != text[at + w].lemma) {
+                    otherwise = true;
+                    agreed = agreed && shape.agrees[size_t(w)];
+                }
+                group.key += lemma + u' ';
+            }
+            if (!otherwise)
+                sureGroups.insert(group.key);
+            group.needsTwin = otherwise && !agreed;
+            found << group;
+        }
+    }
+    QList<bool> read(count, false);
+    for (const Found &group : std::as_const(found)) {
+        if (group.needsTwin && !sureGroups.contains(group.key))
+            continue;
+        for (int w = 0; w < group.group.words; ++w) {
+            const qsizetype at = group.group.start + w;
+            if (!read[at]) {
+                read[at] = true;
+                text[at].lemma = lemmaAs(group, w);
+            }
+        }
+        figures.groups << group.group;
+    }
+    for (qsizetype at = 1; at < count; ++at) {
+        const WordGrammar &word = *grammar[at];
+        const WordGrammar &before = *grammar[at - 1];
+        const quint64 objectCases = before.verb ? caseBits(Accusative) | caseBits(Genitive) : ~caseBits(Nominative);
+        if (!read[at] && word.verbForm && (before.verb || before.preposition) && !text[at].parted
+            && (word.noun & objectCases))
+            text[at].lemma = word.nounLemma;
+    }
+}
+
+// The first lemmas of a label's words, in order.
+QStringList wordLemmas(const QString &label, const FactsOf &factsOf)
+{
+    QStringList lemmas;
+    for (const QString &word : analyserWords(label))
+        lemmas << factsOf(word).reading.lemma;
+    return lemmas;
+}
+
 // The figures of a page whose main text is split into `tokens`; `facts` holds
 // what each of its spellings gives, `factsOf` reads any other word.
 PageFigures figuresOf(const QString &url, const PageText &text, const Tokens &tokens,
@@ -117,23 +319,34 @@ PageFigures figuresOf(const QString &url, const PageText &text, const Tokens &to
     figures.h2 = text.h2;
     figures.h3 = text.h3;
     figures.text.reserve(tokens.words.size());
-    QList<int> uses(tokens.spellings.size(), 0);
+    QList<const WordGrammar *> grammar;
+    grammar.reserve(tokens.words.size());
     for (qsizetype i = 0; i < tokens.words.size(); ++i) {
         const qint32 spelling = tokens.words[i];
         const WordFacts &word = *facts[spelling];
-        ++uses[spelling];
         figures.text.append({word.reading.lemma, tokens.spellings[spelling], word.content, tokens.parted[i]});
+        grammar << &word.reading.grammar;
     }
+    readNounGroups(figures, grammar);
+    // Counted by spelling, then mended where a word's context chose another reading.
+    QList<int> uses(tokens.spellings.size(), 0);
+    for (const qint32 spelling : tokens.words)
+        ++uses[spelling];
     figures.lemmas.reserve(uses.size());
     for (qsizetype spelling = 0; spelling < uses.size(); ++spelling)
         figures.lemmas[facts[spelling]->reading.lemma] += uses[spelling];
-    figures.words = figures.text.size();
-    for (const QString &heading : text.mainHeadings) {
-        QStringList lemmas;
-        for (const QString &word : analyserWords(heading))
-            lemmas << factsOf(word).reading.lemma;
-        figures.headingLemmas << lemmas;
+    for (qsizetype i = 0; i < figures.text.size(); ++i) {
+        const QString &first = facts[tokens.words[i]]->reading.lemma;
+        if (figures.text[i].lemma != first) {
+            --figures.lemmas[first];
+            ++figures.lemmas[figures.text[i].lemma];
+        }
     }
+    figures.words = figures.text.size();
+    for (const QString &heading : text.mainHeadings)
+        figures.headingLemmas << wordLemmas(heading, factsOf);
+    figures.titleWords = wordLemmas(text.title, factsOf);
+    figures.h1Words = wordLemmas(text.h1, factsOf);
     const auto contentLemmas = [&](const QString &label) {
         QStringList lemmas;
         for (const QString &word : analyserWords(label)) {
@@ -300,7 +513,8 @@ int phraseCount(const PageFigures &page, const QStringList &lemmas)
     const qsizetype last = page.text.size() - lemmas.size();
     for (qsizetype i = 0; i <= last;) {
         qsizetype matched = 0;
-        while (matched < lemmas.size() && page.text[i + matched].lemma == lemmas[matched])
+        while (matched < lemmas.size() && page.text[i + matched].lemma == lemmas[matched]
+               && (matched == 0 || !page.text[i + matched].parted))
             ++matched;
         if (matched == lemmas.size()) {
             ++count;
@@ -359,8 +573,10 @@ QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wo
             if (!page.hasText())
                 continue;
             const int count = phraseCount(page, lemmas);
-            use.pagesWith += count > 0 ? 1 : 0;
-            densities << double(count) / double(page.characters);
+            if (count > 0) {
+                ++use.pagesWith;
+                densities << double(count) / double(page.characters);
+            }
         }
         use.medianDensity = median(densities);
         uses << use;

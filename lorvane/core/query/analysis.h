@@ -14,12 +14,38 @@ class Morphology;
 // The competitor analysis: how long the pages of the top results are, and
 // how often they use each word of the word list.
 
+// What a word's readings offer a noun group ("монтажная пена", "ремонт
+// пластиковых окон"): the forms it can stand in as a noun and as a modifier
+// (a full adjective, a full participle or an ordinal; no pronoun's), each as
+// agreement bits (see agreementBits()), and the lemmas of those readings.
+struct WordGrammar {
+    quint64 noun = 0;
+    quint64 modifier = 0;
+    QString nounLemma;        // of its likeliest noun reading
+    QString modifierLemma;    // of its likeliest modifier reading
+    bool verb = false;        // its likeliest reading is a verb's finite form or infinitive
+    bool verbForm = false;    // its likeliest reading is any form of a verb (a verbal adverb, a participle)
+    bool preposition = false; // its likeliest reading is a preposition
+};
+
+// The agreement bits of a tag: one for each case (nominative, genitive,
+// dative, accusative, instrumental, prepositional; the second genitive and
+// locative as the first), number and gender the form may be in. A plural,
+// or a form without a gender, has the bits of every gender; no case, none.
+quint64 agreementBits(const QByteArray &tag);
+// The bits of the genitive forms.
+extern const quint64 genitiveBits;
+
 // How the analysis reads a word: its first lemma in the dictionary's
-// spelling, and whether its likeliest reading is a function word.
+// spelling, whether its likeliest reading is a function word, and whether it
+// says nothing a term could: a numeral in words ("пять"), a predicative
+// ("можно"), an auxiliary or modal verb or adjective ("быть", "мочь", "должный").
 struct WordReading {
     WordReading(QString lemma = QString(), bool function = false) : lemma(std::move(lemma)), function(function) {}
     QString lemma;
     bool function = false;
+    bool auxiliary = false;
+    WordGrammar grammar = {};
 };
 using WordReader = std::function<WordReading(const QString &word)>;
 // How the dictionary reads a word so.
@@ -51,6 +77,17 @@ struct PageWord {
     bool parted = false;
 };
 
+// A noun group of a page's main text: 2 or 3 words in a row, joined by
+// spaces only, of which one is the head noun; adjectives, participles or
+// ordinals agreeing with it stand before it, a noun in the genitive (with
+// its own modifier) after it: "москитная сетка", "профиль окна", "ремонт
+// пластиковых окон". Its words count by the lemmas of those readings.
+struct NounGroup {
+    qint32 start = 0; // its first word in PageFigures::text
+    qint32 words = 0;
+    qint32 head = 0; // the head noun, from `start`
+};
+
 // What one page read gives the analysis.
 struct PageFigures {
     QString url;
@@ -60,11 +97,14 @@ struct PageFigures {
     int h3 = 0;
     QHash<QString, int> lemmas;       // each word's first lemma (lower case, "ё" as "е"): how many words have it
     QList<PageWord> text;             // the main text's words
+    QList<NounGroup> groups;          // the noun groups of `text`, by their first word; a longer one first
     QList<QStringList> headingLemmas; // the main text's h2 and h3 headings, each as its words' first lemmas
     // The page's own title, meta description and first h1; the content
     // lemmas of the title and the description, each once.
     QString title, description, h1;
     QStringList titleLemmas, descriptionLemmas;
+    // The first lemmas of every word of the title and of the h1, in order: where a term stands.
+    QStringList titleWords, h1Words;
     bool cut = false; // read up to a bound (see PageText::cut)
     // A page read with no main text ("нет текста") counts for its headings
     // and labels only: it stays out of the sizes, the word use and the terms.
@@ -98,7 +138,8 @@ QStringList lineLemmas(const CompetitorAnalysis &analysis, const QString &line);
 // The word shingles of a page's main text (see shingleSet()), each once,
 // sorted. Only a brief keeps them, so they are worked out when one is made.
 QList<quint64> pageShingles(const PageFigures &page);
-// How often the lemmas stand in a row in the page's main text, not overlapping.
+// How often the lemmas stand in a row in the page's main text, joined by
+// spaces only (see PageWord::parted), not overlapping.
 int phraseCount(const PageFigures &page, const QStringList &lemmas);
 
 // The dictionary in the program folder's "morphology", read once and kept.
@@ -143,8 +184,10 @@ CountRange countRange(qint64 recommended);
 // How the pages use one word of the word list.
 struct WordUse {
     QString word;
-    int pagesWith = 0;        // pages where it occurs
-    double medianDensity = 0; // of its occurrences a character without spaces, over the pages with text
+    int pagesWith = 0; // pages where it occurs
+    // Of its occurrences a character without spaces, over the pages that use
+    // it: as a term's figure is (see Term::per1000), so a term added to the list keeps it.
+    double medianDensity = 0;
     // Occurrences for a text of that size, half up.
     qint64 recommended(qint64 size) const { return roundHalfUp(medianDensity * double(size)); }
 };

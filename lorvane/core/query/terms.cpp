@@ -1,7 +1,6 @@
 #include "query/terms.h"
 
 #include "morphology/morphology.h"
-#include "oncores.h"
 #include "text/words.h"
 
 #include <QHash>
@@ -37,23 +36,20 @@ qint32 idAt(quint64 key, int word)
     return qint32((key >> (21 * word)) & lemmaLimit) - 1;
 }
 
-struct Token {
-    qint32 id;
-    bool content;
-    bool parted;
-};
+// A page's words by lemma number; -1 beyond the numbers' range.
+using Tokens = std::vector<qint32>;
 
-// One occurrence count of a candidate on one page.
-struct Occurrence {
-    quint64 key;
-    qint32 page; // index into the pages with text
-    qint32 count;
-    bool operator<(const Occurrence &other) const { return key != other.key ? key < other.key : page < other.page; }
-};
+// A candidate's count on each page with text that uses it, by page.
+using PageCounts = std::vector<std::pair<qint32, qint32>>;
+
+// A word is a term only when the pages use it more than this many times as
+// often as ordinary Russian text does (the log of it, against specificity).
+const double leastSpecificity = std::log(10.0);
 
 class TermFinder {
 public:
-    TermFinder(const CompetitorAnalysis &analysis, const QStringList &wordList) : m_analysis(analysis)
+    TermFinder(const CompetitorAnalysis &analysis, const QStringList &wordList, const QStringList &queryPhrases)
+        : m_analysis(analysis)
     {
         for (const PageFigures &page : analysis.pages) {
             if (page.hasText())
@@ -62,6 +58,13 @@ public:
         m_minPages = std::max(2, int((m_pages.size() + 2) / 3));
         for (const QString &line : wordList)
             m_listed.insert(lineLemmas(analysis, line).join(u' '));
+        for (const QString &phrase : queryPhrases) {
+            for (const QString &word : analyserWords(phrase)) {
+                m_queryLemmas.insert(lineLemmas(analysis, word).join(u' '));
+                if (analysis.morphology)
+                    m_queryLemmas.insert(firstLemma(*analysis.morphology, word));
+            }
+        }
     }
 
     QList<Term> find()
@@ -69,9 +72,20 @@ public:
         if (m_pages.size() < 2)
             return {};
         readTokens();
-        countPhrases();
-        QList<Term> terms = candidates();
-        leaveOutPhrasesOfSuggestedWords(terms);
+        QList<Candidate> candidates;
+        const std::vector<quint64> keys = candidateKeys();
+        m_countsOf = countAll(keys);
+        for (const quint64 key : keys) {
+            const PageCounts &counts = m_countsOf[key];
+            if (qsizetype(counts.size()) >= m_minPages)
+                candidates.append({key, termOf(key, counts)});
+        }
+        keepTerms(candidates);
+        nameGroups(candidates);
+        countZones(candidates);
+        QList<Term> terms;
+        for (const Candidate &candidate : std::as_const(candidates))
+            terms << candidate.term;
         std::sort(terms.begin(), terms.end(), [](const Term &a, const Term &b) {
             if (a.pages != b.pages)
                 return a.pages > b.pages;
@@ -83,6 +97,11 @@ public:
     }
 
 private:
+    struct Candidate {
+        quint64 key;
+        Term term;
+    };
+
     qint32 idOf(const QString &lemma)
     {
         const auto found = m_ids.constFind(lemma);
@@ -93,202 +112,150 @@ private:
         m_lemmas << lemma;
         m_backgroundLogShare.push_back(std::numeric_limits<double>::quiet_NaN());
         m_lemmaCount.push_back(0);
-        m_contentLemma.push_back(false);
-        m_pagesOfLemma.push_back(0);
-        m_lastPageOfLemma.push_back(-1);
+        m_pagesOfContent.push_back(0);
+        m_lastPageOfContent.push_back(-1);
         return *m_ids.insert(lemma, qint32(m_lemmas.size() - 1));
     }
 
-    // Each page's words by lemma number, and on how many pages each content lemma stands.
+    // Each page's words by lemma number, and on how many pages each lemma stands as a content word.
     void readTokens()
     {
         m_tokens.resize(size_t(m_pages.size()));
+        m_parted.resize(size_t(m_pages.size()));
         for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
-            std::vector<Token> &tokens = m_tokens[size_t(p)];
+            Tokens &tokens = m_tokens[size_t(p)];
             tokens.reserve(size_t(m_pages[p]->text.size()));
             for (const PageWord &word : m_pages[p]->text) {
                 const qint32 id = idOf(word.lemma);
-                tokens.push_back({id, word.content && id >= 0, word.parted});
-                if (id >= 0)
-                    ++m_lemmaCount[size_t(id)];
-                if (!tokens.back().content)
+                tokens.push_back(id);
+                m_parted[size_t(p)].push_back(word.parted);
+                if (id < 0)
                     continue;
-                m_contentLemma[size_t(id)] = true;
-                if (m_lastPageOfLemma[size_t(id)] != p) {
-                    m_lastPageOfLemma[size_t(id)] = p;
-                    ++m_pagesOfLemma[size_t(id)];
+                ++m_lemmaCount[size_t(id)];
+                if (word.content && m_lastPageOfContent[size_t(id)] != p) {
+                    m_lastPageOfContent[size_t(id)] = p;
+                    ++m_pagesOfContent[size_t(id)];
                 }
             }
         }
     }
 
-    // A content word on enough pages: only such a word may begin or end a kept term.
-    bool canBound(const Token &token) const { return token.content && m_pagesOfLemma[size_t(token.id)] >= m_minPages; }
-
-    // The candidate beginning at a word that has `words` words, as a key; 0 when there is none.
-    quint64 candidateAt(const std::vector<Token> &tokens, size_t at, int words) const
+    quint64 groupKey(const Tokens &tokens, const NounGroup &group) const
     {
-        const size_t last = at + size_t(words) - 1;
-        if (last >= tokens.size() || !canBound(tokens[at]) || !canBound(tokens[last]))
-            return 0;
         qint32 ids[longestPhrase];
-        for (int i = 0; i < words; ++i) {
-            const Token &token = tokens[at + size_t(i)];
-            if ((i > 0 && token.parted) || token.id < 0)
+        for (int w = 0; w < group.words; ++w) {
+            ids[w] = tokens[size_t(group.start + w)];
+            if (ids[w] < 0)
                 return 0;
-            ids[i] = token.id;
         }
-        if (words > 1 && ids[0] == ids[words - 1])
-            return 0; // "окна и окна" is no phrase
-        return keyOf(ids, words);
+        return keyOf(ids, group.words);
     }
 
-    // The candidates' counts on one page, sorted by candidate: the words
-    // (their keys are the smallest) counted by lemma, the phrases sorted.
-    std::vector<Occurrence> countOnPage(qint32 page) const
+    // The content words on enough pages, and the noun groups that are groups on enough pages.
+    std::vector<quint64> candidateKeys()
     {
-        const std::vector<Token> &tokens = m_tokens[size_t(page)];
-        QHash<qint32, qint32> wordCounts;
         std::vector<quint64> keys;
-        for (size_t at = 0; at < tokens.size(); ++at) {
-            if (!canBound(tokens[at]))
-                continue;
-            ++wordCounts[tokens[at].id];
-            for (int words = 2; words <= longestPhrase; ++words) {
-                if (const quint64 key = candidateAt(tokens, at, words))
-                    keys.push_back(key);
+        for (qint32 id = 0; id < qint32(m_lemmas.size()); ++id) {
+            if (m_pagesOfContent[size_t(id)] >= m_minPages)
+                keys.push_back(keyOf(&id, 1));
+        }
+        QHash<quint64, int> groupPages;
+        for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
+            QSet<quint64> onPage;
+            for (const NounGroup &group : m_pages[p]->groups) {
+                if (const quint64 key = groupKey(m_tokens[size_t(p)], group))
+                    onPage.insert(key);
+            }
+            for (const quint64 key : std::as_const(onPage))
+                ++groupPages[key];
+        }
+        for (auto it = groupPages.cbegin(); it != groupPages.cend(); ++it) {
+            if (it.value() >= m_minPages) {
+                keys.push_back(it.key());
+                m_groupKeys.insert(it.key());
             }
         }
-        std::vector<Occurrence> counts;
-        for (auto it = wordCounts.cbegin(); it != wordCounts.cend(); ++it)
-            counts.push_back({keyOf(&it.key(), 1), page, it.value()});
-        std::sort(counts.begin(), counts.end());
         std::sort(keys.begin(), keys.end());
-        for (size_t i = 0; i < keys.size();) {
-            size_t end = i;
-            while (end < keys.size() && keys[end] == keys[i])
-                ++end;
-            counts.push_back({keys[i], page, qint32(end - i)});
-            i = end;
+        return keys;
+    }
+
+    // How often each candidate's lemmas stand in a row on each page, joined by
+    // spaces only, not overlapping: as a line of the word list is counted (see phraseCount()).
+    QHash<quint64, PageCounts> countAll(const std::vector<quint64> &keys) const
+    {
+        QHash<quint64, PageCounts> counts;
+        std::vector<bool> isWord(size_t(m_lemmas.size()), false);
+        QHash<quint64, size_t> groupEnd; // of each group, where its last occurrence counted ends
+        for (const quint64 key : keys) {
+            if (wordsOf(key) == 1)
+                isWord[size_t(idAt(key, 0))] = true;
+            else
+                groupEnd.insert(key, 0);
+        }
+        std::vector<qint32> wordCount(size_t(m_lemmas.size()), 0);
+        for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
+            const Tokens &tokens = m_tokens[size_t(p)];
+            const std::vector<bool> &parted = m_parted[size_t(p)];
+            QHash<quint64, qint32> groupCount;
+            for (auto it = groupEnd.begin(); it != groupEnd.end(); ++it)
+                it.value() = 0;
+            for (size_t at = 0; at < tokens.size(); ++at) {
+                if (tokens[at] < 0)
+                    continue;
+                if (isWord[size_t(tokens[at])])
+                    ++wordCount[size_t(tokens[at])];
+                for (int words = 2; words <= longestPhrase && at + size_t(words) <= tokens.size(); ++words) {
+                    if (tokens[at + size_t(words) - 1] < 0 || parted[at + size_t(words) - 1])
+                        break;
+                    const quint64 key = keyOf(&tokens[at], words);
+                    const auto end = groupEnd.find(key);
+                    if (end != groupEnd.end() && at >= *end) {
+                        ++groupCount[key];
+                        *end = at + size_t(words);
+                    }
+                }
+            }
+            for (const qint32 id : tokens) {
+                if (id >= 0 && wordCount[size_t(id)] > 0) {
+                    counts[keyOf(&id, 1)].push_back({p, wordCount[size_t(id)]});
+                    wordCount[size_t(id)] = 0;
+                }
+            }
+            for (auto it = groupCount.cbegin(); it != groupCount.cend(); ++it)
+                counts[it.key()].push_back({p, it.value()});
         }
         return counts;
     }
 
-    // The candidates' counts on every page (counted on the machine's cores),
-    // sorted by candidate, then page: the pages' sorted runs merged.
-    void countPhrases()
-    {
-        const QList<std::vector<Occurrence>> pages = onCores<std::vector<Occurrence>>(
-            m_pages.size(), [this](qsizetype page) { return countOnPage(qint32(page)); });
-        for (const std::vector<Occurrence> &counts : pages) {
-            const auto middle = m_occurrences.insert(m_occurrences.end(), counts.begin(), counts.end());
-            std::inplace_merge(m_occurrences.begin(), middle, m_occurrences.end());
-        }
-    }
-
-    // The candidates on enough pages, but those a longer one holds wherever
-    // they stand and those of the word list.
-    QList<Term> candidates()
-    {
-        double pageWords = 0;
-        for (const PageFigures *page : std::as_const(m_pages))
-            pageWords += double(page->words);
-        std::vector<std::pair<size_t, size_t>> onEnoughPages; // ranges of m_occurrences
-        QHash<quint64, size_t> candidateOf;
-        for (size_t i = 0; i < m_occurrences.size();) {
-            size_t end = i;
-            while (end < m_occurrences.size() && m_occurrences[end].key == m_occurrences[i].key)
-                ++end;
-            if (end - i >= size_t(m_minPages)) {
-                candidateOf.insert(m_occurrences[i].key, onEnoughPages.size());
-                onEnoughPages.push_back({i, end});
-            }
-            i = end;
-        }
-        std::vector<bool> absorbed(onEnoughPages.size(), false);
-        for (const auto &[from, to] : onEnoughPages)
-            markAbsorbed(from, to, candidateOf, onEnoughPages, absorbed);
-        QList<Term> terms;
-        for (size_t c = 0; c < onEnoughPages.size(); ++c) {
-            const auto [from, to] = onEnoughPages[c];
-            if (absorbed[c])
-                continue;
-            Term term = termOf(from, to, pageWords);
-            if (m_listed.contains(term.lemmas.join(u' ')))
-                continue;
-            m_keys.push_back(m_occurrences[from].key);
-            m_pageSets.push_back({});
-            for (size_t k = from; k < to; ++k)
-                m_pageSets.back().push_back(m_occurrences[k].page);
-            terms << term;
-        }
-        nameByWrittenForms(terms);
-        countHeadings(terms);
-        return terms;
-    }
-
-    // The shorter candidates inside this phrase that stand on the same pages
-    // the same number of times: they never stand without it.
-    void markAbsorbed(size_t from, size_t to, const QHash<quint64, size_t> &candidateOf,
-                      const std::vector<std::pair<size_t, size_t>> &ranges, std::vector<bool> &absorbed) const
-    {
-        const quint64 key = m_occurrences[from].key;
-        const int words = wordsOf(key);
-        for (int length = 1; length < words; ++length) {
-            for (int at = 0; at + length <= words; ++at) {
-                qint32 ids[longestPhrase];
-                for (int w = 0; w < length; ++w)
-                    ids[w] = idAt(key, at + w);
-                const auto inner = candidateOf.constFind(keyOf(ids, length));
-                if (inner == candidateOf.constEnd())
-                    continue;
-                const auto [innerFrom, innerTo] = ranges[*inner];
-                const bool sameUse =
-                    innerTo - innerFrom == to - from
-                    && std::equal(m_occurrences.begin() + qsizetype(from), m_occurrences.begin() + qsizetype(to),
-                                  m_occurrences.begin() + qsizetype(innerFrom),
-                                  [](const Occurrence &a, const Occurrence &b) {
-                                      return a.page == b.page && a.count == b.count;
-                                  });
-                if (sameUse)
-                    absorbed[*inner] = true;
-            }
-        }
-    }
-
-    Term termOf(size_t from, size_t to, double pageWords)
+    Term termOf(quint64 key, const PageCounts &counts)
     {
         Term term;
-        const quint64 key = m_occurrences[from].key;
         for (int w = 0; w < wordsOf(key); ++w)
             term.lemmas << m_lemmas[idAt(key, w)];
         term.term = term.lemmas.join(u' ');
-        term.pages = int(to - from);
+        term.pages = int(counts.size());
         QList<double> densities;
-        for (size_t k = from; k < to; ++k) {
-            const Occurrence &occurrence = m_occurrences[k];
-            densities << 1000.0 * occurrence.count / double(m_pages[occurrence.page]->characters);
-        }
+        for (const auto &[page, count] : counts)
+            densities << 1000.0 * count / double(m_pages[page]->characters);
         term.per1000 = median(densities);
+        double pageWords = 0;
+        for (const PageFigures *page : std::as_const(m_pages))
+            pageWords += double(page->words);
         double specificity = 0;
-        int contentWords = 0;
         for (int w = 0; w < wordsOf(key); ++w) {
             const qint32 id = idAt(key, w);
-            if (m_contentLemma[size_t(id)]) {
-                specificity += std::log(m_lemmaCount[size_t(id)] / pageWords) - backgroundLogShare(id);
-                ++contentWords;
-            }
+            specificity += std::log(m_lemmaCount[size_t(id)] / pageWords) - backgroundLogShare(id);
         }
-        term.specificity = specificity / contentWords;
+        term.specificity = specificity / wordsOf(key);
         return term;
     }
 
     // The log of a lemma's share of ordinary Russian text; 0 without the lemma frequencies.
     double backgroundLogShare(qint32 id)
     {
-        const Morphology *morphology = m_analysis.morphology;
-        if (!morphology || morphology->countedWords() <= 0)
+        if (!hasFrequencies())
             return 0;
+        const Morphology *morphology = m_analysis.morphology;
         double &share = m_backgroundLogShare[size_t(id)];
         if (std::isnan(share)) {
             const double words = morphology->countedWords() + double(morphology->countedLemmas());
@@ -297,127 +264,195 @@ private:
         return share;
     }
 
-    // A phrase is named by the way the pages write it most often (lower case; a tie: the first alphabetically).
-    void nameByWrittenForms(QList<Term> &terms) const
+    bool hasFrequencies() const { return m_analysis.morphology && m_analysis.morphology->countedWords() > 0; }
+
+    // Leaves out the word list's lines, the query's and the keys' words and
+    // phrases, the everyday words, a word that stands only in one group, and a
+    // group on fewer pages than a shorter group it holds.
+    void keepTerms(QList<Candidate> &candidates) const
     {
-        QHash<quint64, qsizetype> phraseIndex;
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (wordsOf(m_keys[i]) > 1)
-                phraseIndex.insert(m_keys[i], qsizetype(i));
+        QMultiHash<qint32, quint64> groupsOfWord;
+        for (const Candidate &candidate : std::as_const(candidates)) {
+            for (int w = 0; wordsOf(candidate.key) > 1 && w < wordsOf(candidate.key); ++w)
+                groupsOfWord.insert(idAt(candidate.key, w), candidate.key);
         }
-        if (phraseIndex.isEmpty())
-            return;
-        std::vector<bool> beginsPhrase(size_t(m_lemmas.size()), false);
-        for (auto it = phraseIndex.cbegin(); it != phraseIndex.cend(); ++it)
-            beginsPhrase[size_t(idAt(it.key(), 0))] = true;
-        std::vector<QHash<QString, int>> forms(m_keys.size());
-        for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
-            const std::vector<Token> &tokens = m_tokens[size_t(p)];
-            for (size_t at = 0; at < tokens.size(); ++at) {
-                if (tokens[at].id < 0 || !beginsPhrase[size_t(tokens[at].id)])
-                    continue;
-                for (int words = 2; words <= longestPhrase; ++words) {
-                    const auto found = phraseIndex.constFind(candidateAt(tokens, at, words));
-                    if (found == phraseIndex.constEnd())
-                        continue;
-                    QString written = m_pages[p]->text[qsizetype(at)].written;
-                    for (int w = 1; w < words; ++w)
-                        written += u' ' + m_pages[p]->text[qsizetype(at) + w].written;
-                    ++forms[size_t(*found)][std::move(written).toLower()];
-                }
-            }
+        QList<Candidate> suggested;
+        for (const Candidate &candidate : std::as_const(candidates)) {
+            const Term &term = candidate.term;
+            const bool everyday = hasFrequencies() && term.specificity <= leastSpecificity;
+            const bool ofQuery = std::all_of(term.lemmas.cbegin(), term.lemmas.cend(),
+                                             [&](const QString &lemma) { return m_queryLemmas.contains(lemma); });
+            if (!everyday && !ofQuery && !m_listed.contains(term.lemmas.join(u' '))
+                && !heldByGroup(candidate.key, groupsOfWord))
+                suggested << candidate;
         }
-        for (auto it = phraseIndex.cbegin(); it != phraseIndex.cend(); ++it) {
-            const QHash<QString, int> &counts = forms[size_t(it.value())];
-            QString best;
-            int bestCount = 0;
-            for (auto form = counts.cbegin(); form != counts.cend(); ++form) {
-                if (form.value() > bestCount || (form.value() == bestCount && form.key() < best)) {
-                    best = form.key();
-                    bestCount = form.value();
-                }
-            }
-            if (!best.isEmpty())
-                terms[it.value()].term = best;
+        // A group of 3 against the groups of 2 suggested beside it.
+        QHash<quint64, const Term *> byKey;
+        for (const Candidate &candidate : std::as_const(suggested))
+            byKey.insert(candidate.key, &candidate.term);
+        candidates.clear();
+        for (const Candidate &candidate : std::as_const(suggested)) {
+            if (!shorterGroupOnMorePages(candidate.key, byKey))
+                candidates << candidate;
         }
     }
 
-    // On how many pages each term stands in an h2 or h3 of the main text.
-    void countHeadings(QList<Term> &terms) const
+    // A word that stands, on every page, only inside one group: "пена" of "монтажная пена".
+    bool heldByGroup(quint64 key, const QMultiHash<qint32, quint64> &groupsOfWord) const
+    {
+        if (wordsOf(key) > 1)
+            return false;
+        const PageCounts &counts = m_countsOf[key];
+        for (auto it = groupsOfWord.constFind(idAt(key, 0)); it != groupsOfWord.cend() && it.key() == idAt(key, 0);
+             ++it) {
+            if (m_countsOf[*it] == counts)
+                return true;
+        }
+        return false;
+    }
+
+    bool shorterGroupOnMorePages(quint64 key, const QHash<quint64, const Term *> &terms) const
+    {
+        const int words = wordsOf(key);
+        if (words < 3)
+            return false;
+        for (int at = 0; at < 2; ++at) {
+            const qint32 ids[2] = {idAt(key, at), idAt(key, at + 1)};
+            const quint64 inner = keyOf(ids, 2);
+            const auto shorter = terms.constFind(inner);
+            if (shorter != terms.cend() && m_groupKeys.contains(inner) && (*shorter)->pages > terms.value(key)->pages)
+                return true;
+        }
+        return false;
+    }
+
+    // A group is named in its dictionary form, from the way the pages write it most often.
+    void nameGroups(QList<Candidate> &candidates) const
+    {
+        QHash<quint64, qsizetype> groupIndex;
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            if (wordsOf(candidates[i].key) > 1)
+                groupIndex.insert(candidates[i].key, i);
+        }
+        // Of each group, its written forms (lower case) and the head each was read with.
+        std::vector<QHash<QString, std::pair<int, int>>> forms(size_t(candidates.size()));
+        for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
+            for (const NounGroup &group : m_pages[p]->groups) {
+                const auto found = groupIndex.constFind(groupKey(m_tokens[size_t(p)], group));
+                if (found == groupIndex.constEnd())
+                    continue;
+                QStringList written;
+                for (int w = 0; w < group.words; ++w)
+                    written << m_pages[p]->text[group.start + w].written.toLower();
+                auto &form = forms[size_t(*found)][written.join(u' ')];
+                ++form.first;
+                form.second = group.head;
+            }
+        }
+        for (auto it = groupIndex.cbegin(); it != groupIndex.cend(); ++it) {
+            QString best;
+            std::pair<int, int> bestUse{0, 0};
+            const auto &counts = forms[size_t(it.value())];
+            for (auto form = counts.cbegin(); form != counts.cend(); ++form) {
+                if (form.value().first > bestUse.first || (form.value().first == bestUse.first && form.key() < best)) {
+                    best = form.key();
+                    bestUse = form.value();
+                }
+            }
+            Term &term = candidates[it.value()].term;
+            if (!best.isEmpty())
+                term.term = dictionaryForm(best.split(u' '), bestUse.second, term.lemmas);
+        }
+    }
+
+    // "москитной сеткой" as "москитная сетка": the head noun by its lemma, the
+    // modifiers before it agreeing with it in the nominative, the genitive after it as written.
+    QString dictionaryForm(QStringList words, int head, const QStringList &lemmas) const
+    {
+        const Morphology *morphology = m_analysis.morphology;
+        if (!morphology)
+            return words.join(u' ');
+        const auto readingOf = [&](const QString &word, const QString &lemma, bool noun) {
+            for (const Reading &reading : morphology->readings(word)) {
+                const QByteArray part = partOfSpeech(reading.tag);
+                if (reading.lemma == lemma && (noun ? part == "NOUN" : part == "ADJF" || part == "PRTF"))
+                    return reading.tag;
+            }
+            return QByteArray();
+        };
+        const QByteArray headTag = readingOf(words[head], lemmas[head], true);
+        quint32 agreement = Morphology::Nomn | Morphology::Plur;
+        if (!headTag.isEmpty()
+            && morphology->formOf(words[head], headTag, Morphology::Nomn | Morphology::Sing) == lemmas[head]) {
+            agreement = Morphology::Nomn | Morphology::Sing
+                        | (headTag.contains("femn")   ? Morphology::Femn
+                           : headTag.contains("neut") ? Morphology::Neut
+                                                      : Morphology::Masc);
+        }
+        for (int w = 0; w < head; ++w) {
+            const QByteArray tag = readingOf(words[w], lemmas[w], false);
+            const QString agreeing =
+                tag.isEmpty() ? QString()
+                              : morphology->formOf(words[w], tag, agreement, Morphology::Prts | Morphology::Adjs);
+            if (!agreeing.isEmpty())
+                words[w] = agreeing;
+        }
+        words[head] = lemmas[head];
+        return words.join(u' ');
+    }
+
+    // On how many pages each term stands in the title, in the h1 and in an h2 or h3 of the main text.
+    void countZones(QList<Candidate> &candidates) const
     {
         QHash<quint64, qsizetype> termIndex;
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            termIndex.insert(m_keys[i], qsizetype(i));
+        for (qsizetype i = 0; i < candidates.size(); ++i)
+            termIndex.insert(candidates[i].key, i);
         for (const PageFigures *page : std::as_const(m_pages)) {
-            QSet<qsizetype> found;
-            for (const QStringList &heading : page->headingLemmas) {
-                std::vector<qint32> ids;
-                for (const QString &lemma : heading)
-                    ids.push_back(m_ids.value(lemma, -1));
-                for (size_t at = 0; at < ids.size(); ++at) {
-                    for (int words = 1; words <= longestPhrase && at + size_t(words) <= ids.size(); ++words) {
-                        if (std::find(ids.begin() + qsizetype(at), ids.begin() + qsizetype(at) + words, -1)
-                            != ids.begin() + qsizetype(at) + words)
-                            break;
-                        const auto index = termIndex.constFind(keyOf(ids.data() + at, words));
-                        if (index != termIndex.constEnd())
-                            found.insert(*index);
-                    }
+            for (qsizetype index : termsIn(page->headingLemmas, termIndex))
+                ++candidates[index].term.inHeadings;
+            for (qsizetype index : termsIn({page->titleWords}, termIndex))
+                ++candidates[index].term.inTitle;
+            for (qsizetype index : termsIn({page->h1Words}, termIndex))
+                ++candidates[index].term.inH1;
+        }
+    }
+
+    // The terms that stand in any of the lines, each once.
+    QSet<qsizetype> termsIn(const QList<QStringList> &lines, const QHash<quint64, qsizetype> &termIndex) const
+    {
+        QSet<qsizetype> found;
+        for (const QStringList &line : lines) {
+            std::vector<qint32> ids;
+            for (const QString &lemma : line)
+                ids.push_back(m_ids.value(lemma, -1));
+            for (size_t at = 0; at < ids.size(); ++at) {
+                for (int words = 1; words <= longestPhrase && at + size_t(words) <= ids.size(); ++words) {
+                    if (ids[at + size_t(words) - 1] < 0)
+                        break;
+                    const auto index = termIndex.constFind(keyOf(ids.data() + at, words));
+                    if (index != termIndex.constEnd())
+                        found.insert(*index);
                 }
             }
-            for (const qsizetype index : std::as_const(found))
-                ++terms[index].inHeadings;
         }
-    }
-
-    void leaveOutPhrasesOfSuggestedWords(QList<Term> &terms) const
-    {
-        QHash<qint32, size_t> suggestedWord; // lemma number -> its term
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (wordsOf(m_keys[i]) == 1)
-                suggestedWord.insert(idAt(m_keys[i], 0), i);
-        }
-        QList<Term> kept;
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            if (!saysNothingMore(i, suggestedWord))
-                kept << terms[qsizetype(i)];
-        }
-        terms = kept;
-    }
-
-    // A phrase each of whose content words is suggested on its own on the same pages.
-    bool saysNothingMore(size_t phrase, const QHash<qint32, size_t> &suggestedWord) const
-    {
-        const int words = wordsOf(m_keys[phrase]);
-        if (words == 1)
-            return false;
-        for (int w = 0; w < words; ++w) {
-            const qint32 id = idAt(m_keys[phrase], w);
-            if (!m_contentLemma[size_t(id)])
-                continue;
-            const auto word = suggestedWord.constFind(id);
-            if (word == suggestedWord.constEnd() || m_pageSets[*word] != m_pageSets[phrase])
-                return false;
-        }
-        return true;
+        return found;
     }
 
     const CompetitorAnalysis &m_analysis;
     QList<const PageFigures *> m_pages; // the pages with text
     int m_minPages = 2;
-    QSet<QString> m_listed; // the word list's lines, as lemmas joined by spaces
+    QSet<QString> m_listed;      // the word list's lines, as lemmas joined by spaces
+    QSet<QString> m_queryLemmas; // the lemmas of the query's and the keys' words
     QHash<QString, qint32> m_ids;
     QStringList m_lemmas;
     std::vector<double> m_backgroundLogShare; // of each lemma, once looked up; NaN before
     std::vector<double> m_lemmaCount;         // of each lemma, on the pages with text
-    std::vector<bool> m_contentLemma;         // a content word somewhere
-    std::vector<int> m_pagesOfLemma;          // pages where it stands as a content word
-    std::vector<qint32> m_lastPageOfLemma;
-    std::vector<std::vector<Token>> m_tokens; // a page's words
-    std::vector<Occurrence> m_occurrences;
-    // The kept candidates, in the order of their keys: each one's key and pages.
-    std::vector<quint64> m_keys;
-    std::vector<std::vector<qint32>> m_pageSets;
+    std::vector<int> m_pagesOfContent;        // pages where it stands as a content word
+    std::vector<qint32> m_lastPageOfContent;
+    std::vector<Tokens> m_tokens;            // of each page with text
+    std::vector<std::vector<bool>> m_parted; // of each word: parted from the one before
+    QSet<quint64> m_groupKeys;               // the candidates that are noun groups
+    QHash<quint64, PageCounts> m_countsOf;
 };
 
 LabelSummary labelSummary(const CompetitorAnalysis &analysis, QString PageFigures::*label,
@@ -449,9 +484,9 @@ LabelSummary labelSummary(const CompetitorAnalysis &analysis, QString PageFigure
 
 } // namespace
 
-QList<Term> topTerms(const CompetitorAnalysis &analysis, const QStringList &wordList)
+QList<Term> topTerms(const CompetitorAnalysis &analysis, const QStringList &wordList, const QStringList &queryPhrases)
 {
-    return TermFinder(analysis, wordList).find();
+    return TermFinder(analysis, wordList, queryPhrases).find();
 }
 
 qint64 LabelSummary::shortest() const

@@ -11,35 +11,36 @@
 
 // A word or phrase of the top pages.
 struct Term {
-    QString term;       // a word by its lemma; a phrase in its most frequent written form, lower case
+    QString term;       // a word by its lemma; a noun group in its dictionary form ("москитная сетка")
     QStringList lemmas; // what it is matched by: a lemma a word
     int pages = 0;      // pages with text that use it
     int inHeadings = 0; // pages whose main text has it in an h2 or h3 heading
     double per1000 = 0; // its median count per 1000 characters without spaces, over the pages that use it
-    // How much more often these pages use its content words than ordinary
-    // Russian text does: the mean of each one's natural logarithm of the ratio.
+    // How much more often these pages use its words than ordinary Russian
+    // text does: the mean of each one's natural logarithm of the ratio.
     double specificity = 0;
+    int inTitle = 0; // pages whose title has it
+    int inH1 = 0;    // pages whose h1 has it
     // Occurrences for a text of that size, half up.
     qint64 recommended(qint64 size) const { return roundHalfUp(per1000 * double(size) / 1000); }
 };
 
 // The terms of the pages with text, ranked by their pages, then by
 // specificity, then alphabetically. Candidates are the content words of the
-// main texts (see PageWord) and the phrases of 2 and 3 words in a row, joined
-// by spaces only (no sentence end nor other punctuation between them), that
-// begin and end with a content word, matched by lemmas. A
+// main texts (see PageWord) and their noun groups (see NounGroup), counted
+// as a line of the word list is: by lemmas in a row (see wordUse()). A
 // candidate is kept when it stands on at least 2 pages and at least a third
-// of the pages with text, and is no line of the word list (read by
-// lineLemmas()). Of a word or phrase
-// and a longer candidate that holds it on the same pages as many times on
-// each, only the longer one is kept: "пена" that only ever stands in
-// "монтажная пена" is no term of its own. A phrase is left out when each of
-// its content words is suggested on its own on the very same pages: it says
-// nothing they do not. The specificity weighs each content word's share of
-// the pages' words against its share in the analyser's lemma frequencies
-// (each count plus one); without them only the pages' share counts. Its mean
-// over the words leaves a phrase no likelier to lead than a word.
-QList<Term> topTerms(const CompetitorAnalysis &analysis, const QStringList &wordList);
+// of the pages with text, and is none of these:
+// - a line of the word list (read by lineLemmas());
+// - made only of words of the query or of the key phrases (`queryPhrases`);
+// - an everyday word: with the analyser's lemma frequencies, the pages use
+//   its words (on average, by the log) no more than 10 times as often as
+//   ordinary Russian text does (each count plus one);
+// - a word that stands only in one group, as often on each page ("пена"
+//   that only ever stands in "монтажная пена");
+// - a group of 3 words on fewer pages than a group of 2 it holds.
+QList<Term> topTerms(const CompetitorAnalysis &analysis, const QStringList &wordList,
+                     const QStringList &queryPhrases = {});
 
 // The titles, or the descriptions, of the pages read.
 struct LabelSummary {
