@@ -252,15 +252,15 @@ void BatchTest::briefsByteForByte()
     // Highlighted in every result, the excluded one too: Окна, пластиковые, окон, дешево,
     // спам, окна; their lemmas without the stop word. Page one: 37 characters (окно 4
     // times, пластиковый once), page two: 32 (окно twice). The median 34.5 makes the
-    // suggested size 500; окно: (4/37 + 2/32) / 2 * 500 = 42.6, пластиковый:
-    // (1/37 + 0) / 2 * 500 = 6.8; спам: none.
+    // suggested size 500; окно: (4/37 + 2/32) / 2 * 500 = 42.6, пластиковый, over the
+    // page that uses it: 1/37 * 500 = 13.5; спам: none.
     const QString base = m_server.base();
     const QString expected =
         u"Тема: окна\r\n\r\nКлючи: окна\r\n\r\nОбъём: 500\r\n\r\nСлова:\r\nокно\r\nпластиковый\r\nспам\r\n\r\n"
         "Источники:\r\n%1/p/one\r\n%1/p/two\r\n%1/p/one\r\n\r\n"
         "План:\r\nПластиковые окна\r\nЦены\r\nОкна\r\n\r\nТребования: \r\n"
         "Конкуренты:\r\n%1/p/one — 37 знаков без пробелов\r\n%1/p/two — 32 знаков без пробелов\r\n\r\n"
-        "Вхождения:\r\nокно — 43\r\nпластиковый — 7\r\n\r\n"_qs.arg(base);
+        "Вхождения:\r\nокно — 43\r\nпластиковый — 14\r\n\r\n"_qs.arg(base);
     QCOMPARE(decodeText(readBytes(program(u"tz/окна.txt"_qs))), expected);
     QCOMPARE(readBytes(program(u"tz/окна.txt"_qs)), encodeText(expected, TextEncoding::Ansi));
     QVERIFY(readBytes(program(u"tz/двери.txt"_qs)).startsWith(encodeText(u"Тема: двери\r\n"_qs, TextEncoding::Ansi)));
@@ -758,14 +758,16 @@ void BatchTest::termsOfThePagesOnRequest()
                                                                         {u"per1000"_qs, 42.7},
                                                                         {u"recommended"_qs, 21},
                                                                         {u"min"_qs, 14},
-                                                                        {u"max"_qs, 28}}}));
+                                                                        {u"max"_qs, 28},
+                                                                        {u"in_title"_qs, 0},
+                                                                        {u"in_h1"_qs, 0}}}));
     QCOMPARE(data.value(u"meta"_qs).toObject().value(u"title"_qs).toObject().value(u"median"_qs).toInt(), 1);
 
     const Run run = runBatch({u"--force"_qs, u"--terms"_qs, u"1"_qs, u"--batch"_qs, u"list.txt"_qs});
     QCOMPARE(run.exitCode, 0);
     const QString brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
     QVERIFY2(brief.contains(u"Слова:\r\nокно\r\nпластиковый\r\nспам\r\nцена\r\n\r\n"_qs), qPrintable(brief));
-    QVERIFY2(brief.contains(u"Вхождения:\r\nокно — 43\r\nцена — 21\r\nпластиковый — 7\r\n"_qs), qPrintable(brief));
+    QVERIFY2(brief.contains(u"Вхождения:\r\nокно — 43\r\nцена — 21\r\nпластиковый — 14\r\n"_qs), qPrintable(brief));
     data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
     QCOMPARE(data.value(u"terms"_qs).toArray(), QJsonArray());
     QCOMPARE(data.value(u"words"_qs).toArray().last().toObject(),
@@ -775,31 +777,32 @@ void BatchTest::termsOfThePagesOnRequest()
 void BatchTest::planFromThemesOnRequest()
 {
     // The headings: "Пластиковые окна" and "Цены" on one page, "Окна" (after the stop
-    // phrase) and "цены" on the other: two themes on two sites each, "Окна" the shorter label.
+    // phrase) and "цены" on the other. For the query "окна" its word is aside where others
+    // remain: "Цены" is a theme of two sites; "Окна" (the query alone) and "Пластиковые
+    // окна" ({пластиковый}) of one each, alphabetically.
     writeList(u"окна"_qs);
     QCOMPARE(runBatch({u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
     const QString base = m_server.base();
     const QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
     QCOMPARE(data.value(u"plan"_qs).toArray(), (QJsonArray{u"Пластиковые окна"_qs, u"Цены"_qs, u"Окна"_qs}));
-    const auto heading = [](const QString &text, const QString &site) {
-        return QJsonObject{{u"text"_qs, text}, {u"site"_qs, site}};
+    const auto theme = [&](const QString &label, int sites, const QList<std::pair<QString, QString>> &headings) {
+        QJsonArray list;
+        for (const auto &[text, page] : headings)
+            list.append(QJsonObject{{u"text"_qs, text}, {u"site"_qs, base + page}});
+        return QJsonObject{{u"label"_qs, label}, {u"sites"_qs, sites}, {u"headings"_qs, list}};
     };
     QCOMPARE(data.value(u"themes"_qs).toArray(),
-             (QJsonArray{QJsonObject{{u"label"_qs, u"Окна"_qs},
-                                     {u"sites"_qs, 2},
-                                     {u"headings"_qs, QJsonArray{heading(u"Пластиковые окна"_qs, base + u"/p/one"_qs),
-                                                                 heading(u"Окна"_qs, base + u"/p/two"_qs)}}},
-                         QJsonObject{{u"label"_qs, u"Цены"_qs},
-                                     {u"sites"_qs, 2},
-                                     {u"headings"_qs, QJsonArray{heading(u"Цены"_qs, base + u"/p/one"_qs),
-                                                                 heading(u"цены"_qs, base + u"/p/two"_qs)}}}}));
+             (QJsonArray{theme(u"Цены"_qs, 2, {{u"Цены"_qs, u"/p/one"_qs}, {u"цены"_qs, u"/p/two"_qs}}),
+                         theme(u"Окна"_qs, 1, {{u"Окна"_qs, u"/p/two"_qs}}),
+                         theme(u"Пластиковые окна"_qs, 1, {{u"Пластиковые окна"_qs, u"/p/one"_qs}})}));
     QCOMPARE(data.value(u"questions"_qs).toArray(), QJsonArray());
 
+    // Only a theme of two sites or more goes into the plan.
     QCOMPARE(runBatch({u"--force"_qs, u"--plan"_qs, u"themes"_qs, u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
     const QString brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
-    QVERIFY2(brief.contains(u"План:\r\nОкна\r\nЦены\r\n\r\n"_qs), qPrintable(brief));
+    QVERIFY2(brief.contains(u"План:\r\nЦены\r\n\r\n"_qs), qPrintable(brief));
     QCOMPARE(QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object().value(u"plan"_qs).toArray(),
-             (QJsonArray{u"Окна"_qs, u"Цены"_qs}));
+             (QJsonArray{u"Цены"_qs}));
 }
 
 void BatchTest::usage_data()

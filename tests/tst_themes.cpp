@@ -1,4 +1,5 @@
 // The themes of the top pages' headings, on headings whose themes are known by hand.
+#include "article/article.h"
 #include "morphology/morphology.h"
 #include "query/themes.h"
 #include "seams/dialogs.h"
@@ -24,6 +25,8 @@ const Morphology &dictionary()
 }
 
 const QStringList stopWords{u"наш"_qs, u"услуга"_qs};
+// The designed sites' query: its words aside, "Окна 2024" joins no theme of "окна".
+const ThemeWords designedWords{stopWords, {}, {u"пластиковые окна"_qs}};
 
 // Six sites. By hand:
 //   "Цены на пластиковые окна": five sites, five spellings that differ in case and punctuation only;
@@ -104,12 +107,15 @@ private Q_SLOTS:
     void relatedSets_data();
     void relatedSets();
     void planFromThemes();
+    void plainHeadings_data();
+    void plainHeadings();
+    void queryWordsFurnitureAndNumbering();
     void windowAddsThemesToThePlan();
 };
 
 void ThemesTest::designedThemes()
 {
-    const HeadingThemes found = groupHeadings(headingsOf(designedSites()), dictionary(), stopWords);
+    const HeadingThemes found = groupHeadings(headingsOf(designedSites()), dictionary(), designedWords);
     QCOMPARE(labels(found.themes),
              (QStringList{u"Цены на пластиковые окна (5/5)"_qs, u"Уход за стёклами (3/3)"_qs,
                           u"Этапы установки (3/3)"_qs, u"Гарантия производителя (1/1)"_qs, u"Окна 2024 (1/1)"_qs}));
@@ -126,11 +132,11 @@ void ThemesTest::designedThemes()
 void ThemesTest::pagesInReverseOrder()
 {
     auto sites = designedSites();
-    const HeadingThemes forward = groupHeadings(headingsOf(sites), dictionary(), stopWords);
+    const HeadingThemes forward = groupHeadings(headingsOf(sites), dictionary(), designedWords);
     std::reverse(sites.begin(), sites.end());
     for (auto &site : sites)
         std::reverse(site.second.begin(), site.second.end());
-    const HeadingThemes backward = groupHeadings(headingsOf(sites), dictionary(), stopWords);
+    const HeadingThemes backward = groupHeadings(headingsOf(sites), dictionary(), designedWords);
     QCOMPARE(summaries(backward.themes), summaries(forward.themes));
     QCOMPARE(summaries(backward.questions), summaries(forward.questions));
 }
@@ -144,8 +150,13 @@ void ThemesTest::relatedSets_data()
     QTest::newRow("one holds the other") << u"Установка подоконника"_qs << u"Установка подоконника своими руками"_qs
                                          << true;
     QTest::newRow("half of the joint lemmas") << u"Выбор профиля"_qs << u"Профиль и фурнитура"_qs << false;
-    QTest::newRow("half shared") << u"Выбор профиля окна"_qs << u"Профиль окна и фурнитура"_qs << true;
-    // One word in a long heading: a word is no theme of every heading that names it.
+    // Two headings on one frame, each about its own thing.
+    QTest::newRow("half shared: one frame")
+        << u"Частые вопросы о профиле"_qs << u"Частые вопросы о стеклопакете"_qs << false;
+    QTest::newRow("half shared") << u"Выбор профиля окна"_qs << u"Профиль окна и фурнитура"_qs << false;
+    // One word names a short heading's theme, not that of every long heading that names it.
+    QTest::newRow("a single word in a short heading")
+        << u"Стеклопакет"_qs << u"Стеклопакет: однокамерный или двухкамерный"_qs << true;
     QTest::newRow("a single word in a long heading") << u"Окна"_qs << u"Уход за пластиковыми окнами зимой"_qs << false;
     QTest::newRow("nothing shared") << u"Гарантия"_qs << u"Доставка"_qs << false;
 }
@@ -162,12 +173,74 @@ void ThemesTest::relatedSets()
 
 void ThemesTest::planFromThemes()
 {
-    const HeadingThemes found = groupHeadings(headingsOf(designedSites()), dictionary(), stopWords);
+    const HeadingThemes found = groupHeadings(headingsOf(designedSites()), dictionary(), designedWords);
+    // In the order the pages tell them: each theme by the median of its headings' places,
+    // (index + ½) / the site's headings. Цены: 1/8, 1/10, 1/8, 1/6, 1/4 → 0.125; Этапы: 3/8,
+    // 3/10, 3/8 → 0.375; Уход: 5/10, 5/8, 1/4 → 0.5. Then the questions: Как выбрать:
+    // 5/8, 7/10 → 0.66; Сколько стоит: 7/8, 3/4 → 0.81.
     QCOMPARE(themePlan(found),
-             (QStringList{u"Цены на пластиковые окна"_qs, u"Уход за стёклами"_qs, u"Этапы установки"_qs,
+             (QStringList{u"Цены на пластиковые окна"_qs, u"Этапы установки"_qs, u"Уход за стёклами"_qs,
                           u"Как выбрать окна?"_qs, u"Сколько стоит монтаж?"_qs}));
     QCOMPARE(themePlan(found, 4), QStringList{u"Цены на пластиковые окна"_qs});
     QCOMPARE(themePlan({}), QStringList());
+}
+
+void ThemesTest::plainHeadings_data()
+{
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("a number and a full stop") << u"4. Уплотнитель"_qs << u"Уплотнитель"_qs;
+    QTest::newRow("a number and a bracket") << u"2) Монтаж"_qs << u"Монтаж"_qs;
+    QTest::newRow("numbers of a section") << u"1.2. Профиль окна"_qs << u"Профиль окна"_qs;
+    QTest::newRow("a Roman number") << u"IV. Цены"_qs << u"Цены"_qs;
+    QTest::newRow("a letter") << u"б) Фурнитура"_qs << u"Фурнитура"_qs;
+    QTest::newRow("a bullet and a colon") << u"• Стеклопакет:"_qs << u"Стеклопакет"_qs;
+    QTest::newRow("a dash, spaces") << u"  —  Отлив  оконный …"_qs << u"Отлив оконный"_qs;
+    QTest::newRow("a question keeps its mark") << u"3. Сколько стоит окно?"_qs << u"Сколько стоит окно?"_qs;
+    QTest::newRow("a number that is the heading's own") << u"5 причин выбрать ПВХ"_qs << u"5 причин выбрать ПВХ"_qs;
+    QTest::newRow("a year") << u"Окна 2024"_qs << u"Окна 2024"_qs;
+    QTest::newRow("only a number") << u"3."_qs << u"3."_qs;
+}
+
+void ThemesTest::plainHeadings()
+{
+    QFETCH(QString, heading);
+    QFETCH(QString, plain);
+    QCOMPARE(plainHeading(heading), plain);
+}
+
+void ThemesTest::queryWordsFurnitureAndNumbering()
+{
+    // By hand, for the query "пластиковые окна": "Монтаж" and "Монтаж пластиковых окон" are one
+    // theme (the query's words aside), labelled without the site's numbering; "Частые вопросы о
+    // профиле" and "… о стеклопакете" stay two; the furniture ("3 комментария", "Читайте также",
+    // "Подпишитесь на рассылку", "Закажите бесплатный замер", "Оставить заявку") is no theme;
+    // "Отзывы клиентов" is one: "клиент" is no word of the furniture.
+    const QList<SiteHeading> headings{
+        {u"1. Монтаж"_qs, u"a"_qs},
+        {u"3 комментария"_qs, u"a"_qs},
+        {u"Читайте также"_qs, u"a"_qs},
+        {u"2. Монтаж"_qs, u"b"_qs},
+        {u"Подпишитесь на рассылку"_qs, u"b"_qs},
+        {u"Монтаж пластиковых окон"_qs, u"c"_qs},
+        {u"Закажите бесплатный замер"_qs, u"c"_qs},
+        {u"Частые вопросы о профиле"_qs, u"c"_qs},
+        {u"Частые вопросы о стеклопакете"_qs, u"d"_qs},
+        {u"Оставить заявку"_qs, u"d"_qs},
+        {u"Отзывы клиентов"_qs, u"d"_qs},
+    };
+    const QStringList furniture{u"# служебные"_qs,      u"читайте также"_qs,   u"комментарий"_qs,
+                                u"подписаться"_qs,      u"рассылка"_qs,        u"заказать замер"_qs,
+                                u"бесплатный замер"_qs, u"оставить заявку"_qs, u"отзывы"_qs};
+    const HeadingThemes found =
+        groupHeadings(headings, dictionary(), ThemeWords({}, furniture, {u"Пластиковые окна"_qs}));
+    QCOMPARE(labels(found.themes),
+             (QStringList{u"Монтаж (3/3)"_qs, u"Отзывы клиентов (1/1)"_qs, u"Частые вопросы о профиле (1/1)"_qs,
+                          u"Частые вопросы о стеклопакете (1/1)"_qs}));
+    const Furniture pages(furniture, dictionary());
+    QVERIFY(pages.contains(u"Закажите бесплатный замер!"_qs));
+    QVERIFY(!pages.contains(u"Замер окна"_qs));
+    QVERIFY(!pages.contains(u"2024"_qs));
 }
 
 void ThemesTest::windowAddsThemesToThePlan()
@@ -184,6 +257,7 @@ void ThemesTest::windowAddsThemesToThePlan()
         lines << site << headings;
     setMemoLines(ui.Memo1, lines);
     setMemoLines(ui.Memo2, {u"цены на пластиковые окна"_qs});
+    forms().article->setText(ArticleText::Query, u"пластиковые окна"_qs);
 
     QTest::mouseClick(ui.Memo1->window()->findChild<QPushButton *>(u"Button10"_qs), Qt::LeftButton);
     QWidget *window = forms().themes;

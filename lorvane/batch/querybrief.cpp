@@ -77,19 +77,22 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
     const SizeSummary sizes = sizeSummary(run.analysis);
     const QString textSize = sizes.pages > 0 ? QString::number(sizes.suggested) : QStringLiteral("1000");
     QStringList wordList = run.wordList;
-    for (const Term &term : topTerms(run.analysis, run.wordList).mid(0, choices.terms))
+    for (const Term &term : topTerms(run.analysis, run.wordList, QStringList{query} + keys).mid(0, choices.terms))
         wordList << term.term;
     // Without the dictionary there are no themes, as there is no analysis: a note says why.
     QStringList notes = run.notes;
-    const HeadingThemes themes = briefThemes(siteHeadings(run.headingLines, run.labelLines), inputs.stops.words, notes);
-    const BriefMaterial material{.title = query,
-                                 .query = query,
-                                 .wordList = wordList,
-                                 .sources = run.urls,
-                                 .plan = choices.planFromThemes ? themePlan(themes) : planLines(run),
-                                 .textSize = textSize,
-                                 .keyPhrases = keys,
-                                 .requirements = {},
-                                 .tails = run.tails};
+    const HeadingThemes themes =
+        briefThemes(siteHeadings(run.headingLines, run.labelLines),
+                    ThemeWords(inputs.stops.words, inputs.stops.furniture, QStringList{query} + keys), notes);
+    const BriefMaterial material{
+        .title = query,
+        .query = query,
+        .wordList = wordList,
+        .sources = run.urls,
+        .plan = choices.planFromThemes ? themePlan(themes) : withoutFurniture(planLines(run), inputs.stops.furniture),
+        .textSize = textSize,
+        .keyPhrases = keys,
+        .requirements = {},
+        .tails = run.tails};
     return {composeBrief(material, run.analysis, themes, inputs.templ), notes};
 }

@@ -225,7 +225,7 @@ void TForm2::Button4Click()
     m_article.setLines(ArticleText::Scratch, templ.lines); // the brief is built in the scratch text
     // Without the dictionary the brief has no themes, as it has no terms; the status bar says why.
     QStringList notes;
-    const HeadingThemes themes = briefThemes(m_article.siteHeadings(), workFolderStopWords(), notes);
+    const HeadingThemes themes = briefThemes(m_article.siteHeadings(), themeWords(m_article), notes);
     const ComposedBrief brief = composeBrief(m_article.briefMaterial(title), m_article.analysis(), themes, templ);
     m_article.setLines(ArticleText::Scratch, brief.lines);
     writeComposedBrief(title, brief);

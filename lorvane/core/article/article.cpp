@@ -128,15 +128,19 @@ void Article::forgetHighlighted()
     HlWords.clear();
 }
 
-QStringList workFolderStopWords()
+ThemeWords themeWords(const Article &article)
 {
-    const QString stop = folders().workFile(QStringLiteral("stop.txt"));
-    return QFileInfo::exists(stop) ? readTextFile(stop).lines : QStringList();
+    const auto lines = [](const char *name) {
+        const QString path = folders().workFile(QString::fromLatin1(name));
+        return QFileInfo::exists(path) ? readTextFile(path).lines : QStringList();
+    };
+    return {lines("stop.txt"), lines("sluzhebnye.txt"),
+            QStringList{article.text(ArticleText::Query)} + article.lines(ArticleText::KeyPhrases)};
 }
 
 HeadingThemes headingThemes(const Article &article)
 {
-    return groupHeadings(article.siteHeadings(), programMorphology(), workFolderStopWords());
+    return groupHeadings(article.siteHeadings(), programMorphology(), themeWords(article));
 }
 
 BriefData briefForTheCheck(const Article &article)

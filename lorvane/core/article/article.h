@@ -106,9 +106,10 @@ private:
     bool m_haveRun = false;
 };
 
-// stop.txt's lines, none when the work folder has no such file: its words
-// stay out of the word list and the themes.
-QStringList workFolderStopWords();
+// What the article's themes leave aside: stop.txt's words and
+// sluzhebnye.txt's page furniture (none when the work folder has no such
+// file), the query and the key phrases.
+ThemeWords themeWords(const Article &article);
 // The article's headings as they stand, grouped into themes.
 HeadingThemes headingThemes(const Article &article);
 // The brief the article holds now, as the text check measures by: the title

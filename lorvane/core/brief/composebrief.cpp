@@ -47,15 +47,32 @@ QStringList metaLines(const PagesLabels &labels)
     return lines;
 }
 
-HeadingThemes briefThemes(const QList<SiteHeading> &headings, const QStringList &stopWords, QStringList &notes)
+HeadingThemes briefThemes(const QList<SiteHeading> &headings, const ThemeWords &words, QStringList &notes)
 {
     if (headings.isEmpty())
         return {};
     try {
-        return groupHeadings(headings, programMorphology(), stopWords);
+        return groupHeadings(headings, programMorphology(), words);
     } catch (const Error &error) {
         notes << QStringLiteral("темы заголовков: ") + error.message();
         return {};
+    }
+}
+
+QStringList withoutFurniture(const QStringList &headings, const QStringList &furniture)
+{
+    if (furniture.isEmpty())
+        return headings;
+    try {
+        const Furniture pages(furniture, programMorphology());
+        QStringList kept;
+        for (const QString &heading : headings) {
+            if (!pages.contains(heading))
+                kept << heading;
+        }
+        return kept;
+    } catch (const Error &) {
+        return headings; // the themes' note says the dictionary is missing
     }
 }
 

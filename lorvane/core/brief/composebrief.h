@@ -55,7 +55,9 @@ QStringList metaLines(const PagesLabels &labels);
 
 // The themes and questions of the headings by site; none without headings;
 // without the dictionary none, and a note in `notes` that says why.
-HeadingThemes briefThemes(const QList<SiteHeading> &headings, const QStringList &stopWords, QStringList &notes);
+HeadingThemes briefThemes(const QList<SiteHeading> &headings, const ThemeWords &words, QStringList &notes);
+// The headings but the page furniture (see Furniture); all of them without the dictionary.
+QStringList withoutFurniture(const QStringList &headings, const QStringList &furniture);
 
 // The brief of the material: every marker of the template filled (the seven,
 // then "[konkurenty]", "[vhozhdeniya]" and "[meta]" from the analysis), and

@@ -10,6 +10,7 @@
 #include "web/httpclient.h"
 #include "web/pages.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -24,7 +25,9 @@ QStringList workLines(const char *name)
 
 StopLists readStopLists()
 {
-    return {workLines("stop.txt"), workLines("stop-url.txt"), workLines("deletestop.txt")};
+    const bool furniture = QFileInfo::exists(folders().workFile(QStringLiteral("sluzhebnye.txt")));
+    return {workLines("stop.txt"), workLines("stop-url.txt"), workLines("deletestop.txt"),
+            furniture ? workLines("sluzhebnye.txt") : QStringList()};
 }
 
 void checkSearchService(const SearchRequest &search, const ServiceSettings &services)

@@ -33,8 +33,10 @@ struct StopLists {
     QStringList words;   // stop.txt: lines that leave the word list
     QStringList urls;    // stop-url.txt: addresses that leave the results
     QStringList phrases; // deletestop.txt: phrases cut out of the headings
+    // sluzhebnye.txt: the page furniture, no theme nor plan line (none without the file).
+    QStringList furniture = {};
 };
-// Reads the three files of the working folder. Fails with the first that cannot be read.
+// Reads the files of the working folder. Fails with the first that cannot be read.
 StopLists readStopLists();
 
 // Each fails, naming what is missing, when the query could not run through, and

@@ -8,6 +8,7 @@
 #include "text/words.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <map>
@@ -31,9 +32,14 @@ struct Unit {
 
 class Grouping {
 public:
-    Grouping(const QList<SiteHeading> &headings, const Morphology &morphology, const QStringList &stopWords)
-        : m_headings(headings), m_morphology(morphology), m_contentWords(stopWords)
+    Grouping(const QList<SiteHeading> &headings, const Morphology &morphology, const ThemeWords &words)
+        : m_headings(headings), m_morphology(morphology), m_contentWords(words.stopWords),
+          m_furniture(words.furniture, morphology), m_places(placesOf(headings))
     {
+        for (const QString &phrase : words.queryPhrases) {
+            for (const QString &word : analyserWords(phrase))
+                m_queryLemmas.insert(reading(word).first);
+        }
     }
 
     HeadingThemes themes()
@@ -47,10 +53,15 @@ public:
             seen.insert({m_headings[i].site, m_headings[i].text});
             const QStringList words = analyserWords(m_headings[i].text);
             std::vector<int> lemmas = contentLemmas(words);
-            if (lemmas.empty())
-                continue; // nothing to group by: an empty heading, only stop words
+            if (lemmas.empty() || m_furniture.contains(m_headings[i].text))
+                continue; // nothing to group by: an empty heading, only stop words, the page's furniture
             std::sort(lemmas.begin(), lemmas.end());
             lemmas.erase(std::unique(lemmas.begin(), lemmas.end()), lemmas.end());
+            std::vector<int> beyondQuery;
+            std::copy_if(lemmas.begin(), lemmas.end(), std::back_inserter(beyondQuery),
+                         [&](int lemma) { return !m_queryLemmas.contains(lemma); });
+            if (!beyondQuery.empty())
+                lemmas = std::move(beyondQuery);
             QStringList spelled;
             for (const int lemma : lemmas)
                 spelled << m_lemmaTexts[size_t(lemma)];
@@ -115,17 +126,29 @@ private:
         return int(sites.size());
     }
 
-    // How much two sorted lemma sets relate, when they do: their share of joint lemmas.
+    // Each heading's place in its site's headings: (its index + ½) / their number.
+    static std::vector<double> placesOf(const QList<SiteHeading> &headings)
+    {
+        QHash<QString, int> count, index;
+        for (const SiteHeading &heading : headings)
+            ++count[heading.site];
+        std::vector<double> places;
+        for (const SiteHeading &heading : headings)
+            places.push_back((index[heading.site]++ + 0.5) / count.value(heading.site));
+        return places;
+    }
+
+    // How much two sorted lemma sets relate, when one holds the other: their share of joint lemmas.
     static std::optional<double> relation(const std::vector<int> &a, const std::vector<int> &b)
     {
         std::vector<int> common;
         std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
         const auto shared = qsizetype(common.size());
-        const auto joint = qsizetype(a.size() + b.size()) - shared;
-        const auto smaller = qsizetype(std::min(a.size(), b.size()));
-        if ((shared == smaller && smaller >= 2) || 2 * shared >= joint)
-            return double(shared) / double(joint);
-        return std::nullopt;
+        const auto larger = qsizetype(std::max(a.size(), b.size()));
+        // A lone word names a short heading's theme, not that of every long one that mentions it.
+        if (shared != qsizetype(std::min(a.size(), b.size())) || (shared == 1 && larger > 3))
+            return std::nullopt;
+        return double(shared) / double(qsizetype(a.size() + b.size()) - shared);
     }
 
     QList<Theme> grouped(std::vector<Unit> units) const
@@ -173,19 +196,15 @@ private:
         return themes;
     }
 
-    // The themes a set may relate to. It shares with any of them at least m
-    // lemmas (one for a single lemma, else two or half its lemmas, whichever
-    // is fewer), so such a theme's seed stands in at least one of any
-    // |A| - m + 1 of its lemmas' lists: only the shortest are read.
+    // The themes a set may relate to: whose seed holds it or is held by
+    // it, so shares a lemma with it. Such a seed stands in one of its lemmas' lists.
     static std::vector<int> candidates(const std::vector<int> &lemmas, const std::vector<std::vector<int>> &seedsOf,
                                        std::vector<bool> &seen)
     {
-        const auto size = qsizetype(lemmas.size());
-        const qsizetype shared = size == 1 ? 1 : std::min<qsizetype>(2, (size + 1) / 2);
         std::vector<const std::vector<int> *> lists;
         for (const int lemma : lemmas)
             lists.push_back(&seedsOf[size_t(lemma)]);
-        return groupsOfShortestLists(std::move(lists), size - shared + 1, seen);
+        return groupsOfShortestLists(std::move(lists), qsizetype(lemmas.size()), seen);
     }
 
     Theme themeOf(const std::vector<Unit> &units, const std::vector<int> &members) const
@@ -203,15 +222,18 @@ private:
             int first = -1;
         };
         QHash<QString, Spelling> spellings;
+        QList<double> places;
         for (const int i : headings) {
-            theme.headings << SiteHeading{m_headings[i].text.simplified(), m_headings[i].site};
-            Spelling &spelling = spellings[lemmaSpelling(analyserWords(m_headings[i].text).join(u' '))];
+            theme.headings << SiteHeading{plainHeading(m_headings[i].text), m_headings[i].site};
+            places << m_places[size_t(i)];
+            Spelling &spelling = spellings[lemmaSpelling(analyserWords(plainHeading(m_headings[i].text)).join(u' '))];
             ++spelling.count;
             if (spelling.first < 0)
                 spelling.first = i;
         }
+        theme.place = median(places);
         const auto length = [&](const Spelling &spelling) {
-            return m_headings[spelling.first].text.simplified().size();
+            return plainHeading(m_headings[spelling.first].text).size();
         };
         const Spelling label =
             *std::min_element(spellings.cbegin(), spellings.cend(), [&](const Spelling &a, const Spelling &b) {
@@ -221,13 +243,16 @@ private:
                     return length(a) < length(b);
                 return a.first < b.first;
             });
-        theme.label = m_headings[label.first].text.simplified();
+        theme.label = plainHeading(m_headings[label.first].text);
         return theme;
     }
 
     const QList<SiteHeading> &m_headings;
     const Morphology &m_morphology;
     const ContentWords m_contentWords;
+    const Furniture m_furniture;
+    const std::vector<double> m_places; // of each heading (see placesOf())
+    QSet<int> m_queryLemmas;
     QHash<QString, std::pair<int, WordReading>> m_readings;
     QHash<QString, int> m_lemmaNumbers;
     std::vector<QString> m_lemmaTexts;
@@ -248,20 +273,69 @@ QList<SiteHeading> siteHeadings(const QStringList &lines, const QList<bool> &lab
     return headings;
 }
 
-HeadingThemes groupHeadings(const QList<SiteHeading> &headings, const Morphology &morphology,
-                            const QStringList &stopWords)
+HeadingThemes groupHeadings(const QList<SiteHeading> &headings, const Morphology &morphology, const ThemeWords &words)
 {
-    return Grouping(headings, morphology, stopWords).themes();
+    return Grouping(headings, morphology, words).themes();
 }
 
 QStringList themePlan(const HeadingThemes &themes, int fewestSites)
 {
     QStringList plan;
     for (const QList<Theme> *list : {&themes.themes, &themes.questions}) {
+        QList<Theme> inPlan;
         for (const Theme &theme : *list) {
             if (theme.sites >= fewestSites)
-                plan << theme.label;
+                inPlan << theme;
         }
+        std::stable_sort(inPlan.begin(), inPlan.end(),
+                         [](const Theme &a, const Theme &b) { return a.place < b.place; });
+        for (const Theme &theme : std::as_const(inPlan))
+            plan << theme.label;
     }
     return plan;
+}
+
+Furniture::Furniture(const QStringList &phrases, const Morphology &morphology) : m_morphology(morphology)
+{
+    for (const QString &phrase : phrases) {
+        if (phrase.trimmed().startsWith(u'#'))
+            continue;       // a line that says how the list is written
+        QStringList lemmas; // as a heading's words are read: function words aside
+        for (const QString &word : analyserWords(phrase)) {
+            const WordReading reading = readWord(morphology, word);
+            if (!reading.function)
+                lemmas << reading.lemma;
+        }
+        if (!lemmas.isEmpty())
+            m_phrases << lemmas;
+    }
+}
+
+bool Furniture::contains(const QString &heading) const
+{
+    if (m_phrases.isEmpty())
+        return false;
+    QSet<QString> lemmas, covered;
+    for (const QString &word : analyserWords(heading)) {
+        const WordReading reading = readWord(m_morphology, word);
+        const bool number = std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); });
+        if (!number && !reading.function)
+            lemmas.insert(reading.lemma);
+    }
+    for (const QStringList &phrase : m_phrases) {
+        if (std::all_of(phrase.cbegin(), phrase.cend(), [&](const QString &lemma) { return lemmas.contains(lemma); }))
+            covered.unite(QSet<QString>(phrase.cbegin(), phrase.cend()));
+    }
+    return !lemmas.isEmpty() && covered.contains(lemmas);
+}
+
+QString plainHeading(const QString &heading)
+{
+    // "4.", "4)", "1.2.", "IV.", "а)" and bullets or dashes before the text; punctuation after it.
+    static const QRegularExpression before(
+        QStringLiteral("^\\s*(?:\\d+(?:\\.\\d+)*[.)]|[IVXLC]+[.)]|[а-яa-z][)]|[•·▪►✓✔→*—–-])\\s*"));
+    static const QRegularExpression after(QStringLiteral("[\\s.,;:!…—–-]+$"));
+    QString text = heading.simplified();
+    const QString cut = text.remove(before).remove(after);
+    return cut.isEmpty() ? heading.simplified() : cut;
 }
