@@ -147,6 +147,9 @@ private Q_SLOTS:
     void documents();
     void damagedDocuments_data();
     void damagedDocuments();
+    void draftOutlines_data();
+    void draftOutlines();
+    void termsMissingByZone();
     void commandLine();
     void window();
 
@@ -354,7 +357,7 @@ void TextCheckTest::briefDataRoundTrip()
     brief.query = u"пластиковые окна"_qs;
     brief.sources = {u"https://okna.example/"_qs};
     brief.requirements = {u"Без воды"_qs};
-    brief.terms = {{u"монтажная пена"_qs, 8, 3, 1.26, 4, 2, 6}, {u"фурнитура"_qs, 5, 0, 0.5, 0, {}, {}}};
+    brief.terms = {{u"монтажная пена"_qs, 8, 3, 1.26, 4, 2, 6, 5, 2}, {u"фурнитура"_qs, 5, 0, 0.5, 0, {}, {}, 0, 0}};
     brief.pageTitles = {55, {u"окно"_qs, u"пластиковый"_qs}};
     const QByteArray json = briefJson(brief);
     const QJsonObject object = QJsonDocument::fromJson(json).object();
@@ -369,7 +372,9 @@ void TextCheckTest::briefDataRoundTrip()
                                                                                 {u"per1000"_qs, 1.3},
                                                                                 {u"recommended"_qs, 4},
                                                                                 {u"min"_qs, 2},
-                                                                                {u"max"_qs, 6}}));
+                                                                                {u"max"_qs, 6},
+                                                                                {u"in_title"_qs, 5},
+                                                                                {u"in_h1"_qs, 2}}));
     QCOMPARE(object.value(u"terms"_qs).toArray().at(1).toObject().value(u"min"_qs), QJsonValue());
     QCOMPARE(
         object.value(u"meta"_qs).toObject(),
@@ -392,6 +397,8 @@ void TextCheckTest::briefDataRoundTrip()
     QCOMPARE(read.terms[0].headings, 3);
     QCOMPARE(read.terms[0].per1000, 1.3);
     QCOMPARE(*read.terms[0].max, 6);
+    QCOMPARE(read.terms[0].inTitle, 5);
+    QCOMPARE(read.terms[0].inH1, 2);
     QVERIFY(!read.terms[1].min);
     QCOMPARE(*read.pageTitles.median, 55);
     QCOMPARE(read.pageTitles.words, brief.pageTitles.words);
@@ -546,6 +553,99 @@ void TextCheckTest::damagedDocuments()
     const QString error = errorOf([&] { readDocumentLines(path); });
     QVERIFY2(error.startsWith(u"Не удалось прочитать документ \"%1\": "_qs.arg(path)) && error.contains(reason),
              qPrintable(error));
+}
+
+using ZipParts = QList<std::pair<QByteArray, QByteArray>>;
+
+void TextCheckTest::draftOutlines_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ZipParts>("parts"); // none: a .txt of `text`
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("headings");
+    const QString plain = u"# Пластиковые окна\nОкна стоят дорого, но служат долго.\nМонтаж и отлив\n"
+                          "## Москитная сетка\nСетка защищает от мух и держит кошку, если её поставить летом.\n"
+                          "Цена за всё."_qs;
+    QTest::newRow("txt: the first line, short lines without a full stop, ## lines")
+        << u"draft.txt"_qs << ZipParts() << plain << u"Пластиковые окна"_qs
+        << QStringList{u"Монтаж и отлив"_qs, u"Москитная сетка"_qs};
+    // A Russian Word names its styles "1", "2", "a3": styles.xml says what they are.
+    const QByteArray styles = "<w:styles xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'>"
+                              "<w:style w:styleId='a3'><w:name w:val='Title'/></w:style>"
+                              "<w:style w:styleId='1'><w:name w:val='heading 1'/></w:style>"
+                              "<w:style w:styleId='2'><w:name w:val='heading 2'/></w:style>"
+                              "<w:style w:styleId='30'><w:name w:val='heading 3'/></w:style></w:styles>";
+    const auto paragraph = [](const char *style, const QString &text) {
+        return QByteArray("<w:p><w:pPr><w:pStyle w:val='") + style + "'/></w:pPr><w:r><w:t>" + text.toUtf8()
+               + "</w:t></w:r></w:p>";
+    };
+    const QByteArray document =
+        "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'><w:body>"
+        + paragraph("1", u"Окна для дома"_qs) + paragraph("a3", u"Пластиковые окна"_qs) + paragraph("2", u"Монтаж"_qs)
+        + paragraph("Normal", u"Короткая строка"_qs) + paragraph("30", u"Двухкамерный стеклопакет"_qs)
+        + "</w:body></w:document>";
+    QTest::newRow("docx: the Title before a Heading 1, Heading 2 and 3")
+        << u"draft.docx"_qs << ZipParts{{"word/document.xml", document}, {"word/styles.xml", styles}} << QString()
+        << u"Пластиковые окна"_qs << QStringList{u"Монтаж"_qs, u"Двухкамерный стеклопакет"_qs};
+    const QByteArray content =
+        "<office:document-content xmlns:office='urn:oasis:names:tc:opendocument:xmlns:office:1.0' "
+        "xmlns:style='urn:oasis:names:tc:opendocument:xmlns:style:1.0' "
+        "xmlns:text='urn:oasis:names:tc:opendocument:xmlns:text:1.0'><office:automatic-styles>"
+        "<style:style style:name='P1' style:parent-style-name='Title'/></office:automatic-styles>"
+        "<office:body><office:text><text:p text:style-name='P1'>Пластиковые окна</text:p>"
+        "<text:p>Текст.</text:p><text:h text:outline-level='2'>Монтаж</text:h>"
+        "<text:h text:outline-level='4'>Мелочи</text:h></office:text></office:body></office:document-content>";
+    QTest::newRow("odt: a paragraph of a style made from Title, headings by level")
+        << u"draft.odt"_qs << ZipParts{{"content.xml", content}} << QString() << u"Пластиковые окна"_qs
+        << QStringList{u"Монтаж"_qs};
+}
+
+void TextCheckTest::draftOutlines()
+{
+    QFETCH(QString, name);
+    QFETCH(ZipParts, parts);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(QStringList, headings);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (parts.isEmpty())
+        writeBytes(path, text.toUtf8());
+    else
+        writeZip(path, parts);
+    const DraftOutline outline = draftOutline(readDocumentParagraphs(path));
+    QCOMPARE(outline.title, title);
+    QCOMPARE(outline.headings, headings);
+}
+
+void TextCheckTest::termsMissingByZone()
+{
+    // Four pages: "двухкамерный стеклопакет" in the title of 3 and the headings of 2, "отлив" in
+    // the headings of 1, "монтаж" in the title of 2. The draft's title has "монтаж", its headings
+    // "стеклопакет" alone: "двухкамерный стеклопакет" is missing in both zones.
+    BriefData brief = handBrief();
+    brief.pages = {{u"https://a/"_qs, {}}, {u"https://b/"_qs, {}}, {u"https://c/"_qs, {}}, {u"https://d/"_qs, {}}};
+    brief.terms = {{u"двухкамерный стеклопакет"_qs, 4, 2, 1.0, 1, 1, 2, 3, 0},
+                   {u"отлив"_qs, 3, 1, 1.0, 1, 1, 2, 0, 0},
+                   {u"монтаж"_qs, 4, 0, 1.0, 1, 1, 2, 2, 0}};
+    const QString draft = u"Монтаж пластиковых окон\n## Какой стеклопакет выбрать\nТекст о стеклопакетах."_qs;
+    TextChecker checker(*m_morphology);
+    const TextCheck check = checker.check(draft, brief);
+    QCOMPARE(check.zones.missingInTitle, QStringList{u"двухкамерный стеклопакет"_qs});
+    QCOMPARE(check.zones.missingInHeadings, QStringList{u"двухкамерный стеклопакет"_qs});
+    const QJsonObject zones = QJsonDocument::fromJson(reportJson(check)).object().value(u"zones"_qs).toObject();
+    QCOMPARE(zones.value(u"title"_qs).toObject().value(u"missing"_qs).toArray(),
+             QJsonArray{u"двухкамерный стеклопакет"_qs});
+    QCOMPARE(zones.value(u"headings"_qs).toObject().value(u"missing"_qs).toArray(),
+             QJsonArray{u"двухкамерный стеклопакет"_qs});
+    QVERIFY(reportLines(check, u"x"_qs)
+                .contains(u"Нет в подзаголовках (у половины конкурентов есть в h2–h3): двухкамерный стеклопакет"_qs));
+    // The headings of the styles win over the lines' look.
+    const TextCheck styled = checker.check(
+        draft, brief, std::nullopt, DraftOutline{u"Двухкамерный стеклопакет"_qs, {u"Двухкамерный стеклопакет"_qs}});
+    QCOMPARE(styled.zones.missingInTitle, QStringList{u"монтаж"_qs});
+    QCOMPARE(styled.zones.missingInHeadings, QStringList());
 }
 
 void TextCheckTest::commandLine()

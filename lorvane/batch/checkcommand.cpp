@@ -16,12 +16,15 @@ int runCheck(const QString &textPath, const QString &briefPath, bool json, std::
     TextCheck check;
     try {
         BadBytes bad;
-        const QString text = readDocumentLines(textPath, &bad).join(u'\n');
+        const QList<DocumentLine> lines = readDocumentParagraphs(textPath, &bad);
         if (bad.count > 0)
             printError(badBytesNote(textPath, bad));
+        QStringList texts;
+        for (const DocumentLine &line : lines)
+            texts << line.text;
         const BriefData brief = readBriefFile(briefPath);
         TextChecker checker(programMorphology());
-        check = checker.check(text, brief, readStyleList());
+        check = checker.check(texts.join(u'\n'), brief, readStyleList(), draftOutline(lines));
     } catch (const Error &error) {
         return printError(error.message());
     }

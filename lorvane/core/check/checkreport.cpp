@@ -133,6 +133,12 @@ QStringList reportLines(const TextCheck &check, const QString &briefName)
     lines << styleLine(check.style);
     if (const std::optional<QString> spread = spreadLine(check.spread, check.readability.sentences))
         lines << *spread;
+    if (!check.zones.missingInTitle.isEmpty())
+        lines << QStringLiteral("Нет в заголовке текста (у половины конкурентов есть в title): ")
+                     + check.zones.missingInTitle.join(QStringLiteral(", "));
+    if (!check.zones.missingInHeadings.isEmpty())
+        lines << QStringLiteral("Нет в подзаголовках (у половины конкурентов есть в h2–h3): ")
+                     + check.zones.missingInHeadings.join(QStringLiteral(", "));
     return lines;
 }
 
@@ -204,6 +210,12 @@ QByteArray reportJson(const TextCheck &check)
         {QStringLiteral("uniqueness"), uniqueness},
         {QStringLiteral("style"), style},
         {QStringLiteral("spread"), spread},
+        {QStringLiteral("zones"),
+         QJsonObject{
+             {QStringLiteral("title"),
+              QJsonObject{{QStringLiteral("missing"), QJsonArray::fromStringList(check.zones.missingInTitle)}}},
+             {QStringLiteral("headings"),
+              QJsonObject{{QStringLiteral("missing"), QJsonArray::fromStringList(check.zones.missingInHeadings)}}}}},
         {QStringLiteral("score"), check.score},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);

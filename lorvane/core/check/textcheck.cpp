@@ -8,6 +8,7 @@
 #include "web/maintext.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -464,7 +465,8 @@ Words phraseWords(TextChecker &checker, const QStringList &phrase)
 
 struct TextChecker::Reading : ReadText {};
 
-TextCheck TextChecker::check(const QString &text, const BriefData &brief, const std::optional<QStringList> &style)
+TextCheck TextChecker::check(const QString &text, const BriefData &brief, const std::optional<QStringList> &style,
+                             const std::optional<DraftOutline> &outline)
 {
     TextCheck check;
     measureSize(check, text, brief);
@@ -481,12 +483,79 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief, const 
         measureStyle(check, read, *style);
     measurePlan(check, text, brief);
     measureNausea(check, read);
+    if (outline) {
+        measureZones(check, *outline, brief);
+    } else {
+        QList<DocumentLine> lines;
+        for (const QString &line : splitLines(text))
+            lines.append({line, LineKind::Text});
+        measureZones(check, draftOutline(lines), brief);
+    }
     // The window colours in this order: each kind over the ones before it.
     std::stable_sort(check.marks.begin(), check.marks.end(), [](const TextMark &a, const TextMark &b) {
         return a.kind != b.kind ? a.kind < b.kind : a.span.start < b.span.start;
     });
     check.score = scoreOf(check);
     return check;
+}
+
+void TextChecker::measureZones(TextCheck &check, const DraftOutline &outline, const BriefData &brief)
+{
+    const qsizetype pages = brief.pages.size();
+    if (pages == 0)
+        return;
+    const auto has = [&](const QStringList &line, const QStringList &term) {
+        for (qsizetype at = 0; at + term.size() <= line.size(); ++at) {
+            if (line.mid(at, term.size()) == term)
+                return true;
+        }
+        return false;
+    };
+    const QStringList title = lemmasOf(analyserWords(outline.title));
+    QList<QStringList> headings;
+    for (const QString &heading : outline.headings)
+        headings << lemmasOf(analyserWords(heading));
+    for (const BriefTerm &term : brief.terms) {
+        const QStringList lemmas = lemmasOf(analyserWords(term.term));
+        if (lemmas.isEmpty())
+            continue;
+        if (2 * term.inTitle >= pages && !has(title, lemmas))
+            check.zones.missingInTitle << term.term;
+        if (2 * term.headings >= pages
+            && std::none_of(headings.cbegin(), headings.cend(), [&](const QStringList &h) { return has(h, lemmas); }))
+            check.zones.missingInHeadings << term.term;
+    }
+}
+
+DraftOutline draftOutline(const QList<DocumentLine> &lines)
+{
+    DraftOutline outline;
+    const bool styled =
+        std::any_of(lines.cbegin(), lines.cend(), [](const DocumentLine &line) { return line.kind != LineKind::Text; });
+    bool first = true;
+    for (const DocumentLine &line : lines) {
+        const QString text = line.text.trimmed();
+        if (text.isEmpty())
+            continue;
+        if (styled) {
+            if ((line.kind == LineKind::Title || line.kind == LineKind::Heading1) && outline.title.isEmpty())
+                outline.title = text;
+            else if (line.kind == LineKind::Title)
+                outline.title = text; // a Title style wins over a Heading 1 before it
+            else if (line.kind == LineKind::Heading2 || line.kind == LineKind::Heading3)
+                outline.headings << text;
+            continue;
+        }
+        if (first) {
+            outline.title = QString(text).remove(QRegularExpression(QStringLiteral("^#+\\s+")));
+            first = false;
+        } else if (text.startsWith(u"## ") || text.startsWith(u"### ")) {
+            outline.headings << text.mid(text.indexOf(u' ') + 1).trimmed();
+        } else if (analyserWords(text).size() <= 12 && !text.endsWith(u'.') && !text.endsWith(u'…')) {
+            outline.headings << text;
+        }
+    }
+    return outline;
 }
 
 TextChecker::Reading TextChecker::readText(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brief/briefdata.h"
+#include "text/documents.h"
 #include "text/sentences.h"
 
 #include <QByteArray>
@@ -129,6 +130,25 @@ struct TextMark {
     QString note;                    // the pages a copied stretch stands on
 };
 
+// A draft's title and its h2 and h3 headings: where the check looks for
+// the terms the top pages put there.
+struct DraftOutline {
+    QString title;
+    QStringList headings;
+};
+// By the document's styles: its Title, else its first Heading 1; its
+// Heading 2 and 3. A document without them, and a .txt, by its lines: the
+// first line the title; the others of at most 12 words without a full stop
+// at the end, or that begin with "## " or "### ", headings.
+DraftOutline draftOutline(const QList<DocumentLine> &lines);
+
+// The terms that at least half of the brief's pages put in the title, or in
+// their headings, and the draft's title, or headings, lack.
+struct ZoneCheck {
+    QStringList missingInTitle;
+    QStringList missingInHeadings;
+};
+
 struct LemmaShare {
     QString lemma;
     double share = 0; // of all words, in %
@@ -149,6 +169,7 @@ struct TextCheck {
     std::optional<QList<StyleHit>> style; // the entries found, most first; none without a style list
     std::optional<KeySpread> spread;      // none when the brief has no keys
     QList<TextMark> marks;                // in the order of their kinds, then of the text
+    ZoneCheck zones;
     int score = 0;
     // Size, every recommended word and every key within range.
     bool withinBrief() const;
@@ -161,8 +182,9 @@ public:
     explicit TextChecker(const Morphology &morphology) : m_morphology(morphology) {}
 
     // `style`: the entries of the style list; none when there is no list.
-    TextCheck check(const QString &text, const BriefData &brief,
-                    const std::optional<QStringList> &style = std::nullopt);
+    // `outline`: the draft's title and headings; without one, read from the text's lines.
+    TextCheck check(const QString &text, const BriefData &brief, const std::optional<QStringList> &style = std::nullopt,
+                    const std::optional<DraftOutline> &outline = std::nullopt);
 
     // A word's first lemma, the key the brief's words are matched by.
     QString lemmaOf(const QString &word);
@@ -184,6 +206,7 @@ private:
     void measureWords(TextCheck &check, const Reading &read, const BriefData &brief);
     void measureKeys(TextCheck &check, const Reading &read, const BriefData &brief);
     void measureStyle(TextCheck &check, const Reading &read, const QStringList &style);
+    void measureZones(TextCheck &check, const DraftOutline &outline, const BriefData &brief);
 
     const Morphology &m_morphology;
     QHash<QString, Word> m_words;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <zip.h>
@@ -16,14 +17,16 @@ constexpr zip_uint64_t largestPart = 64 * 1024 * 1024;
 
 const QString wordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString odfTextNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString odfStyleNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
 
 QString damaged(const QString &path, const QString &what)
 {
     return QStringLiteral("Не удалось прочитать документ \"%1\": %2").arg(QDir::toNativeSeparators(path), what);
 }
 
-// One part of a zip archive, whole.
-QByteArray zipPart(const QByteArray &archive, const char *name, const QString &path, const QString &kind)
+// One part of a zip archive, whole; with `optional`, none when the archive lacks it.
+QByteArray zipPart(const QByteArray &archive, const char *name, const QString &path, const QString &kind,
+                   bool optional = false)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -40,6 +43,8 @@ QByteArray zipPart(const QByteArray &archive, const char *name, const QString &p
         zip_error_fini(&error);
     });
     const zip_int64_t index = zip_name_locate(zip, name, 0);
+    if (index < 0 && optional)
+        return {};
     zip_stat_t stat;
     if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         throw Error(damaged(path, QStringLiteral("это не %1: в нём нет %2").arg(kind, QString::fromLatin1(name))));
@@ -83,7 +88,42 @@ struct Markup {
     QString hyphen; // a non-breaking hyphen
     QList<Name> skipped;
     QString run, runProperties, hidden;
+    // What a paragraph is, by its style's name (Word's w:pStyle, read
+    // through styles.xml) or an OpenDocument heading's outline level.
+    QString paragraphProperties, paragraphStyle; // Word: w:pPr, w:pStyle
+    QHash<QString, LineKind> styleKinds;         // of each style's id
 };
+
+LineKind kindOfStyleName(const QString &name)
+{
+    const QString plain = name.toLower().remove(u' ').remove(u'_');
+    if (plain == u"title")
+        return LineKind::Title;
+    for (int level = 1; level <= 3; ++level) {
+        if (plain == QStringLiteral("heading") + QString::number(level))
+            return LineKind(int(LineKind::Heading1) + level - 1);
+    }
+    return LineKind::Text;
+}
+
+// Word's styles by id ("1", "a3" in a Russian Word), each by its name ("heading 1", "Title").
+QHash<QString, LineKind> wordStyleKinds(const QByteArray &styles)
+{
+    QHash<QString, LineKind> kinds;
+    QXmlStreamReader reader(styles);
+    QString id;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.namespaceUri() != wordNamespace)
+            continue;
+        if (reader.name() == u"style")
+            id = reader.attributes().value(wordNamespace, QStringLiteral("styleId")).toString();
+        else if (reader.name() == u"name" && !id.isEmpty())
+            kinds.insert(id,
+                         kindOfStyleName(reader.attributes().value(wordNamespace, QStringLiteral("val")).toString()));
+    }
+    return kinds; // a damaged styles part leaves the paragraphs text: their words still count
+}
 
 bool isOneOf(const QXmlStreamReader &reader, const QList<Name> &names)
 {
@@ -92,11 +132,23 @@ bool isOneOf(const QXmlStreamReader &reader, const QList<Name> &names)
     });
 }
 
-QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QString &path)
+QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, const QString &path)
 {
     QXmlStreamReader reader(xml);
-    QStringList lines;
-    QList<QString> open;     // the paragraphs being read, innermost last
+    QList<DocumentLine> lines;
+    QList<QString> open;                  // the paragraphs being read, innermost last
+    QList<LineKind> kinds;                // of each open paragraph
+    QHash<QString, QString> parentStyles; // OpenDocument's automatic styles: of each, the style it is made from
+    const auto kindOfStyle = [&](QString style) {
+        for (int depth = 0; depth < 8 && !style.isEmpty(); ++depth) {
+            const LineKind kind =
+                markup.styleKinds.contains(style) ? markup.styleKinds.value(style) : kindOfStyleName(style);
+            if (kind != LineKind::Text)
+                return kind;
+            style = parentStyles.value(style);
+        }
+        return LineKind::Text;
+    };
     QList<QString> elements; // the local names of the open elements of `ns`, the rest as ""
     int inText = 0;
     int skipping = 0; // the depth within a skipped element; 0: none
@@ -110,12 +162,30 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
                 ++skipping;
                 continue;
             }
+            if (reader.namespaceUri() == odfStyleNamespace && reader.name() == u"style") {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                parentStyles.insert(
+                    attributes.value(odfStyleNamespace, QStringLiteral("name")).toString(),
+                    attributes.value(odfStyleNamespace, QStringLiteral("parent-style-name")).toString());
+            }
             if (!ours)
                 continue;
             const QStringView name = reader.name();
-            if (markup.paragraphs.contains(name.toString()))
+            if (markup.paragraphs.contains(name.toString())) {
                 open.append(QString());
-            else if (name == markup.text)
+                LineKind kind =
+                    kindOfStyle(reader.attributes().value(markup.ns, QStringLiteral("style-name")).toString());
+                if (name == u"h") {
+                    const int level = reader.attributes().value(markup.ns, QStringLiteral("outline-level")).toInt();
+                    kind = level <= 1   ? LineKind::Heading1
+                           : level <= 3 ? LineKind(int(LineKind::Heading1) + level - 1)
+                                        : LineKind::Text;
+                }
+                kinds.append(kind);
+            } else if (!open.isEmpty() && name == markup.paragraphStyle && elements.size() >= 2
+                       && elements[elements.size() - 2] == markup.paragraphProperties) {
+                kinds.last() = kindOfStyle(reader.attributes().value(markup.ns, QStringLiteral("val")).toString());
+            } else if (name == markup.text)
                 ++inText;
             else if (name == markup.hidden && elements.size() >= 3
                      && elements[elements.size() - 2] == markup.runProperties
@@ -129,7 +199,7 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
                 open.last() += QString(
                     std::clamp(reader.attributes().value(markup.ns, QStringLiteral("c")).toInt(), 1, 1000), u' ');
             else if (!open.isEmpty() && name == markup.lineBreak) {
-                lines << open.last();
+                lines.append({open.last(), kinds.last()});
                 open.last().clear();
             }
         } else if (reader.isEndElement()) {
@@ -141,7 +211,7 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
             if (!ours)
                 continue;
             if (markup.paragraphs.contains(name) && !open.isEmpty())
-                lines << open.takeLast();
+                lines.append({open.takeLast(), kinds.takeLast()});
             else if (name == markup.text && inText > 0)
                 --inText;
             else if (name == markup.run)
@@ -158,7 +228,7 @@ QStringList paragraphLines(const QByteArray &xml, const Markup &markup, const QS
 
 } // namespace
 
-QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes *bad)
+QList<DocumentLine> documentParagraphs(const QByteArray &bytes, const QString &path, BadBytes *bad)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"docx") {
@@ -177,7 +247,11 @@ QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes
                                         {wordNamespace, QStringLiteral("del")}},
                             .run = QStringLiteral("r"),
                             .runProperties = QStringLiteral("rPr"),
-                            .hidden = QStringLiteral("vanish")};
+                            .hidden = QStringLiteral("vanish"),
+                            .paragraphProperties = QStringLiteral("pPr"),
+                            .paragraphStyle = QStringLiteral("pStyle"),
+                            .styleKinds = wordStyleKinds(
+                                zipPart(bytes, "word/styles.xml", path, QStringLiteral("документ .docx"), true))};
         return paragraphLines(zipPart(bytes, "word/document.xml", path, QStringLiteral("документ .docx")), markup,
                               path);
     }
@@ -201,7 +275,10 @@ QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes
                                         {odfSvgNamespace, QStringLiteral("desc")}},
                             .run = QString(),
                             .runProperties = QString(),
-                            .hidden = QString()};
+                            .hidden = QString(),
+                            .paragraphProperties = QString(),
+                            .paragraphStyle = QString(),
+                            .styleKinds = {}};
         return paragraphLines(zipPart(bytes, "content.xml", path, QStringLiteral("документ .odt")), markup, path);
     }
     if (bytes.startsWith("PK\x03\x04"))
@@ -210,7 +287,23 @@ QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (!utf16 && bytes.left(65536).contains('\0'))
         throw Error(damaged(path, QStringLiteral("это не текст, а читаются .txt, .docx и .odt")));
-    return splitLines(decodeUserText(bytes, nullptr, bad));
+    QList<DocumentLine> lines;
+    for (const QString &line : splitLines(decodeUserText(bytes, nullptr, bad)))
+        lines.append({line, LineKind::Text});
+    return lines;
+}
+
+QList<DocumentLine> readDocumentParagraphs(const QString &path, BadBytes *bad)
+{
+    return documentParagraphs(readFileBytes(path), path, bad);
+}
+
+QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes *bad)
+{
+    QStringList lines;
+    for (const DocumentLine &line : documentParagraphs(bytes, path, bad))
+        lines << line.text;
+    return lines;
 }
 
 QStringList readDocumentLines(const QString &path, BadBytes *bad)

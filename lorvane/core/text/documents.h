@@ -20,3 +20,15 @@ QStringList readDocumentLines(const QString &path, BadBytes *bad = nullptr);
 
 // The same from the file's bytes; `path` gives the kind by its ending and names the file in messages.
 QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes *bad = nullptr);
+
+// What a line of a document is by its paragraph's style: the title (Word's
+// "Title" style, LibreOffice's "Title"), a heading of level 1 to 3 ("heading
+// 1"…, text:h by its outline level), or text (a deeper heading too). A .txt
+// has no styles: every line is text.
+enum class LineKind { Text, Title, Heading1, Heading2, Heading3 };
+struct DocumentLine {
+    QString text;
+    LineKind kind = LineKind::Text;
+};
+QList<DocumentLine> documentParagraphs(const QByteArray &bytes, const QString &path, BadBytes *bad = nullptr);
+QList<DocumentLine> readDocumentParagraphs(const QString &path, BadBytes *bad = nullptr);
