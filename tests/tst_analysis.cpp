@@ -1,6 +1,7 @@
 #include "brief/composebrief.h"
 #include "morphology/morphology.h"
 #include "query/analysis.h"
+#include "query/pagechoice.h"
 #include "testsupport.h"
 #include "web/pages.h"
 
@@ -67,6 +68,9 @@ private Q_SLOTS:
     void recommendedCounts();
     void wordOrder();
     void briefLines();
+    void siteKinds_data();
+    void siteKinds();
+    void pagesLeftOutOfTheFigures();
 };
 
 void AnalysisTest::pageText_data()
@@ -257,5 +261,66 @@ void AnalysisTest::briefLines()
     QCOMPARE(vhozhdeniyaLines(CompetitorAnalysis(), {u"окно"_qs}, u"2000"_qs), QStringList());
 }
 
-QTEST_GUILESS_MAIN(AnalysisTest)
+void AnalysisTest::siteKinds_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("the domain") << u"https://ozon.ru/product/okno-1/"_qs << u"маркетплейс"_qs;
+    QTest::newRow("a subdomain") << u"https://www.ozon.ru/"_qs << u"маркетплейс"_qs;
+    QTest::newRow("another domain that ends alike") << u"https://notozon.ru/"_qs << QString();
+    QTest::newRow("an address prefix") << u"https://yandex.ru/q/question/1"_qs << u"вопросы и ответы"_qs;
+    QTest::newRow("the same site beyond the prefix") << u"https://yandex.ru/search/"_qs << QString();
+    QTest::newRow("letter case aside") << u"HTTPS://RU.Wikipedia.org/wiki/Окно"_qs << u"энциклопедия"_qs;
+}
+
+void AnalysisTest::siteKinds()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, kind);
+    const QList<SiteKind> kinds =
+        readSiteKinds({u"# a note\tline"_qs, u"ozon.ru\tмаркетплейс"_qs, u"https://yandex.ru/q/\tвопросы и ответы"_qs,
+                       u"ru.wikipedia.org\tэнциклопедия"_qs, u"no tab here"_qs, QString()});
+    QCOMPARE(kinds.size(), 3);
+    QCOMPARE(kindOf(url, kinds), kind);
+}
+
+void AnalysisTest::pagesLeftOutOfTheFigures()
+{
+    // Six ordinary pages of 1000–1500 characters, a marketplace, an encyclopedia, a video page
+    // and a page of 9000: the median of the others for the long one is 1250, 9000 > 3 × 1250;
+    // the short one, 200 < 1250 / 4.
+    CompetitorAnalysis analysis;
+    const QList<std::pair<QString, qint64>> pages{
+        {u"https://a.example/"_qs, 1000},   {u"https://ozon.ru/p/1"_qs, 300},
+        {u"https://b.example/"_qs, 1100},   {u"https://ru.wikipedia.org/w"_qs, 8000},
+        {u"https://c.example/"_qs, 1200},   {u"https://youtube.com/v"_qs, 50},
+        {u"https://d.example/"_qs, 1300},   {u"https://long.example/"_qs, 9000},
+        {u"https://e.example/"_qs, 1400},   {u"https://f.example/"_qs, 1500},
+        {u"https://short.example/"_qs, 200}};
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        analysis.pages << figures(analysis, pages[i].second, {{u"окно"_qs, 1}});
+        analysis.pages.last().url = pages[i].first;
+        analysis.pages.last().place = int(i + 1);
+    }
+    choosePages(analysis, readSiteKinds({u"ozon.ru\tмаркетплейс"_qs, u"wikipedia.org\tэнциклопедия"_qs,
+                                         u"youtube.com\tвидео"_qs}));
+    QStringList reasons;
+    for (const PageFigures &page : analysis.pages)
+        reasons << (page.used ? u"+"_qs : page.reason);
+    QCOMPARE(reasons,
+             (QStringList{u"+"_qs, u"маркетплейс"_qs, u"+"_qs, u"энциклопедия"_qs, u"+"_qs, u"видео"_qs, u"+"_qs,
+                          u"намного длиннее остальных"_qs, u"+"_qs, u"+"_qs, u"намного короче остальных"_qs}));
+    // Every figure from the six: the median of 1000…1500 is 1250; окно on 6 pages.
+    QCOMPARE(::sizeSummary(analysis).median, 1250);
+    QCOMPARE(::sizeSummary(analysis).pages, 6);
+    QCOMPARE(countedPages(analysis), 6);
+    QCOMPARE(wordUse(analysis, {u"окно"_qs}, 1000).first().pagesWith, 6);
+    QCOMPARE(konkurentyLines(analysis).size(), 6);
+    // Counted again by the user: its figures come back.
+    analysis.pages[7].used = true;
+    QCOMPARE(::sizeSummary(analysis).pages, 7);
+    QCOMPARE(::sizeSummary(analysis).largest, 9000);
+}
+
+QTEST_MAIN(AnalysisTest)
 #include "tst_analysis.moc"

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void skippedAndForced();
     void pauseWaitsBetweenQueries();
     void termsOfThePagesOnRequest();
+    void pagesLeftOutAndAllPages();
     void planFromThemesOnRequest();
     void liveStageOnATerminal();
     void ctrlCKeepsBriefsWhole();
@@ -647,7 +648,7 @@ void BatchTest::notesDoNotStopTheBrief()
     writeList(u"балкон\n"_qs);
     Run run = runBatch({u"--batch"_qs, u"list.txt"_qs});
     QCOMPARE(run.out, (QStringList{u"[1/1] балкон — готово: tz/балкон.txt"_qs,
-                                   u"    замечание: 127.0.0.1: HTTP/1.1 404 Not Found"_qs,
+                                   u"    замечание: "_qs + m_server.base() + u"/p/gone: HTTP/1.1 404 Not Found"_qs,
                                    u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
     QCOMPARE(run.exitCode, 0);
 
@@ -657,7 +658,8 @@ void BatchTest::notesDoNotStopTheBrief()
                                + m_server.base().toUtf8() + "/broken\r\nparser_script_path=/p.php\r\n");
     run = runBatch({u"--force"_qs, u"--batch"_qs, u"list.txt"_qs});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains(u"    замечание: 127.0.0.1: HTTP/1.1 404 Not Found"_qs), qPrintable(run.out.join(u'\n')));
+    QVERIFY2(run.out.contains(u"    замечание: "_qs + m_server.base() + u"/p/gone: HTTP/1.1 404 Not Found"_qs),
+             qPrintable(run.out.join(u'\n')));
     // No headings came: the plan is empty, the rest of the brief is there.
     const QString brief = decodeText(readBytes(program(u"tz/балкон.txt"_qs)));
     QVERIFY2(brief.contains(u"План:\r\n\r\nТребования"_qs), qPrintable(brief));
@@ -743,6 +745,43 @@ void BatchTest::ctrlCKeepsBriefsWhole()
                           u"Готово: 1, пропущено: 0, ошибок: 0"_qs}));
     QCOMPARE(QDir(program(u"tz"_qs)).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"окна.json"_qs, u"окна.pages.json"_qs, u"окна.txt"_qs}));
+}
+
+void BatchTest::pagesLeftOutAndAllPages()
+{
+    // /p/two is a marketplace by nekonkurenty.txt: the brief's figures come from /p/one alone
+    // (37 characters: the size 500), and its data says which page was left out and why.
+    writeBytes(work(u"nekonkurenty.txt"_qs),
+               "\xEF\xBB\xBF" + (m_server.base() + u"/p/two\tмаркетплейс\r\n"_qs).toUtf8());
+    writeList(u"окна"_qs);
+    QCOMPARE(runBatch({u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
+    QJsonObject data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    const QString base = m_server.base();
+    QCOMPARE(data.value(u"pages"_qs).toArray(), (QJsonArray{QJsonObject{{u"address"_qs, base + u"/p/one"_qs},
+                                                                        {u"place"_qs, 1},
+                                                                        {u"used"_qs, true},
+                                                                        {u"reason"_qs, QString()}},
+                                                            QJsonObject{{u"address"_qs, base + u"/p/two"_qs},
+                                                                        {u"place"_qs, 2},
+                                                                        {u"used"_qs, false},
+                                                                        {u"reason"_qs, u"маркетплейс"_qs}}}));
+    QString brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
+    QVERIFY2(brief.contains(u"Конкуренты:\r\n"_qs + base + u"/p/one — 37 знаков без пробелов\r\n\r\n"_qs),
+             qPrintable(brief));
+    QCOMPARE(QJsonDocument::fromJson(readBytes(program(u"tz/окна.pages.json"_qs)))
+                 .object()
+                 .value(u"pages"_qs)
+                 .toArray()
+                 .size(),
+             1);
+
+    // --all-pages: every page read counts.
+    QCOMPARE(runBatch({u"--force"_qs, u"--all-pages"_qs, u"--batch"_qs, u"list.txt"_qs}).exitCode, 0);
+    data = QJsonDocument::fromJson(readBytes(program(u"tz/окна.json"_qs))).object();
+    QCOMPARE(data.value(u"pages"_qs).toArray().at(1).toObject().value(u"used"_qs).toBool(), true);
+    brief = decodeText(readBytes(program(u"tz/окна.txt"_qs)));
+    QVERIFY2(brief.contains(base + u"/p/two — 32 знаков без пробелов"_qs), qPrintable(brief));
+    QCOMPARE(runBatch({u"--all-pages"_qs}).exitCode, 2);
 }
 
 void BatchTest::termsOfThePagesOnRequest()

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void switchedOffReadsNoPage();
     void hostilePagesEndWithinLimits();
     void termsAndLabelsOfThePages();
+    void pagesTheUserCounts();
 
 private:
     // Serves the pages (path -> page) as the search's results, with the built-in headings harvest.
@@ -89,12 +90,19 @@ void CompetitorsTest::analysisAfterDownload()
     QVERIFY(QTest::qWaitForWindowExposed(competitorsWindow()));
     QTableWidget *pages = table("pagesTable");
     QCOMPARE(pages->rowCount(), 4);
-    QCOMPARE(row(pages, 0), (QStringList{base + u"/p/one"_qs, u"14"_qs, u"4"_qs, u"1"_qs, u"0"_qs}));
-    QCOMPARE(row(pages, 1), (QStringList{base + u"/p/two"_qs, u"4"_qs, u"1"_qs, u"0"_qs, u"0"_qs}));
-    QCOMPARE(row(pages, 2), (QStringList{base + u"/p/three"_qs, u"12"_qs, u"3"_qs, u"0"_qs, u"1"_qs}));
-    QCOMPARE(row(pages, 3), (QStringList{base + u"/p/menu"_qs, u"нет текста"_qs, u"0"_qs, u"0"_qs, u"0"_qs}));
+    // Each page at its place in the results: /p/missing (3) and /p/pdf (5) failed, /p/three stays 4th.
+    QCOMPARE(row(pages, 0),
+             (QStringList{u"1"_qs, base + u"/p/one"_qs, u"14"_qs, u"4"_qs, u"1"_qs, u"0"_qs, QString()}));
+    QCOMPARE(row(pages, 1), (QStringList{u"2"_qs, base + u"/p/two"_qs, u"4"_qs, u"1"_qs, u"0"_qs, u"0"_qs, QString()}));
+    QCOMPARE(row(pages, 2),
+             (QStringList{u"4"_qs, base + u"/p/three"_qs, u"12"_qs, u"3"_qs, u"0"_qs, u"1"_qs, QString()}));
+    QCOMPARE(row(pages, 3),
+             (QStringList{u"6"_qs, base + u"/p/menu"_qs, u"нет текста"_qs, u"0"_qs, u"0"_qs, u"0"_qs, QString()}));
+    QCOMPARE(pages->item(0, 6)->checkState(), Qt::Checked);
     const QString failures = control<QLabel>(competitorsWindow(), "failuresLabel")->text();
-    QVERIFY2(failures.contains(u"127.0.0.1: HTTP/1.1 404 Not Found"_qs) && failures.contains(u"application/pdf"_qs),
+    // A failed page is named by its address.
+    QVERIFY2(failures.contains(base + u"/p/missing: HTTP/1.1 404 Not Found"_qs)
+                 && failures.contains(base + u"/p/pdf: не HTML-страница (application/pdf)"_qs),
              qPrintable(failures));
     // The page without text is out of the median, the range and the densities.
     QCOMPARE(control<QLabel>(competitorsWindow(), "summaryLabel")->text(),
@@ -122,9 +130,9 @@ void CompetitorsTest::analysisAfterDownload()
 
     // A click on a heading sorts the pages; the page without text sorts as none.
     QTest::mouseClick(pages->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      QPoint(pages->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
-    QCOMPARE(pages->item(0, 1)->text(), u"нет текста"_qs);
-    QCOMPARE(pages->item(1, 1)->text(), u"4"_qs);
+                      QPoint(pages->horizontalHeader()->sectionViewportPosition(2) + 5, 5));
+    QCOMPARE(pages->item(0, 2)->text(), u"нет текста"_qs);
+    QCOMPARE(pages->item(1, 2)->text(), u"4"_qs);
     // "Взять размер 500" sets the text size, and the counts follow it.
     QPushButton *take = control<QPushButton>(competitorsWindow(), "takeSizeButton");
     QCOMPARE(take->text(), u"Взять размер 500"_qs);
@@ -141,8 +149,9 @@ void CompetitorsTest::analysisAfterDownload()
     Dialogs::setNextFileName(f.dirs.work(u"analysis.csv"_qs));
     QTest::mouseClick(control<QPushButton>(competitorsWindow(), "saveCsvButton"), Qt::LeftButton);
     const QByteArray csv = readBytes(f.dirs.work(u"analysis.csv"_qs));
-    QVERIFY2(csv.startsWith("\xEF\xBB\xBF" + u"адрес;знаков без пробелов;слов;h2;h3\r\n"_qs.toUtf8()), csv.constData());
-    QVERIFY(csv.contains((base + u"/p/menu;нет текста;0;0;0\r\n"_qs).toUtf8()));
+    QVERIFY2(csv.startsWith("\xEF\xBB\xBF" + u"место;адрес;знаков без пробелов;слов;h2;h3;Учитывать\r\n"_qs.toUtf8()),
+             csv.constData());
+    QVERIFY(csv.contains((u"6;"_qs + base + u"/p/menu;нет текста;0;0;0;\r\n"_qs).toUtf8()));
     QVERIFY(
         csv.contains(u"\r\n\r\nслово;страниц;на 1000 знаков;рекомендуется\r\nокно;3 из 3;142,9;71\r\n"_qs.toUtf8()));
     // Цена: 2 of 12 characters on one page, 166,7 per 1000; дверь: 1 of 14.
@@ -303,6 +312,56 @@ void CompetitorsTest::termsAndLabelsOfThePages()
                  + u"Title: от 16 до 22 знаков (медиана у конкурентов 19), слова: окно, пвх, москва, "
                    "пластиковый\r\nDescription: от 11 до 17 знаков (медиана у конкурентов 14), слова: "
                    "окно, завод\r\n\r\n"_qs.toUtf8());
+}
+
+void CompetitorsTest::pagesTheUserCounts()
+{
+    DownloadFixture f;
+    // Five ordinary pages of 10–14 characters ("Окно" and a word), a marketplace by
+    // nekonkurenty.txt and a page of 60: flagged and left out of every figure.
+    const auto text = [](const QString &words) {
+        return HttpsServer::Answer{(u"<p>"_qs + words + u"</p>"_qs).toUtf8(), "text/html; charset=utf-8"};
+    };
+    serve(f, {{"/p/1", text(u"Окно стеклопакет"_qs)},
+              {"/market/1", text(u"Окно окно окно"_qs)},
+              {"/p/2", text(u"Окно подоконник"_qs)},
+              {"/p/3", text(u"Окно уплотнитель"_qs)},
+              {"/p/long", text(u"Окно "_qs.repeated(15))},
+              {"/p/4", text(u"Окно фурнитура"_qs)},
+              {"/p/5", text(u"Окно откосы"_qs)}});
+    writeBytes(f.dirs.work(u"nekonkurenty.txt"_qs),
+               "\xEF\xBB\xBF" + (f.server.base() + u"/market/\tмаркетплейс\r\n"_qs).toUtf8());
+    settingsUi().CheckBox3->setChecked(true);
+    download();
+    QCOMPARE(statusText(), u"Выполнено"_qs);
+    mainUi().Memo2->setPlainText(u"окно"_qs);
+    QTest::mouseClick(headingsUi().Button8, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(competitorsWindow()));
+    QTableWidget *pages = table("pagesTable");
+    QCOMPARE(pages->rowCount(), 7);
+    QCOMPARE(row(pages, 1).mid(0, 2), (QStringList{u"2"_qs, f.server.base() + u"/market/1"_qs}));
+    QCOMPARE(pages->item(1, 6)->text(), u"маркетплейс"_qs);
+    QCOMPARE(pages->item(1, 6)->checkState(), Qt::Unchecked);
+    QCOMPARE(pages->item(4, 6)->text(), u"намного длиннее остальных"_qs);
+    QCOMPARE(pages->item(4, 6)->checkState(), Qt::Unchecked);
+    QCOMPARE(pages->item(0, 6)->checkState(), Qt::Checked);
+    // The figures of the five: sizes 15, 14, 15, 13, 10 (the long page: 60 > 3 × 14); "окно" on all five.
+    QLabel *summary = control<QLabel>(competitorsWindow(), "summaryLabel");
+    QCOMPARE(summary->text(), u"Медиана: 14 знаков без пробелов (от 10 до 15), страниц: 5, не учитываются: 2"_qs);
+    QCOMPARE(row(table("wordsTable"), 0).mid(0, 2), (QStringList{u"окно"_qs, u"5 из 5"_qs}));
+    saveScreenshot(competitorsWindow(), u"competitors-choice"_qs);
+
+    // Counted again by the user: every figure follows at once, the reason stays beside it.
+    pages->item(4, 6)->setCheckState(Qt::Checked);
+    // Sizes 10, 13, 14, 15, 15, 60: the median 14.5, half up.
+    QCOMPARE(summary->text(), u"Медиана: 15 знаков без пробелов (от 10 до 60), страниц: 6, не учитываются: 1"_qs);
+    QCOMPARE(row(table("wordsTable"), 0).mid(0, 2), (QStringList{u"окно"_qs, u"6 из 6"_qs}));
+    QCOMPARE(table("pagesTable")->item(4, 6)->text(), u"намного длиннее остальных"_qs);
+    QCOMPARE(table("pagesTable")->item(4, 6)->checkState(), Qt::Checked);
+    // And one left out by hand.
+    table("pagesTable")->item(0, 6)->setCheckState(Qt::Unchecked);
+    QCOMPARE(table("pagesTable")->item(0, 6)->text(), u"не учитывается"_qs);
+    QCOMPARE(row(table("wordsTable"), 0).mid(0, 2), (QStringList{u"окно"_qs, u"5 из 5"_qs}));
 }
 
 QTEST_MAIN(CompetitorsTest)

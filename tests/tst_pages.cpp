@@ -1,3 +1,4 @@
+#include "article/article.h"
 #include "downloadfixture.h"
 #include "query/harvest.h"
 #include "seams/dialogs.h"
@@ -5,6 +6,7 @@
 #include "web/markupguard.h"
 #include "web/pages.h"
 #include "windows/createforms.h"
+#include "windows/forms.h"
 #include "windows/memolines.h"
 
 #include <QTest>
@@ -166,13 +168,13 @@ void PagesTest::builtInHarvest()
                           u"Монтаж окон"_qs, base + u"/p/moved"_qs, u"Как выбрать окна"_qs, QString(), u"Цены"_qs,
                           base + u"/p/tofile"_qs, base + u"/p/pdf"_qs, base + u"/p/huge"_qs, base + u"/p/missing"_qs}));
     QCOMPARE(statusText(), u"Выполнено"_qs);
-    QCOMPARE(Dialogs::shown().size(), 1);
-    const QString report = Dialogs::shown().first();
-    QVERIFY2(report.startsWith(u"message: Не удалось загрузить страницы:\n127.0.0.1: "_qs), qPrintable(report));
-    QCOMPARE(report.count(u'\n'), 4); // tofile, pdf, huge, missing
-    QVERIFY(report.contains(u"HTTP/1.1 404 Not Found"_qs));
-    QVERIFY(report.contains(u"не HTML-страница (application/pdf)"_qs));
-    QVERIFY(!report.contains(u"/p/"_qs));
+    // The pages that failed are listed in "Анализ конкурентов", each by its address (its query
+    // string left out); no dialog stops the work.
+    QCOMPARE(Dialogs::shown(), QStringList());
+    const QStringList failures = forms().article->analysis().failures;
+    QCOMPARE(failures.size(), 4); // tofile, pdf, huge, missing
+    QVERIFY(failures.contains(base + u"/p/missing: HTTP/1.1 404 Not Found"_qs));
+    QVERIFY(failures.contains(base + u"/p/pdf: не HTML-страница (application/pdf)"_qs));
     // The search, then each page (in parallel, so in any order); the redirect's hop asks for /p/ok again.
     QList<QByteArray> lines = f.server.distinctLines();
     QVERIFY(lines.takeFirst().startsWith("GET /search/xml?query="));

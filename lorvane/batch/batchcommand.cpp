@@ -15,7 +15,9 @@ QList<QCommandLineOption> BatchCommand::options()
              QStringLiteral("Добавить в слова ТЗ первые N слов конкурентов (0: не добавлять)."), QStringLiteral("N")},
             {QStringLiteral("plan"),
              QStringLiteral("План ТЗ: themes — темы и вопросы заголовков с двух сайтов и больше."),
-             QStringLiteral("themes")}};
+             QStringLiteral("themes")},
+            {QStringLiteral("all-pages"),
+             QStringLiteral("Учитывать все страницы выдачи, и маркетплейсы, и слишком длинные или короткие.")}};
 }
 
 void BatchCommand::checkOptions(const QCommandLineParser &parser)
@@ -27,6 +29,8 @@ void BatchCommand::checkOptions(const QCommandLineParser &parser)
         throw UsageError(QStringLiteral("--terms — для --batch FILE"));
     if (parser.isSet(plan) && !batch)
         throw UsageError(QStringLiteral("--plan — для --batch FILE"));
+    if (parser.isSet(QStringLiteral("all-pages")) && !batch)
+        throw UsageError(QStringLiteral("--all-pages — для --batch FILE"));
     if (parser.isSet(plan) && parser.value(plan) != u"themes")
         throw UsageError(QStringLiteral("--plan: themes, а не «%1»").arg(parser.value(plan)));
     const std::optional<int> count = parser.isSet(terms) ? parseWholeNumber(parser.value(terms)) : 0;
@@ -44,6 +48,7 @@ BatchCommand::Options BatchCommand::read(const QCommandLineParser &parser, int p
     options.batch.brief.terms =
         parser.isSet(QStringLiteral("terms")) ? parseWholeNumber(parser.value(QStringLiteral("terms"))).value_or(0) : 0;
     options.batch.brief.planFromThemes = parser.isSet(QStringLiteral("plan"));
+    options.batch.brief.allPages = parser.isSet(QStringLiteral("all-pages"));
     return options;
 }
 

@@ -57,6 +57,7 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
     input.askTails = wordstatApiServes(inputs.services);
     input.search = searchWayOf(inputs.settings, query);
     input.analyse = inputs.settings.konkurenty;
+    input.allPages = choices.allPages;
     input.stops = inputs.stops;
     input.lemmatiser = lemmatiser;
     const QueryRun run = runQuery(input, inputs.services, [&](QueryStage reached, int done, int total) {

@@ -40,6 +40,7 @@ struct QueryBrief {
 struct BriefChoices {
     int terms = 0;               // how many of the top pages' terms join the word list, the first ones
     bool planFromThemes = false; // the plan: the themes and questions on two sites or more, not every heading
+    bool allPages = false;       // every page read counts, none is left out by its kind or size
 };
 
 // Fails with the message of the stage that ended the query; a request's

@@ -15,17 +15,19 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
-#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineSeries>
+#include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QValueAxis>
 
 namespace {
+
+constexpr int usedColumn = 6; // of the pages table: "Учитывать", with the reason beside
 
 QTableWidgetItem *textItem(const QString &text)
 {
@@ -119,7 +121,12 @@ CompetitorsWindow::CompetitorsWindow(QWidget *owner, Article &article)
             return true;
         });
     }
-    ui->pagesTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ui->pagesTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // "Учитывать": a page's check box says whether the figures count it; all of them follow at once.
+    connect(ui->pagesTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == usedColumn)
+            m_article.setPageUsed(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked);
+    });
     ui->wordsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui->termsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     // The labels elide; the address and the h1 keep a width of their own.
@@ -154,15 +161,23 @@ void CompetitorsWindow::showEvent(QShowEvent *event)
 void CompetitorsWindow::showPages()
 {
     QTableWidget *table = ui->pagesTable;
+    const QSignalBlocker quiet(table);
     table->setSortingEnabled(false);
     table->setRowCount(int(m_article.analysis().pages.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
         const PageFigures &page = m_article.analysis().pages[row];
-        table->setItem(row, 0, textItem(page.url));
-        table->setItem(row, 1, sizeItem(page.characters));
-        table->setItem(row, 2, numberItem(page.words));
-        table->setItem(row, 3, numberItem(page.h2));
-        table->setItem(row, 4, numberItem(page.h3));
+        table->setItem(row, 0, numberItem(page.place));
+        table->setItem(row, 1, textItem(page.url));
+        table->setItem(row, 2, sizeItem(page.characters));
+        table->setItem(row, 3, numberItem(page.words));
+        table->setItem(row, 4, numberItem(page.h2));
+        table->setItem(row, 5, numberItem(page.h3));
+        // The reason stays beside a page counted again; a page left out without one says so.
+        auto *used = textItem(!page.used && page.reason.isEmpty() ? QStringLiteral("не учитывается") : page.reason);
+        used->setFlags(used->flags() | Qt::ItemIsUserCheckable);
+        used->setCheckState(page.used ? Qt::Checked : Qt::Unchecked);
+        used->setData(Qt::UserRole, row);
+        table->setItem(row, usedColumn, used);
     }
     table->setSortingEnabled(true);
     QStringList notes;
@@ -185,14 +200,19 @@ void CompetitorsWindow::showPages()
         ui->takeSizeButton->hide();
         ui->sizesChart->hide();
     } else {
-        const qsizetype withoutText = m_article.analysis().pages.size() - summary.pages;
+        const QList<PageFigures> &pages = m_article.analysis().pages;
+        const auto withoutText = std::count_if(pages.cbegin(), pages.cend(),
+                                               [](const PageFigures &page) { return page.used && !page.hasText(); });
+        const auto left =
+            std::count_if(pages.cbegin(), pages.cend(), [](const PageFigures &page) { return !page.used; });
         ui->summaryLabel->setText(
-            QStringLiteral("Медиана: %1 знаков без пробелов (от %2 до %3), страниц: %4%5")
+            QStringLiteral("Медиана: %1 знаков без пробелов (от %2 до %3), страниц: %4%5%6")
                 .arg(summary.median)
                 .arg(summary.smallest)
                 .arg(summary.largest)
                 .arg(summary.pages)
-                .arg(withoutText > 0 ? QStringLiteral(", без текста: %1").arg(withoutText) : QString()));
+                .arg(withoutText > 0 ? QStringLiteral(", без текста: %1").arg(withoutText) : QString(),
+                     left > 0 ? QStringLiteral(", не учитываются: %1").arg(left) : QString()));
         ui->takeSizeButton->setText(QStringLiteral("Взять размер %1").arg(summary.suggested));
         ui->takeSizeButton->show();
         showSizesChart(summary);
@@ -231,7 +251,7 @@ void CompetitorsWindow::refresh()
 void CompetitorsWindow::showWordUse(const QStringList &wordList, qint64 size)
 {
     const QList<WordUse> uses = wordUse(m_article.analysis(), wordList, size);
-    const int pages = pagesWithText(m_article.analysis());
+    const int pages = countedPages(m_article.analysis());
     QTableWidget *table = ui->wordsTable;
     table->setRowCount(int(uses.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -250,7 +270,7 @@ void CompetitorsWindow::showTerms(const QStringList &wordList, qint64 size)
     const QList<Term> terms =
         topTerms(m_article.analysis(), wordList,
                  QStringList{m_article.text(ArticleText::Query)} + m_article.lines(ArticleText::KeyPhrases));
-    const int pages = pagesWithText(m_article.analysis());
+    const int pages = countedPages(m_article.analysis());
     QTableWidget *table = ui->termsTable;
     const QSignalBlocker quiet(table);
     table->setSortingEnabled(false);
@@ -307,14 +327,22 @@ void CompetitorsWindow::showSizesChart(const SizeSummary &summary)
 {
     // The pages in the order of the results, the median and the suggested size across them.
     auto *chart = new QChart;
+    // A page the figures do not count stands apart in colour: one of the two sets is 0 at each place.
     auto *sizes = new QBarSet(QStringLiteral("знаков без пробелов"));
+    auto *left = new QBarSet(QStringLiteral("не учитывается"));
+    left->setColor(QColor(0xB0, 0xB0, 0xB0));
     QStringList places;
-    for (qsizetype i = 0; i < m_article.analysis().pages.size(); ++i) {
-        *sizes << double(m_article.analysis().pages[i].characters);
-        places << QString::number(i + 1);
+    for (const PageFigures &page : m_article.analysis().pages) {
+        *sizes << (page.used ? double(page.characters) : 0.0);
+        *left << (page.used ? 0.0 : double(page.characters));
+        places << QString::number(page.place);
     }
-    auto *bars = new QBarSeries;
+    auto *bars = new QStackedBarSeries;
     bars->append(sizes);
+    if (left->sum() > 0)
+        bars->append(left);
+    else
+        delete left;
     chart->addSeries(bars);
     const auto across = [&](const QString &name, qint64 value, Qt::PenStyle style) {
         auto *line = new QLineSeries;
@@ -332,7 +360,10 @@ void CompetitorsWindow::showSizesChart(const SizeSummary &summary)
     placeAxis->append(places);
     placeAxis->setTitleText(QStringLiteral("место в выдаче"));
     auto *sizeAxis = new QValueAxis;
-    sizeAxis->setRange(0, double(std::max(summary.largest, summary.suggested)) * 1.1);
+    qint64 largest = std::max(summary.largest, summary.suggested);
+    for (const PageFigures &page : m_article.analysis().pages)
+        largest = std::max(largest, page.characters);
+    sizeAxis->setRange(0, double(largest) * 1.1);
     sizeAxis->applyNiceNumbers();
     sizeAxis->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(placeAxis, Qt::AlignBottom);

@@ -58,7 +58,7 @@ void TForm2::Button1Click()
         m_article.setWaiting(ArticleText::WordList, false);
         m_article.setWaiting(ArticleText::Headings, false);
         job->deleteLater();
-        runCommand([&] { showRun(job->run(), search, services); });
+        runCommand([&] { showRun(job->run(), search); });
         LongWork::instance().end();
     };
     connect(job, &Job::finished, this, ended);
@@ -124,7 +124,7 @@ void TForm2::showStage(QueryStage stage, int done, int total, const SearchReques
     }
 }
 
-void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const ServiceSettings &services)
+void TForm2::showRun(const QueryRun &run, const SearchRequest &search)
 {
     // "Стоп": the files, lists and words stay as they were before the command.
     if (run.stopped) {
@@ -151,9 +151,7 @@ void TForm2::showRun(const QueryRun &run, const SearchRequest &search, const Ser
     m_article.forgetHighlighted();
     m_article.setText(ArticleText::Headings, QString());
     m_article.setLines(ArticleText::Sources, run.urls);
-    const QStringList unread = pageFailures(run.pages);
-    if (builtInHeadings(services) && !unread.isEmpty())
-        Dialogs::showMessage(QStringLiteral("Не удалось загрузить страницы:\n") + unread.join(u'\n'));
+    // A page that failed is listed in "Анализ конкурентов", not in a dialog that stops the work.
     m_article.setAnalysis(run.analysis);
     m_article.setTails(run.tails);
     if (!run.headingsServiceError.isEmpty()) // the harvest went on with h2-h3.xml as it was

@@ -61,7 +61,7 @@ private:
     void showStage(QueryStage stage, int done, int total, const SearchRequest &search, const ServiceSettings &services);
     // Writes yandex2.xml and h2-h3.xml and fills the controls from the run; a
     // failure that ended it is shown once what it found is in place.
-    void showRun(const QueryRun &run, const SearchRequest &search, const ServiceSettings &services);
+    void showRun(const QueryRun &run, const SearchRequest &search);
 
     std::unique_ptr<Ui::TForm2> ui;
     Article &m_article;

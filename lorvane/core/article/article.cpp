@@ -66,6 +66,14 @@ void Article::setAnalysis(const CompetitorAnalysis &analysis)
     Q_EMIT analysisChanged();
 }
 
+void Article::setPageUsed(qsizetype page, bool used)
+{
+    if (page < 0 || page >= m_analysis.pages.size() || m_analysis.pages[page].used == used)
+        return;
+    m_analysis.pages[page].used = used;
+    Q_EMIT analysisChanged();
+}
+
 void Article::setRunHeadings(const QStringList &lines, const QList<bool> &labelLines)
 {
     m_runLabels.clear();

@@ -62,6 +62,8 @@ public:
     // The competitor analysis of the last "Скачать"; an empty one when there is none.
     const CompetitorAnalysis &analysis() const { return m_analysis; }
     void setAnalysis(const CompetitorAnalysis &analysis);
+    // Whether a page of the analysis counts in the figures ("Учитывать"); its reason stays shown.
+    void setPageUsed(qsizetype page, bool used);
     // The Wordstat phrases of the last run's query, most frequent first.
     const QList<WordstatPhrase> &tails() const { return m_tails; }
     void setTails(const QList<WordstatPhrase> &tails) { m_tails = tails; }

@@ -218,7 +218,7 @@ BriefData briefData(const BriefContent &content, const QString &query, const Com
     brief.requirements = content.requirements;
     brief.sources = content.sources;
     // Counts come from an analysis that read pages with text; none otherwise.
-    const bool analysed = pagesWithText(analysis) > 0;
+    const bool analysed = countedPages(analysis) > 0;
     QHash<QString, WordUse> uses;
     if (analysed) {
         for (const WordUse &use : wordUse(analysis, content.wordList, size.value_or(0)))
@@ -235,11 +235,13 @@ BriefData briefData(const BriefContent &content, const QString &query, const Com
         brief.words << entry;
     }
     const QList<QList<quint64>> shingles = onCores<QList<quint64>>(analysis.pages.size(), [&](qsizetype i) {
-        return analysis.pages[i].hasText() ? pageShingles(analysis.pages[i]) : QList<quint64>();
+        return analysis.pages[i].counts() ? pageShingles(analysis.pages[i]) : QList<quint64>();
     });
     for (qsizetype i = 0; i < analysis.pages.size(); ++i) {
-        if (analysis.pages[i].hasText())
-            brief.pages.append({analysis.pages[i].url, shingles[i]});
+        const PageFigures &page = analysis.pages[i];
+        if (page.counts())
+            brief.pages.append({page.url, shingles[i]});
+        brief.pagesRead.append({page.url, page.place, page.used, page.reason});
     }
     if (detail == BriefDetail::ForTheCheck)
         return brief;
@@ -304,6 +306,13 @@ QByteArray briefJson(const BriefData &brief)
         }
         return array;
     };
+    QJsonArray pagesRead;
+    for (const BriefPageRead &page : brief.pagesRead) {
+        pagesRead.append(QJsonObject{{QStringLiteral("address"), page.address},
+                                     {QStringLiteral("place"), page.place},
+                                     {QStringLiteral("used"), page.used},
+                                     {QStringLiteral("reason"), page.reason}});
+    }
     const auto tails = [](const QList<BriefTail> &list) {
         QJsonArray array;
         for (const BriefTail &tail : list)
@@ -329,6 +338,7 @@ QByteArray briefJson(const BriefData &brief)
         {QStringLiteral("questions"), themes(brief.questions)},
         {QStringLiteral("tails"), tails(brief.tails)},
         {QStringLiteral("tail_questions"), tails(brief.tailQuestions)},
+        {QStringLiteral("pages"), pagesRead},
     };
     QJsonObject withDigests = object;
     if (!brief.textDigest.isEmpty()) {

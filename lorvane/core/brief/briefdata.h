@@ -68,6 +68,14 @@ struct BriefTail {
     qint64 count = 0;
 };
 
+// A page of the results that was read, and whether the figures count it.
+struct BriefPageRead {
+    QString address;
+    int place = 0; // in the results, from 1
+    bool used = true;
+    QString reason; // why it is not counted: its kind, or its size against the others
+};
+
 struct BriefData {
     QString program;
     QDateTime created;
@@ -90,6 +98,7 @@ struct BriefData {
     // The files the data belongs with: SHA-256 of tz/<title>.txt and of the
     // .pages.json, in hex; empty for data written alone.
     QByteArray textDigest, pagesDigest;
+    QList<BriefPageRead> pagesRead = {}; // every page read, counted or not
 };
 
 // What a brief's data holds: all of it, or what the text check measures by

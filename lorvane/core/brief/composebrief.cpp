@@ -8,6 +8,8 @@ QStringList konkurentyLines(const CompetitorAnalysis &analysis)
 {
     QStringList lines;
     for (const PageFigures &page : analysis.pages) {
+        if (!page.used)
+            continue;
         lines << (page.hasText() ? QStringLiteral("%1 — %2 знаков без пробелов").arg(page.url).arg(page.characters)
                                  : QStringLiteral("%1 — нет текста").arg(page.url));
     }

@@ -241,15 +241,15 @@ void readNounGroups(PageFigures &figures, const QList<const WordGrammar *> &gram
     struct Found {
         NounGroup group;
         GroupShape shape;
-        QString key = {};       // its lemmas
+        size_t key = 0;         // its lemmas, hashed
         bool needsTwin = false; // made by a word read otherwise, agreeing with none of the others
     };
-    const auto lemmaAs = [&](const Found &found, int w) -> const QString & {
-        const WordGrammar &word = *grammar[found.group.start + w];
-        return found.shape.noun[size_t(w)] ? word.nounLemma : word.modifierLemma;
+    const auto lemmaAs = [&](const NounGroup &group, const GroupShape &shape, int w) -> const QString & {
+        const WordGrammar &word = *grammar[group.start + w];
+        return shape.noun[size_t(w)] ? word.nounLemma : word.modifierLemma;
     };
     QList<Found> found;
-    QSet<QString> sureGroups;
+    QSet<size_t> sureGroups;
     for (qsizetype at = 0; at < count; ++at) {
         for (int words = 3; words >= 2; --words) {
             if (at + words > count)
@@ -260,20 +260,20 @@ void readNounGroups(PageFigures &figures, const QList<const WordGrammar *> &gram
             const GroupShape shape = joined ? groupShape(grammar.constData() + at, words) : GroupShape();
             if (shape.head < 0)
                 continue;
-            Found group{{qint32(at), words, shape.head}, shape};
+            const NounGroup group{qint32(at), words, shape.head};
             bool otherwise = false, agreed = true;
+            size_t key = 0;
             for (int w = 0; w < words; ++w) {
-                const QString &lemma = lemmaAs(group, w);
+                const QString &lemma = lemmaAs(group, shape, w);
                 if (lemma != text[at + w].lemma) {
                     otherwise = true;
                     agreed = agreed && shape.agrees[size_t(w)];
                 }
-                group.key += lemma + u' ';
+                key = qHashMulti(key, lemma);
             }
             if (!otherwise)
-                sureGroups.insert(group.key);
-            group.needsTwin = otherwise && !agreed;
-            found << group;
+                sureGroups.insert(key);
+            found.append({group, shape, key, otherwise && !agreed});
         }
     }
     QList<bool> read(count, false);
@@ -284,7 +284,7 @@ void readNounGroups(PageFigures &figures, const QList<const WordGrammar *> &gram
             const qsizetype at = group.group.start + w;
             if (!read[at]) {
                 read[at] = true;
-                text[at].lemma = lemmaAs(group, w);
+                text[at].lemma = lemmaAs(group.group, group.shape, w);
             }
         }
         figures.groups << group.group;
@@ -477,10 +477,12 @@ CompetitorAnalysis analysePages(const QList<Page> &pages, const Morphology &morp
     CompetitorAnalysis analysis;
     analysis.morphology = &morphology;
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (pages[i].read)
+        if (pages[i].read) {
             analysis.pages << figures[i];
-        else
+            analysis.pages.last().place = int(i + 1);
+        } else {
             analysis.failures << pages[i].failure;
+        }
     }
     return analysis;
 }
@@ -542,7 +544,7 @@ SizeSummary sizeSummary(const CompetitorAnalysis &analysis)
 {
     QList<qint64> sizes;
     for (const PageFigures &page : analysis.pages) {
-        if (page.hasText())
+        if (page.counts())
             sizes << page.characters;
     }
     if (sizes.isEmpty())
@@ -570,7 +572,7 @@ QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wo
         const QStringList lemmas = lineLemmas(analysis, word);
         QList<double> densities;
         for (const PageFigures &page : analysis.pages) {
-            if (!page.hasText())
+            if (!page.counts())
                 continue;
             const int count = phraseCount(page, lemmas);
             if (count > 0) {
@@ -591,8 +593,8 @@ QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wo
     return uses;
 }
 
-int pagesWithText(const CompetitorAnalysis &analysis)
+int countedPages(const CompetitorAnalysis &analysis)
 {
     return int(std::count_if(analysis.pages.cbegin(), analysis.pages.cend(),
-                             [](const PageFigures &page) { return page.hasText(); }));
+                             [](const PageFigures &page) { return page.counts(); }));
 }

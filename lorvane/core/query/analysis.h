@@ -106,9 +106,15 @@ struct PageFigures {
     // The first lemmas of every word of the title and of the h1, in order: where a term stands.
     QStringList titleWords, h1Words;
     bool cut = false; // read up to a bound (see PageText::cut)
+    int place = 0;    // its place in the results, from 1, whatever pages before it failed
+    // Whether it counts in the figures, and why not (see choosePages()).
+    bool used = true;
+    QString reason;
     // A page read with no main text ("нет текста") counts for its headings
     // and labels only: it stays out of the sizes, the word use and the terms.
     bool hasText() const { return characters > 0; }
+    // What the sizes, the word use and the terms are made of.
+    bool counts() const { return used && hasText(); }
 };
 
 struct CompetitorAnalysis {
@@ -196,5 +202,5 @@ struct WordUse {
 // a text of `size`, then by the word.
 QList<WordUse> wordUse(const CompetitorAnalysis &analysis, const QStringList &wordList, qint64 size);
 
-// The number of pages read that have a main text.
-int pagesWithText(const CompetitorAnalysis &analysis);
+// The number of pages that count in the figures (see PageFigures::counts()).
+int countedPages(const CompetitorAnalysis &analysis);

@@ -441,7 +441,7 @@ QStringList pageFailures(const QList<Page> &pages)
         if (!page.failure.isEmpty())
             failures << page.failure;
         else if (page.read && page.text.cut)
-            failures << QUrl(page.url).host() + QStringLiteral(": ") + pageCutNote;
+            failures << pageNoteName(page.url) + QStringLiteral(": ") + pageCutNote;
     }
     return failures;
 }

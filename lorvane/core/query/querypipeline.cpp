@@ -1,6 +1,7 @@
 #include "query/querypipeline.h"
 
 #include "error.h"
+#include "query/pagechoice.h"
 #include "query/searchjob.h"
 #include "settings/folders.h"
 #include "stopping.h"
@@ -25,9 +26,11 @@ QStringList workLines(const char *name)
 
 StopLists readStopLists()
 {
-    const bool furniture = QFileInfo::exists(folders().workFile(QStringLiteral("sluzhebnye.txt")));
-    return {workLines("stop.txt"), workLines("stop-url.txt"), workLines("deletestop.txt"),
-            furniture ? workLines("sluzhebnye.txt") : QStringList()};
+    const auto optional = [](const char *name) {
+        return QFileInfo::exists(folders().workFile(QString::fromLatin1(name))) ? workLines(name) : QStringList();
+    };
+    return {workLines("stop.txt"), workLines("stop-url.txt"), workLines("deletestop.txt"), optional("sluzhebnye.txt"),
+            optional("nekonkurenty.txt")};
 }
 
 void checkSearchService(const SearchRequest &search, const ServiceSettings &services)
@@ -262,11 +265,17 @@ bool QueryJob::analysis()
 {
     if (!m_input.analyse) {
         m_run.analysis.notDone = QStringLiteral("Анализ страниц конкурентов выключен в настройках");
+        for (const Page &page : std::as_const(m_run.pages)) { // the headings' pages that failed are listed still
+            if (!page.failure.isEmpty())
+                m_run.analysis.failures << page.failure;
+        }
         return true;
     }
     return stage(QueryStage::Analysis, [&] {
         try {
             m_run.analysis = analysePages(m_run.pages, programMorphology(), m_input.stops.words);
+            if (!m_input.allPages)
+                choosePages(m_run.analysis, readSiteKinds(m_input.stops.otherKinds));
         } catch (const Error &error) {
             m_run.analysis = {};
             m_run.analysis.notDone = QStringLiteral("Анализ не выполнен: ") + error.message();

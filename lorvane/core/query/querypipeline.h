@@ -35,6 +35,8 @@ struct StopLists {
     QStringList phrases; // deletestop.txt: phrases cut out of the headings
     // sluzhebnye.txt: the page furniture, no theme nor plan line (none without the file).
     QStringList furniture = {};
+    // nekonkurenty.txt: the sites of other kinds, left out of the figures (none without the file).
+    QStringList otherKinds = {};
 };
 // Reads the files of the working folder. Fails with the first that cannot be read.
 StopLists readStopLists();
@@ -66,6 +68,9 @@ struct QueryInput {
     QByteArray searchAnswer;
     // The Wordstat API's phrases of the query too (its tails), after the search.
     bool askTails = false;
+    // Every page read counts in the figures; else the pages of another kind
+    // (nekonkurenty.txt) and the size outliers start left out (see choosePages()).
+    bool allPages = false;
 };
 
 enum class QueryStage { Search, Results, Lemmas, Pages, Analysis, Headings, CleanUp, Done };

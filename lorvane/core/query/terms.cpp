@@ -52,7 +52,7 @@ public:
         : m_analysis(analysis)
     {
         for (const PageFigures &page : analysis.pages) {
-            if (page.hasText())
+            if (page.counts())
                 m_pages << &page;
         }
         m_minPages = std::max(2, int((m_pages.size() + 2) / 3));
@@ -463,7 +463,7 @@ LabelSummary labelSummary(const CompetitorAnalysis &analysis, QString PageFigure
     QHash<QString, int> counts;
     QStringList order; // the lemmas in the order they first come
     for (const PageFigures &page : analysis.pages) {
-        if ((page.*label).isEmpty())
+        if (!page.used || (page.*label).isEmpty())
             continue;
         lengths << characterCount(page.*label);
         for (const QString &lemma : page.*lemmas) {

@@ -221,6 +221,14 @@ PageText readPage(const QByteArray &body, const QByteArray &contentType)
     return page;
 }
 
+QString pageNoteName(const QString &url)
+{
+    const QUrl address(url);
+    if (!address.isValid() || address.host().isEmpty())
+        return QStringLiteral("(неверный адрес)");
+    return address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
 QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &results)
 {
     return onCores<Page>(urls.size(), [&](qsizetype i) {
@@ -232,9 +240,7 @@ QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &re
             page.read = true;
             page.text = readPage(result.answer->body, result.answer->contentType);
         } else {
-            const QString host = QUrl(page.url).host();
-            page.failure =
-                (host.isEmpty() ? QStringLiteral("(неверный адрес)") : host) + QStringLiteral(": ") + page.failure;
+            page.failure = pageNoteName(page.url) + QStringLiteral(": ") + page.failure;
         }
         return page;
     });

@@ -52,8 +52,12 @@ struct Page {
     QString url;
     bool read = false; // fetched, and an HTML page
     PageText text;     // what it says, when read
-    QString failure;   // else "host: reason"
+    QString failure;   // else "address: reason" (see pageNoteName())
 };
+
+// A page as a note names it: its address without the query string and the
+// fragment ("https://site.ru/okna"), "(неверный адрес)" for one that is none.
+QString pageNoteName(const QString &url);
 
 // Reads the fetched pages on the machine's cores (see onCores). A page whose
 // request failed, or that is not HTML, counts as failed.
