@@ -5,8 +5,9 @@
 #include "web/pages.h"
 #include "windowcheck.h"
 
+#include <QAbstractBarSeries>
 #include <QApplication>
-#include <QBarSeries>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChartView>
 #include <QClipboard>
@@ -120,8 +121,11 @@ void CompetitorsTest::analysisAfterDownload()
     QVERIFY(chart->isVisible() || control<QChartView>(competitorsWindow(), "sizesChart")->isVisible());
     const QList<QAbstractSeries *> series = chart->series();
     QCOMPARE(series.size(), 3);
-    const QBarSet *bars = static_cast<QBarSeries *>(series[0])->barSets().first();
+    const QBarSet *bars = static_cast<QAbstractBarSeries *>(series[0])->barSets().first();
     QCOMPARE(QList<double>({bars->at(0), bars->at(1), bars->at(2), bars->at(3)}), (QList<double>{14, 4, 12, 0}));
+    // Each bar at its page's place in the results.
+    auto *places = static_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).first());
+    QCOMPARE(places->categories(), (QStringList{u"1"_qs, u"2"_qs, u"4"_qs, u"6"_qs}));
     QCOMPARE(series[1]->name(), u"медиана: 12"_qs);
     QCOMPARE(static_cast<QLineSeries *>(series[1])->at(0).y(), 12.0);
     QCOMPARE(series[2]->name(), u"предлагаемый размер: 500"_qs);
