@@ -19,7 +19,7 @@
 #include <charconv>
 #include <optional>
 
-QByteArray partOfSpeech(const QByteArray &tag)
+QByteArrayView partOfSpeech(QByteArrayView tag)
 {
     qsizetype end = 0;
     while (end < tag.size() && tag[end] != ',' && tag[end] != ' ')
@@ -258,7 +258,8 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         const quint32 grammemes = grammemeBits(spelling);
         m_tagFlags.push_back(tagFlags(m_tagClasses.back(), grammemes));
         m_tagGrammemes.push_back(grammemes);
-        m_productive.push_back(!closedClasses.contains(partOfSpeech(spelling)) && !spelling.contains("Apro"));
+        m_productive.push_back(!closedClasses.contains(partOfSpeech(spelling).toByteArray())
+                               && !spelling.contains("Apro"));
     }
     readParadigms(file(QStringLiteral("paradigms.array")));
 
@@ -862,7 +863,7 @@ QString listLemma(const Morphology &morphology, const QString &word)
 
 QByteArray readingKind(const QByteArray &tag)
 {
-    QByteArray kind = partOfSpeech(tag);
+    QByteArray kind = partOfSpeech(tag).toByteArray();
     if (tag.contains("impr"))
         kind += "+impr";
     if (tag.contains("Name") || tag.contains("Surn") || tag.contains("Patr"))
@@ -872,17 +873,17 @@ QByteArray readingKind(const QByteArray &tag)
 
 QByteArray lemmaClass(const QByteArray &tag)
 {
-    const QByteArray part = partOfSpeech(tag);
+    const QByteArrayView part = partOfSpeech(tag);
     if (part == "ADJF" || part == "ADJS" || part == "COMP")
         return "ADJ";
     if (part == "INFN" || part == "PRTF" || part == "PRTS" || part == "GRND")
         return "VERB";
-    return part;
+    return part.toByteArray();
 }
 
 bool isFunctionWord(const QByteArray &tag)
 {
-    const QByteArray part = partOfSpeech(tag);
+    const QByteArrayView part = partOfSpeech(tag);
     return part == "PREP" || part == "CONJ" || part == "PRCL" || part == "INTJ" || part == "NPRO"
            || tag.contains("Apro");
 }

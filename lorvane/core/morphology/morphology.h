@@ -41,8 +41,9 @@ QString firstLemma(const Morphology &morphology, const QString &word, QByteArray
 // trimmed, lower case, "ё" as "е", invisible marks left out.
 QString listLemma(const Morphology &morphology, const QString &word);
 
-// The part of speech a tag begins with: "PREP" of "PREP", "NOUN" of "NOUN,anim,masc sing,nomn".
-QByteArray partOfSpeech(const QByteArray &tag);
+// The part of speech a tag begins with: "PREP" of "PREP", "NOUN" of
+// "NOUN,anim,masc sing,nomn"; a view into the tag, read in place.
+QByteArrayView partOfSpeech(QByteArrayView tag);
 
 // The class a reading's lemma belongs to, by its part of speech: NOUN, ADJ
 // (comparatives and short forms too), VERB (participles and verbal adverbs

@@ -112,14 +112,14 @@ WordReading readWord(const Morphology &morphology, const QString &word)
         return WordReading(lemmaSpelling(word));
     const Reading &first = readings.first();
     WordReading reading(first.lemma, isFunctionWord(first.tag));
-    const QByteArray part = partOfSpeech(first.tag);
+    const QByteArrayView part = partOfSpeech(first.tag);
     reading.auxiliary = part == "NUMR" || part == "PRED" || auxiliaryLemmas().contains(first.lemma);
     WordGrammar &grammar = reading.grammar;
     grammar.verb = part == "VERB" || part == "INFN";
     grammar.verbForm = grammar.verb || part == "GRND" || part == "PRTF" || part == "PRTS";
     grammar.preposition = part == "PREP";
     for (const Reading &other : readings) {
-        const QByteArray otherPart = partOfSpeech(other.tag);
+        const QByteArrayView otherPart = partOfSpeech(other.tag);
         if (otherPart == "NOUN") {
             if (grammar.nounLemma.isEmpty())
                 grammar.nounLemma = other.lemma;
@@ -132,6 +132,10 @@ WordReading readWord(const Morphology &morphology, const QString &word)
                 grammar.modifier |= agreementBits(other.tag);
         }
     }
+    grammar.nounFirst = grammar.nounLemma == first.lemma;
+    grammar.modifierFirst = grammar.modifierLemma == first.lemma;
+    grammar.nounHash = qHash(grammar.nounLemma);
+    grammar.modifierHash = qHash(grammar.modifierLemma);
     return reading;
 }
 
@@ -264,12 +268,13 @@ void readNounGroups(PageFigures &figures, const QList<const WordGrammar *> &gram
             bool otherwise = false, agreed = true;
             size_t key = 0;
             for (int w = 0; w < words; ++w) {
-                const QString &lemma = lemmaAs(group, shape, w);
-                if (lemma != text[at + w].lemma) {
+                const WordGrammar &word = *grammar[at + w];
+                const bool noun = shape.noun[size_t(w)];
+                if (!(noun ? word.nounFirst : word.modifierFirst)) {
                     otherwise = true;
                     agreed = agreed && shape.agrees[size_t(w)];
                 }
-                key = qHashMulti(key, lemma);
+                key = qHashMulti(key, noun ? word.nounHash : word.modifierHash);
             }
             if (!otherwise)
                 sureGroups.insert(key);

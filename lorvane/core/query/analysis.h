@@ -26,6 +26,10 @@ struct WordGrammar {
     bool verb = false;        // its likeliest reading is a verb's finite form or infinitive
     bool verbForm = false;    // its likeliest reading is any form of a verb (a verbal adverb, a participle)
     bool preposition = false; // its likeliest reading is a preposition
+    // Worked out once a spelling, as groups are sought at every word: whether
+    // each lemma is the word's first, and each one's hash.
+    bool nounFirst = false, modifierFirst = false;
+    size_t nounHash = 0, modifierHash = 0;
 };
 
 // The agreement bits of a tag: one for each case (nominative, genitive,

@@ -374,7 +374,7 @@ private:
             return words.join(u' ');
         const auto readingOf = [&](const QString &word, const QString &lemma, bool noun) {
             for (const Reading &reading : morphology->readings(word)) {
-                const QByteArray part = partOfSpeech(reading.tag);
+                const QByteArrayView part = partOfSpeech(reading.tag);
                 if (reading.lemma == lemma && (noun ? part == "NOUN" : part == "ADJF" || part == "PRTF"))
                     return reading.tag;
             }
