@@ -1,5 +1,5 @@
 file(MAKE_DIRECTORY ${PROGRAM_DIR}/tz)
-foreach(name Setting.ini services.ini stop.txt stop-url.txt deletestop.txt sluzhebnye.txt nekonkurenty.txt stil.txt tz.txt Sound.wav)
+foreach(name Setting.ini services.ini stop.txt stop-url.txt deletestop.txt sluzhebnye.txt nekonkurenty.txt sokrashcheniya.txt stil.txt tz.txt Sound.wav)
     if(NOT EXISTS ${PROGRAM_DIR}/${name})
         file(COPY ${SOURCE_DIR}/${name} DESTINATION ${PROGRAM_DIR})
     endif()

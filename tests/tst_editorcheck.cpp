@@ -12,6 +12,7 @@
 #include "testwindows.h"
 #include "text/sentences.h"
 #include "text/shingles.h"
+#include "text/words.h"
 #include "web/pages.h"
 #include "windowcheck.h"
 #include "windows/createforms.h"
@@ -65,11 +66,14 @@ private Q_SLOTS:
     void initTestCase();
     void sentences_data();
     void sentences();
+    void editableAbbreviations();
     void readabilityCountedByHand();
     void longSentencesAndParagraphs_data();
     void longSentencesAndParagraphs();
     void uniquenessOfATextCopyingFromOnePage();
     void briefWithoutPages();
+    void noFalseFigures_data();
+    void noFalseFigures();
     void pagesOfABriefOnDisk();
     void styleEntries();
     void keysSpread_data();
@@ -100,8 +104,30 @@ void EditorCheckTest::sentences_data()
         << u"Окна, двери и т. д. и т. п. в одном месте."_qs
         << QStringList{u"Окна, двери и т. д. и т. п. в одном месте."_qs};
     QTest::newRow("abbreviations inside a sentence")
-        << u"В 2020 г. Москва и ул. Ленина, им. Гагарина, 5 руб. за штуку. Конец."_qs
-        << QStringList{u"В 2020 г. Москва и ул. Ленина, им. Гагарина, 5 руб. за штуку."_qs, u"Конец."_qs};
+        << u"В г. Москва и ул. Ленина, им. Гагарина, 5 руб. за штуку. Конец."_qs
+        << QStringList{u"В г. Москва и ул. Ленина, им. Гагарина, 5 руб. за штуку."_qs, u"Конец."_qs};
+    // An abbreviation that ends a number phrase ends the sentence before a capital letter.
+    for (const QString &amount : {u"9900 руб."_qs, u"70 см."_qs, u"2005 г."_qs, u"5 тыс."_qs, u"2 ч."_qs, u"10 шт."_qs,
+                                  u"3 мм."_qs, u"XX в."_qs}) {
+        QTest::addRow("%s, then a capital", qPrintable(amount))
+            << u"Окно стоит "_qs + amount + u" Замер бесплатный."_qs
+            << QStringList{u"Окно стоит "_qs + amount, u"Замер бесплатный."_qs};
+    }
+    QTest::newRow("an address is one sentence")
+        << u"Ул. Ленина, д. 5, кв. 3. Приезжайте."_qs << QStringList{u"Ул. Ленина, д. 5, кв. 3."_qs, u"Приезжайте."_qs};
+    QTest::newRow("a date is one sentence")
+        << u"Скидка до 1 янв. 2025 г. Звоните."_qs << QStringList{u"Скидка до 1 янв. 2025 г."_qs, u"Звоните."_qs};
+    QTest::newRow("a figure and a page") << u"См. рис. 3 на с. 25. Там всё."_qs
+                                         << QStringList{u"См. рис. 3 на с. 25."_qs, u"Там всё."_qs};
+    QTest::newRow("a city, not a year") << u"Монтаж в г. Тверь и в г. Клин. Звоните."_qs
+                                        << QStringList{u"Монтаж в г. Тверь и в г. Клин."_qs, u"Звоните."_qs};
+    QTest::newRow("и др. before a capital")
+        << u"Окна, двери и др. Всё в наличии."_qs << QStringList{u"Окна, двери и др."_qs, u"Всё в наличии."_qs};
+    QTest::newRow("a number phrase going on") << u"Стоит 9900 руб. за окно и 500 руб. за монтаж."_qs
+                                              << QStringList{u"Стоит 9900 руб. за окно и 500 руб. за монтаж."_qs};
+    QTest::newRow("four price sentences") << u"Окно 9900 руб. Монтаж 2 ч. Откос 70 см. Гарантия с 2005 г. Звоните."_qs
+                                          << QStringList{u"Окно 9900 руб."_qs, u"Монтаж 2 ч."_qs, u"Откос 70 см."_qs,
+                                                         u"Гарантия с 2005 г."_qs, u"Звоните."_qs};
     QTest::newRow("numbers and addresses") << u"Версия 3.5 вышла. Сайт okna.ru открыт…"_qs
                                            << QStringList{u"Версия 3.5 вышла."_qs, u"Сайт okna.ru открыт…"_qs};
     QTest::newRow("runs of marks") << u"Что? Где?! Когда... Вот."_qs
@@ -119,6 +145,20 @@ void EditorCheckTest::sentences()
     QFETCH(QString, text);
     QFETCH(QStringList, sentences);
     QCOMPARE(sentenceTexts(text), sentences);
+}
+
+void EditorCheckTest::editableAbbreviations()
+{
+    // A line of the list: "арт." stands before a number; the shipped "руб." is no more listed.
+    const Abbreviations list = Abbreviations::fromLines(
+        {u"# как записано"_qs, u"арт.\tперед"_qs, u"т. д.\tпосле"_qs, u"без вида"_qs, QString()});
+    const QString text = u"Окно арт. 55 за 9900 руб. Монтаж и т. д. Всё."_qs;
+    QList<TextSpan> spans = sentencesOf(text, list);
+    QCOMPARE(spans.size(), 3);
+    QCOMPARE(text.mid(spans[0].start, spans[0].length), u"Окно арт. 55 за 9900 руб."_qs);
+    QCOMPARE(text.mid(spans[1].start, spans[1].length), u"Монтаж и т. д."_qs);
+    spans = sentencesOf(text);
+    QCOMPARE(spans.size(), 4); // the shipped list knows no "арт."
 }
 
 void EditorCheckTest::readabilityCountedByHand()
@@ -187,7 +227,7 @@ void EditorCheckTest::uniquenessOfATextCopyingFromOnePage()
     QCOMPARE(text.mid(copied.first().span.start, copied.first().span.length),
              u"Пластиковые окна в квартирах и домах по всей"_qs);
     QCOMPARE(copied.first().note, u"https://copied.example/"_qs);
-    QCOMPARE(uniquenessLines(check.uniqueness),
+    QCOMPARE(uniquenessLines(check),
              (QStringList{u"Уникальность относительно конкурентов: 60 %"_qs, u"  https://copied.example/ — 40 %"_qs}));
 }
 
@@ -196,9 +236,40 @@ void EditorCheckTest::briefWithoutPages()
     TextChecker checker(*m_morphology);
     const TextCheck check = checker.check(u"Пластиковые окна в квартирах и домах по всей области."_qs, BriefData());
     QVERIFY(!check.uniqueness);
-    QCOMPARE(uniquenessLines(check.uniqueness),
-             QStringList{u"Уникальность относительно конкурентов: в ТЗ нет страниц конкурентов"_qs});
+    QCOMPARE(uniquenessLines(check),
+             QStringList{u"Уникальность относительно конкурентов: — (в ТЗ нет страниц конкурентов)"_qs});
     QVERIFY(marksOf(check, MarkKind::Copied).isEmpty());
+}
+
+void EditorCheckTest::noFalseFigures_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("uniqueness");
+    QTest::addColumn<QString>("readability");
+    QTest::newRow("empty") << QString() << u"Уникальность относительно конкурентов: — (в тексте меньше 5 слов)"_qs
+                           << u"Читаемость: — (в тексте нет предложений)"_qs;
+    QTest::newRow("four words") << u"Пластиковые окна от завода."_qs
+                                << u"Уникальность относительно конкурентов: — (в тексте меньше 5 слов)"_qs
+                                << u"Читаемость: индекс Флеша"_qs;
+    QTest::newRow("five words") << u"Пластиковые окна прямо от завода."_qs
+                                << u"Уникальность относительно конкурентов: 100 %"_qs << u"Читаемость: индекс Флеша"_qs;
+}
+
+void EditorCheckTest::noFalseFigures()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, uniqueness);
+    QFETCH(QString, readability);
+    BriefData brief;
+    brief.pages = {
+        {u"https://other.example/"_qs, shingleSet(analyserWords(u"Совсем другой текст о дверях и замках"_qs))}};
+    TextChecker checker(*m_morphology);
+    const TextCheck check = checker.check(text, brief);
+    QCOMPARE(uniquenessLines(check).first(), uniqueness);
+    QVERIFY2(readabilityLine(check.readability).startsWith(readability),
+             qPrintable(readabilityLine(check.readability)));
+    if (!check.uniqueness)
+        QCOMPARE(QJsonDocument::fromJson(reportJson(check)).object().value(u"uniqueness"_qs), QJsonValue());
 }
 
 void EditorCheckTest::pagesOfABriefOnDisk()
@@ -220,6 +291,11 @@ void EditorCheckTest::pagesOfABriefOnDisk()
     QCOMPARE(brief.pages.first().shingles, pageShingles(analysis.pages.first()));
     TextChecker checker(*m_morphology);
     QCOMPARE(checker.check(u"Мы ставим пластиковые окна в квартирах."_qs, brief).uniqueness->percent, 0);
+
+    // The pages file is no brief: it is refused, naming the file to open.
+    const QString pagesPath = briefPagesPath(briefDataPath(u"окна"_qs));
+    QCOMPARE(errorOf([&] { readBriefFile(pagesPath); }),
+             QDir::toNativeSeparators(pagesPath) + u" — страницы конкурентов ТЗ, а не ТЗ: откройте «окна.json»"_qs);
 
     // A damaged pages file is told; none at all is a brief without pages.
     writeBytes(briefPagesPath(briefDataPath(u"окна"_qs)), "{\"pages\": [{\"url\": \"x\", \"shingles\": \"AAA\"}]}");
@@ -344,8 +420,7 @@ void EditorCheckTest::window()
     window->recheck();
     QCOMPARE(control<QLabel>(window, "readabilityLabel")->text(), readabilityLine(window->lastCheck().readability));
     QVERIFY(control<QLabel>(window, "readabilityLabel")->text().contains(u"длиннее 25 слов: 1"_qs));
-    QCOMPARE(control<QLabel>(window, "uniquenessLabel")->text(),
-             uniquenessLines(window->lastCheck().uniqueness).first());
+    QCOMPARE(control<QLabel>(window, "uniquenessLabel")->text(), uniquenessLines(window->lastCheck()).first());
     QCOMPARE(
         control<QLabel>(window, "spreadLabel")->text(),
         u"Ключи по тексту: первый — в предложении 1 из 2; самый длинный отрезок без ключей — 1 из 2 предложений (50,0 %)"_qs);

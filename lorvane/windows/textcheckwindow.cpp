@@ -386,7 +386,7 @@ void TextCheckWindow::showCheck()
                      ? QString()
                      : QStringLiteral("; больше 3 % слов: ") + check.overused.join(QStringLiteral(", "))));
     m_readability->setText(readabilityLine(check.readability));
-    m_uniqueness->setText(uniquenessLines(check.uniqueness).first());
+    m_uniqueness->setText(uniquenessLines(check).first());
     m_spread->setText(spreadLine(check.spread, check.readability.sentences)
                           .value_or(QStringLiteral("Ключи по тексту: в ТЗ нет ключевых фраз")));
     m_spread->setToolTip(QStringLiteral("Первое предложение с ключом и самый длинный отрезок предложений без ключей"));

@@ -359,6 +359,18 @@ BriefData readBriefJson(const QByteArray &bytes, const QString &path)
                                                                  ? QStringLiteral("не объект")
                                                                  : error.errorString()));
     }
+    // The pages file beside a brief is no brief: checked against it, a text would score for nothing.
+    const QJsonValue pagesList = document.object().value(QStringLiteral("pages"));
+    if (pagesList.isArray() && !document.object().contains(QStringLiteral("title"))
+        && !document.object().contains(QStringLiteral("query"))) {
+        QString brief = QFileInfo(path).fileName();
+        if (brief.endsWith(QStringLiteral(".pages.json")))
+            brief.chop(int(qstrlen(".pages.json")));
+        else
+            brief = QFileInfo(brief).completeBaseName();
+        throw Error(QStringLiteral("%1 — страницы конкурентов ТЗ, а не ТЗ: откройте «%2.json»")
+                        .arg(QDir::toNativeSeparators(path), brief));
+    }
     const BriefReader reader(document.object(), path);
     const QJsonValue format = document.object().value(QStringLiteral("format"));
     if (!format.isUndefined() && !format.isDouble())

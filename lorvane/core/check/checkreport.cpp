@@ -25,7 +25,7 @@ QString readabilityLine(const Readability &readability)
     const QString ease = readability.flesch
                              ? QStringLiteral("индекс Флеша %1 (%2)")
                                    .arg(russianDecimal(*readability.flesch), easeWords(*readability.flesch))
-                             : QStringLiteral("слов нет");
+                             : QStringLiteral("— (в тексте нет предложений)");
     return QStringLiteral("Читаемость: %1; предложений: %2, длиннее %3 слов: %4; абзацев длиннее %5 слов: %6")
         .arg(ease)
         .arg(readability.sentences)
@@ -35,10 +35,11 @@ QString readabilityLine(const Readability &readability)
         .arg(readability.longParagraphs);
 }
 
-QStringList uniquenessLines(const std::optional<Uniqueness> &uniqueness)
+QStringList uniquenessLines(const TextCheck &check)
 {
+    const std::optional<Uniqueness> &uniqueness = check.uniqueness;
     if (!uniqueness)
-        return {QStringLiteral("Уникальность относительно конкурентов: в ТЗ нет страниц конкурентов")};
+        return {QStringLiteral("Уникальность относительно конкурентов: — (%1)").arg(check.noUniqueness)};
     QStringList lines{QStringLiteral("Уникальность относительно конкурентов: %1 %").arg(uniqueness->percent)};
     for (const PageShare &page : uniqueness->pages) {
         if (page.percent > 0)
@@ -129,7 +130,7 @@ QStringList reportLines(const TextCheck &check, const QString &briefName)
     if (!check.overused.isEmpty())
         lines << QStringLiteral("Больше 3 % слов: ") + check.overused.join(QStringLiteral(", "));
     lines << readabilityLine(check.readability);
-    lines << uniquenessLines(check.uniqueness);
+    lines << uniquenessLines(check);
     lines << styleLine(check.style);
     if (const std::optional<QString> spread = spreadLine(check.spread, check.readability.sentences))
         lines << *spread;

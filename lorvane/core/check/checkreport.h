@@ -18,8 +18,8 @@ QString easeWords(double flesch);
 // 25 слов: 3; абзацев длиннее 150 слов: 1".
 QString readabilityLine(const Readability &readability);
 // "Уникальность относительно конкурентов: 94 %", then a line for each page
-// that shares any of it ("  https://… — 6 %"); without pages, that the brief has none.
-QStringList uniquenessLines(const std::optional<Uniqueness> &uniqueness);
+// that shares any of it ("  https://… — 6 %"); without a figure, "—" and why (see TextCheck::noUniqueness).
+QStringList uniquenessLines(const TextCheck &check);
 // "Стиль (stil.txt): является — 3, в рамках — 1", or that nothing or no list was found.
 QString styleLine(const std::optional<QList<StyleHit>> &style);
 // "Ключи по тексту: первый — в предложении 2 из 40; самый длинный отрезок без

@@ -475,7 +475,11 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief, const 
     check.totalWords = int(wordCount);
     check.water = wordCount == 0 ? 0 : 100.0 * read.functionWords / double(wordCount);
     check.readability = readabilityOf(text, read.written, read.sentences, read.sentenceOf, check.marks);
-    if (!brief.pages.isEmpty())
+    if (brief.pages.isEmpty())
+        check.noUniqueness = QStringLiteral("в ТЗ нет страниц конкурентов");
+    else if (wordCount < 5)
+        check.noUniqueness = QStringLiteral("в тексте меньше 5 слов");
+    else
         check.uniqueness = uniquenessOf(read.written, brief.pages, check.marks);
     measureWords(check, read, brief);
     measureKeys(check, read, brief);
@@ -576,7 +580,7 @@ TextChecker::Reading TextChecker::readText(const QString &text)
         else if (known.content)
             ++read.contentCounts[known.lemma];
     });
-    read.sentences = sentencesOf(text);
+    read.sentences = sentencesOf(text, m_abbreviations);
     read.sentenceOf = sentenceOfWords(written, read.sentences);
     return read;
 }
@@ -634,6 +638,21 @@ void TextChecker::measureStyle(TextCheck &check, const Reading &read, const QStr
     }
     std::stable_sort(hits.begin(), hits.end(), [](const StyleHit &a, const StyleHit &b) { return a.count > b.count; });
     check.style = hits;
+}
+
+namespace {
+
+Abbreviations workFolderAbbreviations()
+{
+    const QString path = folders().workFile(QStringLiteral("sokrashcheniya.txt"));
+    return QFileInfo::exists(path) ? Abbreviations::fromLines(readTextFile(path).lines) : Abbreviations::builtIn();
+}
+
+} // namespace
+
+TextChecker::TextChecker(const Morphology &morphology)
+    : m_morphology(morphology), m_abbreviations(workFolderAbbreviations())
+{
 }
 
 std::optional<QStringList> readStyleList()

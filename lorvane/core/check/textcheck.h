@@ -165,7 +165,10 @@ struct TextCheck {
     QList<LemmaShare> top; // the five most frequent content lemmas
     QStringList overused;  // content lemmas above 3 % of the words
     Readability readability;
-    std::optional<Uniqueness> uniqueness; // none when the brief has no pages
+    // None when the brief has no pages or the text has fewer than 5 words (too
+    // few for a shingle to say anything); `noUniqueness` says which.
+    std::optional<Uniqueness> uniqueness;
+    QString noUniqueness;
     std::optional<QList<StyleHit>> style; // the entries found, most first; none without a style list
     std::optional<KeySpread> spread;      // none when the brief has no keys
     QList<TextMark> marks;                // in the order of their kinds, then of the text
@@ -179,7 +182,9 @@ struct TextCheck {
 // between checks, so a recheck as the writer types looks up only new words.
 class TextChecker {
 public:
-    explicit TextChecker(const Morphology &morphology) : m_morphology(morphology) {}
+    // The abbreviations of sentences are those of the working folder's
+    // sokrashcheniya.txt, the shipped ones without it.
+    explicit TextChecker(const Morphology &morphology);
 
     // `style`: the entries of the style list; none when there is no list.
     // `outline`: the draft's title and headings; without one, read from the text's lines.
@@ -209,6 +214,7 @@ private:
     void measureZones(TextCheck &check, const DraftOutline &outline, const BriefData &brief);
 
     const Morphology &m_morphology;
+    const Abbreviations m_abbreviations;
     QHash<QString, Word> m_words;
     QHash<QString, QString> m_listLemmas;
 };

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 bool isLineEnd(QChar c)
@@ -20,17 +22,78 @@ bool isCloser(QChar c)
     return c == u'»' || c == u'"' || c == u'\'' || c == u')' || c == u']' || c == u'”' || c == u'’';
 }
 
-// Abbreviations that stand inside a sentence: their full stop ends none.
-bool staysInside(QStringView word)
+// The list sokrashcheniya.txt is shipped with.
+const QStringList shippedAbbreviations{
+    u"ул.\tперед"_qs,   u"просп.\tперед"_qs, u"пер.\tперед"_qs,  u"пл.\tперед"_qs,   u"наб.\tперед"_qs,
+    u"бул.\tперед"_qs,  u"ш.\tперед"_qs,     u"обл.\tперед"_qs,  u"д.\tперед"_qs,    u"кв.\tперед"_qs,
+    u"корп.\tперед"_qs, u"стр.\tперед"_qs,   u"рис.\tперед"_qs,  u"табл.\tперед"_qs, u"гл.\tперед"_qs,
+    u"ст.\tперед"_qs,   u"п.\tперед"_qs,     u"с.\tперед"_qs,    u"им.\tперед"_qs,   u"св.\tперед"_qs,
+    u"т.\tперед"_qs,    u"е.\tперед"_qs,     u"к.\tперед"_qs,    u"ср.\tперед"_qs,   u"ок.\tперед"_qs,
+    u"напр.\tперед"_qs, u"тел.\tперед"_qs,   u"проф.\tперед"_qs, u"доц.\tперед"_qs,  u"акад.\tперед"_qs,
+    u"янв.\tперед"_qs,  u"февр.\tперед"_qs,  u"мар.\tперед"_qs,  u"апр.\tперед"_qs,  u"авг.\tперед"_qs,
+    u"сент.\tперед"_qs, u"окт.\tперед"_qs,   u"нояб.\tперед"_qs, u"дек.\tперед"_qs,  u"г.\tперед"_qs,
+    u"см.\tперед"_qs,   u"м.\tперед"_qs,     u"в.\tперед"_qs,    u"ч.\tперед"_qs,    u"г.\tпосле"_qs,
+    u"см.\tпосле"_qs,   u"м.\tпосле"_qs,     u"в.\tпосле"_qs,    u"ч.\tпосле"_qs,    u"руб.\tпосле"_qs,
+    u"р.\tпосле"_qs,    u"коп.\tпосле"_qs,   u"мм.\tпосле"_qs,   u"кг.\tпосле"_qs,   u"гг.\tпосле"_qs,
+    u"вв.\tпосле"_qs,   u"тыс.\tпосле"_qs,   u"млн.\tпосле"_qs,  u"млрд.\tпосле"_qs, u"мин.\tпосле"_qs,
+    u"сек.\tпосле"_qs,  u"шт.\tпосле"_qs,    u"т. д.\tпосле"_qs, u"т. п.\tпосле"_qs, u"др.\tпосле"_qs,
+};
+
+QString abbreviationWord(QStringView text)
 {
-    static const QSet<QString> abbreviations{
-        u"г"_qs,    u"ул"_qs,   u"просп"_qs, u"пер"_qs, u"пл"_qs,   u"наб"_qs,  u"бул"_qs, u"ш"_qs,    u"обл"_qs,
-        u"им"_qs,   u"см"_qs,   u"ср"_qs,    u"ок"_qs,  u"напр"_qs, u"т"_qs,    u"е"_qs,   u"к"_qs,    u"рис"_qs,
-        u"табл"_qs, u"стр"_qs,  u"с"_qs,     u"гл"_qs,  u"ст"_qs,   u"ч"_qs,    u"руб"_qs, u"коп"_qs,  u"тыс"_qs,
-        u"млн"_qs,  u"млрд"_qs, u"кв"_qs,    u"р"_qs,   u"тел"_qs,  u"проф"_qs, u"доц"_qs, u"акад"_qs, u"св"_qs,
-    };
-    return abbreviations.contains(word.toString().toLower());
+    return text.toString().remove(u'.').trimmed().toLower();
 }
+
+} // namespace
+
+Abbreviations Abbreviations::fromLines(const QStringList &lines)
+{
+    Abbreviations list;
+    for (const QString &line : lines) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (line.trimmed().startsWith(u'#') || tab <= 0)
+            continue;
+        const QString kind = line.mid(tab + 1).trimmed().toLower();
+        const QStringList words = abbreviationWord(line.left(tab)).split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            continue;
+        if (kind == u"перед")
+            list.m_before.insert(words.last());
+        else if (kind == u"после" && words.size() > 1)
+            list.m_afterWord.insert(words[words.size() - 2] + u' ' + words.last());
+        else if (kind == u"после")
+            list.m_after.insert(words.last());
+    }
+    // Of both kinds: which one is meant is told by what stands before.
+    for (const QString &word : std::as_const(list.m_after)) {
+        if (list.m_before.contains(word))
+            list.m_afterNumber.insert(word);
+    }
+    return list;
+}
+
+const Abbreviations &Abbreviations::builtIn()
+{
+    static const Abbreviations list = fromLines(shippedAbbreviations);
+    return list;
+}
+
+bool Abbreviations::before(QStringView word) const
+{
+    return m_before.contains(word.toString().toLower());
+}
+
+bool Abbreviations::endsPhrase(QStringView word, QStringView previous, bool afterNumber) const
+{
+    const QString lower = word.toString().toLower();
+    if (m_afterWord.contains(previous.toString().toLower() + u' ' + lower))
+        return true;
+    if (m_afterNumber.contains(lower))
+        return afterNumber;
+    return m_after.contains(lower);
+}
+
+namespace {
 
 // The word that stands right before `at`, letters only.
 QStringView wordBefore(QStringView text, qsizetype at)
@@ -41,9 +104,23 @@ QStringView wordBefore(QStringView text, qsizetype at)
     return text.sliced(start, at - start);
 }
 
+// The word or number before the one that starts at `start`, across a full stop ("т" of "т. д.").
+QStringView tokenBefore(QStringView text, qsizetype start)
+{
+    qsizetype end = start;
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    if (end > 0 && text[end - 1] == u'.')
+        --end;
+    qsizetype begin = end;
+    while (begin > 0 && text[begin - 1].isLetterOrNumber())
+        --begin;
+    return text.sliced(begin, end - begin);
+}
+
 class Splitter {
 public:
-    explicit Splitter(QStringView text) : m_text(text) {}
+    Splitter(QStringView text, const Abbreviations &abbreviations) : m_text(text), m_abbreviations(abbreviations) {}
 
     QList<TextSpan> sentences()
     {
@@ -76,14 +153,23 @@ private:
         if (at + 1 < m_text.size() && (m_text[at + 1].isLetterOrNumber() || m_text[at + 1] == u'.'))
             return m_text[at + 1] == u'.'; // "..." ends one; "3.5" and "т.е." do not
         const QStringView before = wordBefore(m_text, at);
-        if (before.size() == 1 && before[0].isUpper())
-            return false; // an initial
-        if (!before.isEmpty() && staysInside(before))
-            return false;
         qsizetype next = at + 1;
         while (next < m_text.size() && (isCloser(m_text[next]) || (m_text[next].isSpace() && !isLineEnd(m_text[next]))))
             ++next;
-        return next == m_text.size() || !m_text[next].isLower();
+        const bool atEnd = next == m_text.size() || isLineEnd(m_text[next]);
+        if (before.isEmpty())
+            return atEnd || !m_text[next].isLower();
+        const QStringView previous = tokenBefore(m_text, at - before.size());
+        const bool afterNumber = !previous.isEmpty() && std::all_of(previous.begin(), previous.end(), [](QChar c) {
+            return c.isDigit() || c == u'I' || c == u'V' || c == u'X'; // "2005 г.", "XX в."
+        });
+        if (m_abbreviations.endsPhrase(before, previous, afterNumber))
+            return atEnd || m_text[next].isUpper();
+        if (before.size() == 1 && before[0].isUpper())
+            return false; // an initial
+        if (m_abbreviations.before(before))
+            return false;
+        return atEnd || !m_text[next].isLower();
     }
 
     // The sentence that began after the last end ends at `end`; the next begins at `next`.
@@ -102,15 +188,16 @@ private:
     }
 
     QStringView m_text;
+    const Abbreviations &m_abbreviations;
     qsizetype m_start = 0;
     QList<TextSpan> m_sentences;
 };
 
 } // namespace
 
-QList<TextSpan> sentencesOf(QStringView text)
+QList<TextSpan> sentencesOf(QStringView text, const Abbreviations &abbreviations)
 {
-    return Splitter(text).sentences();
+    return Splitter(text, abbreviations).sentences();
 }
 
 QList<TextSpan> paragraphsOf(QStringView text)
