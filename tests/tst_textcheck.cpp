@@ -147,6 +147,8 @@ private Q_SLOTS:
     void documents();
     void damagedDocuments_data();
     void damagedDocuments();
+    void documentsAsTheirProgramsShowThem_data();
+    void documentsAsTheirProgramsShowThem();
     void draftOutlines_data();
     void draftOutlines();
     void termsMissingByZone();
@@ -488,7 +490,8 @@ void TextCheckTest::documents_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("docx: runs, a tab, a break, a deletion, a table")
-        << u"text.docx"_qs << QByteArray("word/document.xml") << docxBody << (documentText + QStringList{u"Цены"_qs});
+        << u"text.docx"_qs << QByteArray("word/document.xml") << docxBody
+        << QStringList{u"Как выбрать окна"_qs, u"Пластиковые окна служат долго"_qs, u"Цены"_qs};
     QTest::newRow("odt: a heading, spans, a tab, spaces, a line break")
         << u"text.odt"_qs << QByteArray("content.xml") << odtBody << (documentText + QStringList{u"Цены  ниже"_qs});
     QTest::newRow("docx: changes accepted, a text box once, hidden text out, a non-breaking hyphen")
@@ -535,6 +538,13 @@ void TextCheckTest::damagedDocuments_data()
     QTest::newRow("broken XML inside") << u"broken.docx"_qs << QByteArray("<w:document") << u"ошибка XML"_qs;
     QTest::newRow("a binary file named txt")
         << u"picture.txt"_qs << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << u"это не текст"_qs;
+    // Any other kind, by its name or by its content, names the three the check reads.
+    const QString others = u"это не .txt, .docx или .odt"_qs;
+    QTest::newRow("rtf") << u"text.rtf"_qs << QByteArray("{\\rtf1\\ansi Окна}") << others;
+    QTest::newRow("rtf named txt") << u"text.txt"_qs << QByteArray("{\\rtf1\\ansi Окна}") << others;
+    QTest::newRow("pdf named txt") << u"text.txt"_qs << QByteArray("%PDF-1.7 Окна") << others;
+    QTest::newRow("an old Word file") << u"text.doc"_qs << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << others;
+    QTest::newRow("markdown") << u"text.md"_qs << QByteArray("# Окна") << others;
 }
 
 void TextCheckTest::damagedDocuments()
@@ -556,6 +566,67 @@ void TextCheckTest::damagedDocuments()
 }
 
 using ZipParts = QList<std::pair<QByteArray, QByteArray>>;
+
+void TextCheckTest::documentsAsTheirProgramsShowThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<ZipParts>("parts");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("characters"); // without spaces, as the program shows them
+    // Strict Open XML: Word's elements under purl.oclc.org names; w:cr and w:ptab part words.
+    const QByteArray strict =
+        "<w:document xmlns:w='http://purl.oclc.org/ooxml/wordprocessingml/main'><w:body>"
+        "<w:p><w:r><w:t>Окна</w:t><w:cr/><w:t>двери</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>рамы</w:t><w:ptab w:relativeTo='margin' w:alignment='right' w:leader='none'/><w:t>откосы</w:t>"
+        "</w:r></w:p></w:body></w:document>";
+    QTest::newRow("a Strict docx, w:cr and w:ptab") << u"strict.docx"_qs << ZipParts{{"word/document.xml", strict}}
+                                                    << QStringList{u"Окна двери"_qs, u"рамы откосы"_qs} << 19;
+    // A soft break keeps the sentence in its paragraph.
+    const QByteArray soft =
+        "<w:document xmlns:w='http://schemas.openxmlformats.org/wordprocessingml/2006/main'><w:body>"
+        "<w:p><w:r><w:t>Окно стоит</w:t><w:br/><w:t>недорого.</w:t></w:r></w:p></w:body></w:document>";
+    QTest::newRow("a soft line break") << u"soft.docx"_qs << ZipParts{{"word/document.xml", soft}}
+                                       << QStringList{u"Окно стоит недорого."_qs} << 18;
+    // LibreOffice hides text of a style with text:display="none" (a named style of styles.xml and
+    // an automatic one made from it), a paragraph its hidden-paragraph field hides, a hidden
+    // section; a list's generated
+    // numbers are no text. Shown: "Окна", "Двери", "Цены" (13 characters).
+    const QByteArray styles =
+        "<office:document-styles xmlns:office='urn:oasis:names:tc:opendocument:xmlns:office:1.0' "
+        "xmlns:style='urn:oasis:names:tc:opendocument:xmlns:style:1.0' "
+        "xmlns:text='urn:oasis:names:tc:opendocument:xmlns:text:1.0'><office:styles>"
+        "<style:style style:name='Hidden' style:family='text'><style:text-properties text:display='none'/>"
+        "</style:style></office:styles></office:document-styles>";
+    const QByteArray content =
+        "<office:document-content xmlns:office='urn:oasis:names:tc:opendocument:xmlns:office:1.0' "
+        "xmlns:style='urn:oasis:names:tc:opendocument:xmlns:style:1.0' "
+        "xmlns:text='urn:oasis:names:tc:opendocument:xmlns:text:1.0'><office:automatic-styles>"
+        "<style:style style:name='T1' style:family='text' style:parent-style-name='Hidden'/>"
+        "</office:automatic-styles><office:body><office:text>"
+        "<text:p>Окна<text:span text:style-name='Hidden'> скрытые</text:span><text:span text:style-name='T1'> тоже"
+        "</text:span></text:p>"
+        "<text:list><text:list-item><text:number>1.</text:number><text:p>Двери</text:p></text:list-item></text:list>"
+        "<text:p>Черновик<text:hidden-paragraph text:condition='ooow:1' text:is-hidden='true'/></text:p>"
+        "<text:section text:name='S' text:display='none'><text:p>Спрятано</text:p></text:section>"
+        "<text:p>Цены</text:p></office:text></office:body></office:document-content>";
+    QTest::newRow("odt: a hidden style, a hidden section, list numbers")
+        << u"hidden.odt"_qs << ZipParts{{"content.xml", content}, {"styles.xml", styles}}
+        << QStringList{u"Окна"_qs, u"Двери"_qs, u"Цены"_qs} << 13;
+}
+
+void TextCheckTest::documentsAsTheirProgramsShowThem()
+{
+    QFETCH(QString, name);
+    QFETCH(ZipParts, parts);
+    QFETCH(QStringList, lines);
+    QFETCH(int, characters);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    writeZip(path, parts);
+    QCOMPARE(readDocumentLines(path), lines);
+    TextChecker checker(*m_morphology);
+    QCOMPARE(checker.check(lines.join(u'\n'), handBrief()).size.characters, characters);
+}
 
 void TextCheckTest::draftOutlines_data()
 {

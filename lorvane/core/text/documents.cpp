@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <zip.h>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr zip_uint64_t largestPart = 64 * 1024 * 1024;
 
 const QString wordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+// Word's "Strict Open XML" keeps the same elements under another name.
+const QString strictWordNamespace = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
 const QString odfTextNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
 const QString odfStyleNamespace = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
 
@@ -83,6 +86,7 @@ struct Markup {
     QStringList paragraphs; // local names
     QString text;
     QString tab;
+    QStringList spaces; // elements that stand for a space (Word's soft break, carriage return, tabs)
     QString lineBreak;
     QString space;  // with a count attribute "c" (OpenDocument's text:s)
     QString hyphen; // a non-breaking hyphen
@@ -107,22 +111,65 @@ LineKind kindOfStyleName(const QString &name)
 }
 
 // Word's styles by id ("1", "a3" in a Russian Word), each by its name ("heading 1", "Title").
-QHash<QString, LineKind> wordStyleKinds(const QByteArray &styles)
+QHash<QString, LineKind> wordStyleKinds(const QByteArray &styles, const QString &ns)
 {
     QHash<QString, LineKind> kinds;
     QXmlStreamReader reader(styles);
     QString id;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (!reader.isStartElement() || reader.namespaceUri() != wordNamespace)
+        if (!reader.isStartElement() || reader.namespaceUri() != ns)
             continue;
         if (reader.name() == u"style")
-            id = reader.attributes().value(wordNamespace, QStringLiteral("styleId")).toString();
+            id = reader.attributes().value(ns, QStringLiteral("styleId")).toString();
         else if (reader.name() == u"name" && !id.isEmpty())
-            kinds.insert(id,
-                         kindOfStyleName(reader.attributes().value(wordNamespace, QStringLiteral("val")).toString()));
+            kinds.insert(id, kindOfStyleName(reader.attributes().value(ns, QStringLiteral("val")).toString()));
     }
     return kinds; // a damaged styles part leaves the paragraphs text: their words still count
+}
+
+// OpenDocument's styles as the text is hidden by them: each style's name,
+// the style it is made from, and those that hide their text (text:display="none").
+struct OdfStyles {
+    QHash<QString, QString> parents;
+    QSet<QString> hiding;
+    QString current;
+
+    void read(const QXmlStreamReader &reader)
+    {
+        if (!reader.isStartElement() || reader.namespaceUri() != odfStyleNamespace)
+            return;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == u"style") {
+            current = attributes.value(odfStyleNamespace, QStringLiteral("name")).toString();
+            parents.insert(current,
+                           attributes.value(odfStyleNamespace, QStringLiteral("parent-style-name")).toString());
+        } else if (reader.name() == u"text-properties"
+                   && attributes.value(odfTextNamespace, QStringLiteral("display")) == u"none") {
+            hiding.insert(current);
+        }
+    }
+    // A style that hides its text, or is made from one that does.
+    bool hides(QString style) const
+    {
+        for (int depth = 0; depth < 16 && !style.isEmpty(); ++depth) {
+            if (hiding.contains(style))
+                return true;
+            style = parents.value(style);
+        }
+        return false;
+    }
+};
+
+OdfStyles odfStylesOf(const QByteArray &styles)
+{
+    OdfStyles read;
+    QXmlStreamReader reader(styles);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        read.read(reader);
+    }
+    return read; // a damaged styles part hides nothing: the words still count
 }
 
 bool isOneOf(const QXmlStreamReader &reader, const QList<Name> &names)
@@ -132,12 +179,14 @@ bool isOneOf(const QXmlStreamReader &reader, const QList<Name> &names)
     });
 }
 
-QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, const QString &path)
+QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, const QString &path,
+                                   OdfStyles odfStyles = {})
 {
     QXmlStreamReader reader(xml);
     QList<DocumentLine> lines;
     QList<QString> open;                  // the paragraphs being read, innermost last
     QList<LineKind> kinds;                // of each open paragraph
+    QList<bool> shown;                    // of each open paragraph: no field hides it
     QHash<QString, QString> parentStyles; // OpenDocument's automatic styles: of each, the style it is made from
     const auto kindOfStyle = [&](QString style) {
         for (int depth = 0; depth < 8 && !style.isEmpty(); ++depth) {
@@ -168,11 +217,24 @@ QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, 
                     attributes.value(odfStyleNamespace, QStringLiteral("name")).toString(),
                     attributes.value(odfStyleNamespace, QStringLiteral("parent-style-name")).toString());
             }
+            odfStyles.read(reader);
             if (!ours)
                 continue;
+            // Text a style hides, as LibreOffice hides it: a span, a paragraph, a
+            // section; a hidden-paragraph field whose condition holds hides its paragraph.
+            if (markup.ns == odfTextNamespace
+                && (odfStyles.hides(reader.attributes().value(markup.ns, QStringLiteral("style-name")).toString())
+                    || reader.attributes().value(markup.ns, QStringLiteral("display")) == u"none")) {
+                ++skipping;
+                continue;
+            }
+            if (markup.ns == odfTextNamespace && reader.name() == u"hidden-paragraph" && !shown.isEmpty()
+                && reader.attributes().value(markup.ns, QStringLiteral("is-hidden")) == u"true")
+                shown.last() = false;
             const QStringView name = reader.name();
             if (markup.paragraphs.contains(name.toString())) {
                 open.append(QString());
+                shown.append(true);
                 LineKind kind =
                     kindOfStyle(reader.attributes().value(markup.ns, QStringLiteral("style-name")).toString());
                 if (name == u"h") {
@@ -193,6 +255,8 @@ QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, 
                 hiddenRun = true;
             else if (!open.isEmpty() && name == markup.tab)
                 open.last() += u'\t';
+            else if (!open.isEmpty() && markup.spaces.contains(name.toString()))
+                open.last() += u' ';
             else if (!open.isEmpty() && name == markup.hyphen)
                 open.last() += u'-';
             else if (!open.isEmpty() && name == markup.space)
@@ -210,9 +274,12 @@ QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, 
             }
             if (!ours)
                 continue;
-            if (markup.paragraphs.contains(name) && !open.isEmpty())
-                lines.append({open.takeLast(), kinds.takeLast()});
-            else if (name == markup.text && inText > 0)
+            if (markup.paragraphs.contains(name) && !open.isEmpty()) {
+                const QString text = open.takeLast();
+                const LineKind kind = kinds.takeLast();
+                if (shown.takeLast())
+                    lines.append({text, kind});
+            } else if (name == markup.text && inText > 0)
                 --inText;
             else if (name == markup.run)
                 hiddenRun = false;
@@ -235,25 +302,30 @@ QList<DocumentLine> documentParagraphs(const QByteArray &bytes, const QString &p
         // A text box comes twice, once for old readers (mc:Fallback); a moved
         // stretch stands at its old place too (w:moveFrom); deleted text is
         // w:delText, field codes w:instrText, comments and notes other parts.
-        const Markup markup{.ns = wordNamespace,
-                            .paragraphs = {QStringLiteral("p")},
-                            .text = QStringLiteral("t"),
-                            .tab = QStringLiteral("tab"),
-                            .lineBreak = QStringLiteral("br"),
-                            .space = QString(),
-                            .hyphen = QStringLiteral("noBreakHyphen"),
-                            .skipped = {{compatibilityNamespace, QStringLiteral("Fallback")},
-                                        {wordNamespace, QStringLiteral("moveFrom")},
-                                        {wordNamespace, QStringLiteral("del")}},
-                            .run = QStringLiteral("r"),
-                            .runProperties = QStringLiteral("rPr"),
-                            .hidden = QStringLiteral("vanish"),
-                            .paragraphProperties = QStringLiteral("pPr"),
-                            .paragraphStyle = QStringLiteral("pStyle"),
-                            .styleKinds = wordStyleKinds(
-                                zipPart(bytes, "word/styles.xml", path, QStringLiteral("документ .docx"), true))};
-        return paragraphLines(zipPart(bytes, "word/document.xml", path, QStringLiteral("документ .docx")), markup,
-                              path);
+        // A soft line break (w:br), a carriage return and tabs part words
+        // within the paragraph, as Word shows them.
+        const QByteArray document = zipPart(bytes, "word/document.xml", path, QStringLiteral("документ .docx"));
+        const QString ns = document.contains(strictWordNamespace.toUtf8()) ? strictWordNamespace : wordNamespace;
+        const Markup markup{
+            .ns = ns,
+            .paragraphs = {QStringLiteral("p")},
+            .text = QStringLiteral("t"),
+            .tab = QString(),
+            .spaces = {QStringLiteral("tab"), QStringLiteral("ptab"), QStringLiteral("br"), QStringLiteral("cr")},
+            .lineBreak = QString(),
+            .space = QString(),
+            .hyphen = QStringLiteral("noBreakHyphen"),
+            .skipped = {{compatibilityNamespace, QStringLiteral("Fallback")},
+                        {ns, QStringLiteral("moveFrom")},
+                        {ns, QStringLiteral("del")}},
+            .run = QStringLiteral("r"),
+            .runProperties = QStringLiteral("rPr"),
+            .hidden = QStringLiteral("vanish"),
+            .paragraphProperties = QStringLiteral("pPr"),
+            .paragraphStyle = QStringLiteral("pStyle"),
+            .styleKinds =
+                wordStyleKinds(zipPart(bytes, "word/styles.xml", path, QStringLiteral("документ .docx"), true), ns)};
+        return paragraphLines(document, markup, path);
     }
     if (suffix == u"odt") {
         // OpenDocument keeps its text in the paragraphs themselves, spans and
@@ -264,12 +336,14 @@ QList<DocumentLine> documentParagraphs(const QByteArray &bytes, const QString &p
                             .paragraphs = {QStringLiteral("p"), QStringLiteral("h")},
                             .text = QString(),
                             .tab = QStringLiteral("tab"),
+                            .spaces = {},
                             .lineBreak = QStringLiteral("line-break"),
                             .space = QStringLiteral("s"),
                             .hyphen = QString(),
                             .skipped = {{odfTextNamespace, QStringLiteral("tracked-changes")},
                                         {odfTextNamespace, QStringLiteral("note")},
                                         {odfTextNamespace, QStringLiteral("hidden-text")},
+                                        {odfTextNamespace, QStringLiteral("number")}, // a list item's generated number
                                         {odfOfficeNamespace, QStringLiteral("annotation")},
                                         {odfSvgNamespace, QStringLiteral("title")},
                                         {odfSvgNamespace, QStringLiteral("desc")}},
@@ -279,10 +353,16 @@ QList<DocumentLine> documentParagraphs(const QByteArray &bytes, const QString &p
                             .paragraphProperties = QString(),
                             .paragraphStyle = QString(),
                             .styleKinds = {}};
-        return paragraphLines(zipPart(bytes, "content.xml", path, QStringLiteral("документ .odt")), markup, path);
+        return paragraphLines(zipPart(bytes, "content.xml", path, QStringLiteral("документ .odt")), markup, path,
+                              odfStylesOf(zipPart(bytes, "styles.xml", path, QStringLiteral("документ .odt"), true)));
     }
     if (bytes.startsWith("PK\x03\x04"))
         throw Error(damaged(path, QStringLiteral("это архив, а читаются .txt, .docx и .odt")));
+    // Any other kind is refused by its name and by its content, before a word of it is counted.
+    const bool otherContent =
+        bytes.startsWith("{\\rtf") || bytes.startsWith("%PDF-") || bytes.startsWith("\xD0\xCF\x11\xE0");
+    if ((!suffix.isEmpty() && suffix != u"txt") || otherContent)
+        throw Error(damaged(path, QStringLiteral("это не .txt, .docx или .odt: сохраните текст в одном из них")));
     // A NUL byte is in no text but UTF-16, which its byte-order mark announces.
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (!utf16 && bytes.left(65536).contains('\0'))

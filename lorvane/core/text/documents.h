@@ -12,9 +12,12 @@ struct BadBytes;
 //   headings of the body, read from the zip with the XML reader, as Word and
 //   LibreOffice show them with tracked changes accepted and comments hidden:
 //   a text box once, a moved stretch at its new place, no deleted or hidden
-//   text, no comment, footnote or endnote, a non-breaking hyphen as "-".
+//   text (a hidden style, paragraph or section of LibreOffice's among it), no
+//   comment, footnote or endnote, no generated list number, a non-breaking
+//   hyphen as "-"; Word's soft breaks and tabs as spaces; Strict Open XML as
+//   the usual one.
 // Fails with a clear message for a file that cannot be read, is damaged, or
-// is of another kind.
+// is of another kind (by its name or content: only .txt, .docx and .odt are read).
 // `bad`: the bytes of a .txt read as UTF-8 that did not fit it (see decodeUserText()).
 QStringList readDocumentLines(const QString &path, BadBytes *bad = nullptr);
 
