@@ -76,6 +76,7 @@ private Q_SLOTS:
     void noFalseFigures();
     void pagesOfABriefOnDisk();
     void styleEntries();
+    void styleEntriesByPartOfSpeech();
     void keysSpread_data();
     void keysSpread();
     void reportAndJson();
@@ -302,6 +303,23 @@ void EditorCheckTest::pagesOfABriefOnDisk()
     QVERIFY(errorOf([&] { readBriefFile(briefDataPath(u"окна"_qs)); }).startsWith(u"Страницы ТЗ"_qs));
     QFile::remove(briefPagesPath(briefDataPath(u"окна"_qs)));
     QVERIFY(readBriefFile(briefDataPath(u"окна"_qs)).pages.isEmpty());
+}
+
+void EditorCheckTest::styleEntriesByPartOfSpeech()
+{
+    // By hand: "данный" the adjective beside its noun (Данный вопрос, данном случае), not the
+    // noun "данные" of "данные клиентов"; "спешите" the imperative (Спешите), not "спешил"
+    // nor "не спеша"; "осуществлять" any form of the verb (осуществляем, осуществлял).
+    const QString text = u"Данные клиентов хранятся. Данный вопрос важен. В данном случае всё просто. Он спешил "
+                         "и шёл не спеша. Спешите купить! Мы осуществляем монтаж, он осуществлял замер."_qs;
+    TextChecker checker(*m_morphology);
+    const TextCheck check =
+        checker.check(text, BriefData(), QStringList{u"данный"_qs, u"спешите"_qs, u"осуществлять"_qs});
+    QStringList hits;
+    for (const StyleHit &hit : *check.style)
+        hits << u"%1 %2"_qs.arg(hit.entry).arg(hit.count);
+    hits.sort();
+    QCOMPARE(hits, (QStringList{u"данный 2"_qs, u"осуществлять 2"_qs, u"спешите 1"_qs}));
 }
 
 void EditorCheckTest::styleEntries()

@@ -1,6 +1,7 @@
 #include "check/textcheck.h"
 
 #include "morphology/morphology.h"
+#include "query/analysis.h"
 #include "settings/folders.h"
 #include "text/shingles.h"
 #include "text/textfile.h"
@@ -372,6 +373,10 @@ const TextChecker::Word &TextChecker::lookUp(const QString &word)
         Word entry;
         entry.lemma = firstLemma(m_morphology, plainWord(word), &tag);
         entry.function = !tag.isEmpty() && isFunctionWord(tag);
+        entry.tag = tag;
+        entry.grammar = readWord(m_morphology, plainWord(word)).grammar;
+        for (const ::Reading &reading : m_morphology.readings(plainWord(word)))
+            entry.imperative = entry.imperative || reading.tag.contains("impr");
         entry.content =
             !entry.function && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); });
         found = m_words.insert(word, entry);
@@ -624,12 +629,39 @@ void TextChecker::measureKeys(TextCheck &check, const Reading &read, const Brief
         check.spread = spreadOf(keyStarts, read.sentenceOf, read.sentences.size());
 }
 
+bool TextChecker::sameKind(const Reading &read, qsizetype at, const Word &entry)
+{
+    const QByteArray &entryTag = entry.tag;
+    if (entryTag.isEmpty())
+        return true;                                  // a word the dictionary lacks matches by its lemma alone
+    const Word word = lookUp(read.written.forms[at]); // a copy: looking the neighbours up grows the table
+    if (lemmaClass(word.tag) != lemmaClass(entryTag))
+        return false;
+    // An entry written as an imperative ("спешите") matches only a form that may be one.
+    if (entry.imperative && !word.imperative)
+        return false;
+    // An adjective stands so only beside a noun it agrees with: "данные клиентов" is a noun.
+    // Animate and inanimate accusatives are told by nothing here: those forms do not count.
+    if (partOfSpeech(entryTag) == "ADJF" && partOfSpeech(word.tag) == "ADJF") {
+        constexpr quint64 animacyAccusatives = (quint64(1) << 18) | (quint64(7) << 21);
+        const qsizetype next = at + 1;
+        const quint64 noun = next < read.written.forms.size() ? lookUp(read.written.forms[next]).grammar.noun : 0;
+        const quint64 before = at > 0 ? lookUp(read.written.forms[at - 1]).grammar.noun : 0;
+        return (word.grammar.modifier & (noun | before) & ~animacyAccusatives) != 0;
+    }
+    return true;
+}
+
 void TextChecker::measureStyle(TextCheck &check, const Reading &read, const QStringList &style)
 {
     QList<StyleHit> hits;
     for (const QString &entry : style) {
         const QStringList entryWords = analyserWords(entry);
-        const QList<qsizetype> found = occurrences(read.written, phraseWords(*this, entryWords), true);
+        QList<qsizetype> found = occurrences(read.written, phraseWords(*this, entryWords), true);
+        if (entryWords.size() == 1) {
+            const Word entryWord = lookUp(entryWords.first()); // a copy: looking words up grows the table
+            found.removeIf([&](qsizetype at) { return !sameKind(read, at, entryWord); });
+        }
         if (found.isEmpty())
             continue;
         hits.append({entry, int(found.size())});

@@ -200,13 +200,18 @@ public:
 private:
     struct Word {
         QString lemma;
-        bool function = false; // a function word
-        bool content = false;  // of letters, and not a function word
+        bool function = false;   // a function word
+        bool content = false;    // of letters, and not a function word
+        QByteArray tag;          // of its likeliest reading
+        bool imperative = false; // it may be an imperative ("спешите")
+        WordGrammar grammar;     // what it can be as a noun or a modifier
     };
     const Word &lookUp(const QString &word);
 
     // One function a measure; each adds its figures (and marks) to the check.
     struct Reading; // the text's words and sentences, read once
+    // Whether the word at `at` is the style entry's word in the entry's part of speech.
+    bool sameKind(const Reading &read, qsizetype at, const Word &entry);
     Reading readText(const QString &text);
     void measureWords(TextCheck &check, const Reading &read, const BriefData &brief);
     void measureKeys(TextCheck &check, const Reading &read, const BriefData &brief);
