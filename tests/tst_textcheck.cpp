@@ -897,6 +897,26 @@ void TextCheckTest::window()
     QCOMPARE(colourAt(0, 5), QColor());                                        // выбрать: no word of the brief
     saveScreenshot(window, u"text-check"_qs);
     QCOMPARE(clippedCaptions(window).join(u'\n'), QString());
+    QVERIFY(!control<QLabel>(window, "zonesLabel")->isVisible()); // the brief has no terms
+
+    // A brief whose two pages both put "монтажная пена" in their title and headings: the text's
+    // title and headings lack it, and the window says so.
+    BriefData withTerms = handBrief();
+    withTerms.terms = {{u"монтажная пена"_qs, 2, 2, 1.0, 1, 1, 2, 2, 0}};
+    const QString termsFile = dirs.program(u"terms.json"_qs);
+    writeBytes(termsFile, briefJson(withTerms));
+    writeBytes(briefPagesPath(termsFile),
+               pagesJson({{u"https://a.example/"_qs, {1}}, {u"https://b.example/"_qs, {2}}}));
+    Dialogs::setNextFileName(termsFile);
+    QTest::mouseClick(control<QPushButton>(window, "openBriefButton"), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(window, "zonesLabel")->text(),
+             u"Нет в заголовке текста (у половины конкурентов есть в title): монтажная пена\n"
+             "Нет в подзаголовках (у половины конкурентов есть в h2–h3): монтажная пена"_qs);
+    QVERIFY(control<QLabel>(window, "zonesLabel")->isVisible());
+    QCOMPARE(clippedCaptions(window).join(u'\n'), QString());
+    saveScreenshot(window, u"text-check-zones"_qs);
+    Dialogs::setNextFileName(briefFile); // the hand brief again, for what follows
+    QTest::mouseClick(control<QPushButton>(window, "openBriefButton"), Qt::LeftButton);
 
     // A damaged file keeps the text; a good one takes its place.
     writeBytes(dirs.work(u"cut.docx"_qs), "PK\x03\x04 cut");

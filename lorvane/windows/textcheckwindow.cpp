@@ -281,7 +281,9 @@ QWidget *TextCheckWindow::buildFigures()
     m_uniqueness->setObjectName(QStringLiteral("uniquenessLabel"));
     m_spread = new QLabel;
     m_spread->setObjectName(QStringLiteral("spreadLabel"));
-    for (QLabel *label : {m_size, m_water, m_nausea, m_readability, m_uniqueness, m_spread}) {
+    m_zones = new QLabel;
+    m_zones->setObjectName(QStringLiteral("zonesLabel"));
+    for (QLabel *label : {m_size, m_water, m_nausea, m_readability, m_uniqueness, m_spread, m_zones}) {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
@@ -317,7 +319,7 @@ QWidget *TextCheckWindow::buildFigures()
     tabs->addTab(m_pages, QStringLiteral("Конкуренты"));
 
     layout->addWidget(m_score);
-    for (QLabel *label : {m_size, m_water, m_nausea, m_readability, m_uniqueness, m_spread})
+    for (QLabel *label : {m_size, m_water, m_nausea, m_readability, m_uniqueness, m_spread, m_zones})
         layout->addWidget(label);
     layout->addLayout(wordsLegend);
     layout->addLayout(textLegend);
@@ -390,6 +392,9 @@ void TextCheckWindow::showCheck()
     m_spread->setText(spreadLine(check.spread, check.readability.sentences)
                           .value_or(QStringLiteral("Ключи по тексту: в ТЗ нет ключевых фраз")));
     m_spread->setToolTip(QStringLiteral("Первое предложение с ключом и самый длинный отрезок предложений без ключей"));
+    const QStringList zones = zoneLines(check);
+    m_zones->setText(zones.join(u'\n'));
+    m_zones->setVisible(!zones.isEmpty());
     showTables();
     m_highlighter->setMarks(check.marks);
 }

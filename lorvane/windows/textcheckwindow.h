@@ -58,6 +58,7 @@ private:
     QLabel *m_readability = nullptr;
     QLabel *m_uniqueness = nullptr;
     QLabel *m_spread = nullptr;
+    QLabel *m_zones = nullptr; // the terms the title and headings lack
     QTableWidget *m_words = nullptr;
     QTableWidget *m_keys = nullptr;
     QTableWidget *m_plan = nullptr;

@@ -75,6 +75,18 @@ std::optional<QString> spreadLine(const std::optional<KeySpread> &spread, int se
         .arg(russianDecimal(spread->longestGapShare));
 }
 
+QStringList zoneLines(const TextCheck &check)
+{
+    QStringList lines;
+    if (!check.zones.missingInTitle.isEmpty())
+        lines << QStringLiteral("Нет в заголовке текста (у половины конкурентов есть в title): ")
+                     + check.zones.missingInTitle.join(QStringLiteral(", "));
+    if (!check.zones.missingInHeadings.isEmpty())
+        lines << QStringLiteral("Нет в подзаголовках (у половины конкурентов есть в h2–h3): ")
+                     + check.zones.missingInHeadings.join(QStringLiteral(", "));
+    return lines;
+}
+
 QStringList reportLines(const TextCheck &check, const QString &briefName)
 {
     QStringList lines{QStringLiteral("Проверка текста по ТЗ: %1").arg(briefName),
@@ -134,12 +146,7 @@ QStringList reportLines(const TextCheck &check, const QString &briefName)
     lines << styleLine(check.style);
     if (const std::optional<QString> spread = spreadLine(check.spread, check.readability.sentences))
         lines << *spread;
-    if (!check.zones.missingInTitle.isEmpty())
-        lines << QStringLiteral("Нет в заголовке текста (у половины конкурентов есть в title): ")
-                     + check.zones.missingInTitle.join(QStringLiteral(", "));
-    if (!check.zones.missingInHeadings.isEmpty())
-        lines << QStringLiteral("Нет в подзаголовках (у половины конкурентов есть в h2–h3): ")
-                     + check.zones.missingInHeadings.join(QStringLiteral(", "));
+    lines << zoneLines(check);
     return lines;
 }
 

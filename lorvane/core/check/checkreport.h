@@ -27,6 +27,9 @@ QString styleLine(const std::optional<QList<StyleHit>> &style);
 // the brief has no keys.
 std::optional<QString> spreadLine(const std::optional<KeySpread> &spread, int sentences);
 
+// The terms the draft's title and headings lack (see ZoneCheck), a line a zone; none when it lacks none.
+QStringList zoneLines(const TextCheck &check);
+
 // The figures as lines of Russian text. `briefName` names the brief checked against.
 QStringList reportLines(const TextCheck &check, const QString &briefName);
 // The figures as one JSON object (UTF-8).
