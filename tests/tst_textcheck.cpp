@@ -915,8 +915,15 @@ void TextCheckTest::window()
     QVERIFY(control<QLabel>(window, "zonesLabel")->isVisible());
     QCOMPARE(clippedCaptions(window).join(u'\n'), QString());
     saveScreenshot(window, u"text-check-zones"_qs);
+    // The dialog lists the briefs of tz/, not their pages files.
+    QDir(dirs.program()).mkdir(u"tz"_qs);
+    writeBytes(dirs.program(u"tz/пластиковые окна.json"_qs), briefJson(handBrief()));
+    writeBytes(dirs.program(u"tz/пластиковые окна.pages.json"_qs), pagesJson({}));
+    const qsizetype before = Dialogs::shown().size();
     Dialogs::setNextFileName(briefFile); // the hand brief again, for what follows
     QTest::mouseClick(control<QPushButton>(window, "openBriefButton"), Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().mid(before).first(),
+             u"open: ТЗ в данных|пластиковые?окна.json|Все .json|*.json | "_qs + dirs.program(u"tz"_qs));
 
     // A damaged file keeps the text; a good one takes its place.
     writeBytes(dirs.work(u"cut.docx"_qs), "PK\x03\x04 cut");

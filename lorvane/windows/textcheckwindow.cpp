@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QSyntaxHighlighter>
 #include <QTabWidget>
@@ -463,8 +464,18 @@ bool TextCheckWindow::eventFilter(QObject *watched, QEvent *event)
 
 void TextCheckWindow::openBrief()
 {
+    // The briefs of tz/ by name, their pages files aside (a filter's names part at spaces, so
+    // a space, a bracket or a semicolon of a name stands as "?"); any .json of another folder second.
+    const QString folder = folders().programFile(QStringLiteral("tz"));
+    QStringList briefs;
+    for (QString name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        if (!name.endsWith(QStringLiteral(".pages.json")))
+            briefs << name.replace(QRegularExpression(QStringLiteral("[\\s();|]")), QStringLiteral("?"));
+    }
     const std::optional<QString> path =
-        Dialogs::openFileName(QStringLiteral("ТЗ в данных|*.json"), folders().programFile(QStringLiteral("tz")));
+        Dialogs::openFileName(QStringLiteral("ТЗ в данных|%1|Все .json|*.json")
+                                  .arg(briefs.isEmpty() ? QStringLiteral("*.json") : briefs.join(u' ')),
+                              folder);
     if (!path)
         return;
     BriefData opened = readBriefFile(*path); // a file that is no brief is told, and the brief stays
