@@ -1,7 +1,9 @@
 #include "article/article.h"
+#include "blocking/blocking.h"
 #include "downloadfixture.h"
 #include "query/harvest.h"
 #include "seams/dialogs.h"
+#include "settings/services.h"
 #include "testwindows.h"
 #include "web/markupguard.h"
 #include "web/pages.h"
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void pagesBeyondTheBoundsAreCut();
     void documentHoldsWhatThePagesHold();
     void builtInHarvest();
+    void pageOverItsBoundIsReadUpToIt();
 };
 
 void PagesTest::headings_data()
@@ -172,7 +175,9 @@ void PagesTest::builtInHarvest()
     // string left out); no dialog stops the work.
     QCOMPARE(Dialogs::shown(), QStringList());
     const QStringList failures = forms().article->analysis().failures;
-    QCOMPARE(failures.size(), 4); // tofile, pdf, huge, missing
+    QCOMPARE(failures.size(), 3); // tofile, pdf, missing; the huge page is read up to 5 MiB
+    QVERIFY(std::none_of(failures.cbegin(), failures.cend(),
+                         [](const QString &failure) { return failure.contains(u"/p/huge"_qs); }));
     QVERIFY(failures.contains(base + u"/p/missing: HTTP/1.1 404 Not Found"_qs));
     QVERIFY(failures.contains(base + u"/p/pdf: не HTML-страница (application/pdf)"_qs));
     // The search, then each page (in parallel, so in any order); the redirect's hop asks for /p/ok again.
@@ -201,6 +206,25 @@ void PagesTest::builtInHarvest()
     download();
     QCOMPARE(Dialogs::shown(), QStringList());
     QCOMPARE(memoLines(headingsUi().Memo1), builtIn);
+}
+
+void PagesTest::pageOverItsBoundIsReadUpToIt()
+{
+    // A page of 6 MiB: its first 5 MiB are read and it is noted as read up to its bound; a
+    // failure of the same size is still a failure, and no more than its bound is read of it.
+    HttpsServer server;
+    TempFolders dirs;
+    server.writeServices(dirs.program(), "");
+    const QByteArray html = "<html><body><p>" + QByteArray("окно ").repeated(700 * 1024) + "</p></body></html>";
+    server.answer("/big", {html, "text/html; charset=utf-8"});
+    server.answer("/bigerror", {html, "text/html", 500, "Internal Server Error"});
+    const QStringList urls{server.base() + u"/big"_qs, server.base() + u"/bigerror"_qs};
+    const QList<Page> pages = readPages(urls, httpGetAll(pageRequests(urls), serviceSettings().network(), pagesAtOnce));
+    QVERIFY2(pages[0].read, qPrintable(pages[0].failure));
+    QVERIFY(pages[0].text.cut);
+    QVERIFY(pages[0].text.mainText.contains(u"окно окно"_qs));
+    QVERIFY(!pages[1].read);
+    QCOMPARE(pageFailures(pages), (QStringList{server.base() + u"/big: "_qs + pageCutNote, pages[1].failure}));
 }
 
 QTEST_MAIN(PagesTest)

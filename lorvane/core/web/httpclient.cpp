@@ -89,6 +89,8 @@ struct HttpTransfer {
     QString failure; // set when the transfer itself stopped the reply
     QStringList tlsErrors;
     int redirects = 0;
+    QByteArray kept; // the body read so far, of a request that keeps its first bytes
+    bool cut = false;
     QTimer connectTimer;
     QTimer totalTimer;
     HttpResult result;
@@ -123,17 +125,26 @@ HttpResult outcome(HttpTransfer &t)
         return {std::nullopt, stoppedMessage};
     if (!t.failure.isEmpty())
         return networkFailure(t.failure);
+    if (t.cut && status >= 200 && status < 300) {
+        const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
+                                       .arg(status)
+                                       .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        return {HttpAnswer{t.kept, reply->rawHeader("Content-Type"), statusLine, true}, QString()};
+    }
+    if (t.request.keepFirstBytes)
+        t.kept += reply->readAll(); // the rest of what was read as it came
     const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
                                    .arg(status)
                                    .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    const QByteArray body = t.request.keepFirstBytes ? t.kept : reply->readAll();
     if (status >= 300)
-        return {std::nullopt, statusLine, status, reply->rawHeader("Retry-After"), reply->readAll().left(4096)};
+        return {std::nullopt, statusLine, status, reply->rawHeader("Retry-After"), body.left(4096)};
     if (reply->error() != QNetworkReply::NoError)
         return networkFailure(t.tlsErrors.isEmpty() ? withoutAddress(reply->errorString(), t.url)
                                                     : t.tlsErrors.join(u"; "));
     if (status < 200)
         return networkFailure(QStringLiteral("сервер не дал ответа"));
-    return {HttpAnswer{reply->readAll(), reply->rawHeader("Content-Type"), statusLine}, QString()};
+    return {HttpAnswer{body, reply->rawHeader("Content-Type"), statusLine}, QString()};
 }
 
 // Sends the current hop's request.
@@ -161,10 +172,27 @@ void send(HttpTransfer &t, QObject *context, const std::function<void()> &finish
         for (const QSslError &error : errors)
             t.tlsErrors << error.errorString();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, context, [&t](qint64 received, qint64 total) {
-        if (received > t.request.maxBytes || total > t.request.maxBytes)
-            stopTransfer(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
-    });
+    t.kept.clear();
+    if (t.request.keepFirstBytes) {
+        // Read as it comes, up to the bound; what lies beyond is not waited for.
+        QObject::connect(reply, &QNetworkReply::readyRead, context, [&t] {
+            t.kept += t.reply->read(t.request.maxBytes + 1 - t.kept.size());
+            if (t.kept.size() <= t.request.maxBytes)
+                return;
+            if (statusOf(t.reply) < 200 || statusOf(t.reply) >= 300) {
+                stopTransfer(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+                return;
+            }
+            t.kept.truncate(qsizetype(t.request.maxBytes));
+            t.cut = true;
+            t.reply->abort();
+        });
+    } else {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, context, [&t](qint64 received, qint64 total) {
+            if (received > t.request.maxBytes || total > t.request.maxBytes)
+                stopTransfer(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+        });
+    }
     if (t.request.connectTimeoutMs > 0) {
         QObject::connect(reply, &QNetworkReply::requestSent, &t.connectTimer, &QTimer::stop);
         t.connectTimer.start(t.request.connectTimeoutMs);

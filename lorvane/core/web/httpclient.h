@@ -37,12 +37,15 @@ struct HttpRequest {
     // It carries a key (in its address or its headers): it follows no
     // redirect to another server, which would get the key.
     bool carriesKey = false;
+    // A larger answer is kept up to maxBytes and marked cut, instead of failing.
+    bool keepFirstBytes = false;
 };
 
 struct HttpAnswer {
     QByteArray body;
     QByteArray contentType;
     QString statusLine;   // "HTTP/1.1 200 OK"
+    bool cut = {};        // kept up to the request's bound (see HttpRequest::keepFirstBytes)
     QString text() const; // the body decoded by the character set the answer declares
 };
 

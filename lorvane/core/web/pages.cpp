@@ -239,6 +239,7 @@ QList<Page> readPages(const QStringList &urls, const std::vector<HttpResult> &re
         if (page.failure.isEmpty()) {
             page.read = true;
             page.text = readPage(result.answer->body, result.answer->contentType);
+            page.text.cut = page.text.cut || result.answer->cut; // read up to its bound
         } else {
             page.failure = pageNoteName(page.url) + QStringLiteral(": ") + page.failure;
         }
@@ -254,7 +255,8 @@ std::vector<HttpRequest> pageRequests(const QStringList &urls)
                             .connectTimeoutMs = 15000,
                             .maxRedirects = 5,
                             .maxBytes = 5 * 1024 * 1024,
-                            .totalTimeoutMs = 30000});
+                            .totalTimeoutMs = 30000,
+                            .keepFirstBytes = true});
     }
     return requests;
 }
