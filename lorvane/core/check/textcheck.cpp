@@ -369,14 +369,17 @@ const TextChecker::Word &TextChecker::lookUp(const QString &word)
 {
     auto found = m_words.constFind(word);
     if (found == m_words.constEnd()) {
-        QByteArray tag;
+        // The lemma, the function and the grammar as the analysis reads them; the tag and any imperative from the readings.
+        const QString plain = plainWord(word);
+        const WordReading reading = readWord(m_morphology, plain);
+        const QList<::Reading> readings = m_morphology.readings(plain);
         Word entry;
-        entry.lemma = firstLemma(m_morphology, plainWord(word), &tag);
-        entry.function = !tag.isEmpty() && isFunctionWord(tag);
-        entry.tag = tag;
-        entry.grammar = readWord(m_morphology, plainWord(word)).grammar;
-        for (const ::Reading &reading : m_morphology.readings(plainWord(word)))
-            entry.imperative = entry.imperative || reading.tag.contains("impr");
+        entry.lemma = reading.lemma;
+        entry.function = reading.function;
+        entry.tag = readings.isEmpty() ? QByteArray() : readings.first().tag;
+        entry.grammar = reading.grammar;
+        entry.imperative =
+            std::any_of(readings.cbegin(), readings.cend(), [](const ::Reading &r) { return r.tag.contains("impr"); });
         entry.content =
             !entry.function && std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); });
         found = m_words.insert(word, entry);

@@ -184,17 +184,16 @@ QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, 
 {
     QXmlStreamReader reader(xml);
     QList<DocumentLine> lines;
-    QList<QString> open;                  // the paragraphs being read, innermost last
-    QList<LineKind> kinds;                // of each open paragraph
-    QList<bool> shown;                    // of each open paragraph: no field hides it
-    QHash<QString, QString> parentStyles; // OpenDocument's automatic styles: of each, the style it is made from
+    QList<QString> open;   // the paragraphs being read, innermost last
+    QList<LineKind> kinds; // of each open paragraph
+    QList<bool> shown;     // of each open paragraph: no field hides it
     const auto kindOfStyle = [&](QString style) {
         for (int depth = 0; depth < 8 && !style.isEmpty(); ++depth) {
             const LineKind kind =
                 markup.styleKinds.contains(style) ? markup.styleKinds.value(style) : kindOfStyleName(style);
             if (kind != LineKind::Text)
                 return kind;
-            style = parentStyles.value(style);
+            style = odfStyles.parents.value(style); // OpenDocument: the style it is made from
         }
         return LineKind::Text;
     };
@@ -210,12 +209,6 @@ QList<DocumentLine> paragraphLines(const QByteArray &xml, const Markup &markup, 
             if (skipping > 0 || isOneOf(reader, markup.skipped)) {
                 ++skipping;
                 continue;
-            }
-            if (reader.namespaceUri() == odfStyleNamespace && reader.name() == u"style") {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                parentStyles.insert(
-                    attributes.value(odfStyleNamespace, QStringLiteral("name")).toString(),
-                    attributes.value(odfStyleNamespace, QStringLiteral("parent-style-name")).toString());
             }
             odfStyles.read(reader);
             if (!ours)
