@@ -7,6 +7,7 @@
 #include "error.h"
 #include "keys/clusters.h"
 #include "keys/serpcache.h"
+#include "query/analysis.h"
 #include "query/deferredsearch.h"
 #include "query/harvest.h"
 #include "text/textfile.h"
@@ -21,8 +22,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -69,6 +72,11 @@ QList<BatchQuery> readQueries(const QString &path)
 BatchRun::BatchRun(const BatchOptions &options, std::FILE *out, bool live)
     : m_options(options), m_out(out), m_live(live)
 {
+    m_writer.setMaxThreadCount(1);
+    QObject::connect(&m_written, &QFutureWatcherBase::finished, [this] {
+        if (m_pending && m_pending->result.isFinished())
+            finishPending();
+    });
 }
 
 int BatchRun::run(const QList<BatchQuery> &queries)
@@ -89,6 +97,12 @@ int BatchRun::run(const QList<BatchQuery> &queries)
         return printError(exchange.errorString());
     const LemmatiserFiles lemmatiser{exchange.filePath(QStringLiteral("in.txt")),
                                      exchange.filePath(QStringLiteral("out.txt"))};
+    // The writer's themes read the dictionary while the next query's analysis
+    // does: it is loaded here, once, before either. Missing, each brief says so.
+    try {
+        (void)programMorphology();
+    } catch (const Error &) {
+    }
 
     // A query whose brief cannot have its name is told at once, and sends nothing.
     QList<QString> nameErrors(queries.size());
@@ -119,13 +133,14 @@ int BatchRun::run(const QList<BatchQuery> &queries)
         if (!nameErrors[i].isEmpty())
             continue;
         m_prefix = prefix(i, queries);
-        QString detail;
-        QStringList notes;
         m_running = true;
-        const Outcome outcome = runQuery(queries[i], *inputs, lemmatiser, &detail, &notes);
+        QFuture<Finished> result = startQuery(queries[i], *inputs, lemmatiser);
         m_running = false;
-        report(outcome, detail, notes);
-        if (outcome == Outcome::Refused) {
+        finishPending();
+        m_pending = Pending{m_prefix, result};
+        m_written.setFuture(result);
+        if (result.isFinished() && result.result().outcome == Outcome::Refused) {
+            finishPending();
             printLeft(queries.mid(i + 1));
             printSummary();
             return 2;
@@ -133,15 +148,25 @@ int BatchRun::run(const QList<BatchQuery> &queries)
         QCoreApplication::processEvents(); // a Ctrl+C during the query's last stages is heard here
         closeIdleConnections();            // the next query goes to other sites
     }
+    finishPending();
     printSummary();
     return m_failed > 0 ? 1 : 0;
 }
 
-void BatchRun::report(Outcome outcome, const QString &detail, const QStringList &notes)
+void BatchRun::finishPending()
 {
+    if (!m_pending)
+        return;
+    const Pending pending = *std::exchange(m_pending, std::nullopt);
+    report(pending.prefix, pending.result.result());
+}
+
+void BatchRun::report(const QString &prefix, const Finished &finished)
+{
+    const Outcome outcome = finished.outcome;
     ++(outcome == Outcome::Done ? m_done : outcome == Outcome::Skipped ? m_skipped : m_failed);
-    print(m_prefix + QStringLiteral(" — ") + detail);
-    for (const QString &note : notes)
+    print(prefix + QStringLiteral(" — ") + finished.detail);
+    for (const QString &note : finished.notes)
         print(QStringLiteral("    замечание: ") + note);
 }
 
@@ -178,9 +203,8 @@ int BatchRun::runDeferred(const QList<BatchQuery> &queries, const QList<qsizetyp
         makeArrivedBriefs(run);
     });
     QObject::connect(&job, &DeferredSearchJob::queryFailed, [&](const QString &query, const QString &message) {
-        m_prefix = prefix(run.indexOf.value(query), queries);
         run.finished.insert(query);
-        report(Outcome::Failed, QStringLiteral("ошибка: ") + message, {});
+        report(prefix(run.indexOf.value(query), queries), {Outcome::Failed, QStringLiteral("ошибка: ") + message});
     });
     QObject::connect(&job, &DeferredSearchJob::progressed, [&](const DeferredProgress &state) {
         m_prefix = QStringLiteral("отложенный поиск");
@@ -214,14 +238,12 @@ void BatchRun::makeArrivedBriefs(DeferredRun &run)
         const auto [query, answer] = run.arrived.takeFirst();
         const qsizetype i = run.indexOf.value(query);
         m_prefix = prefix(i, run.queries);
-        QString detail;
-        QStringList notes;
         m_running = true;
-        const Outcome outcome = runQuery(run.queries[i], run.inputs, run.lemmatiser, &detail, &notes, answer);
+        const Finished finished = startQuery(run.queries[i], run.inputs, run.lemmatiser, answer).result();
         m_running = false;
-        report(outcome, detail, notes);
+        report(m_prefix, finished);
         run.finished.insert(query);
-        if (outcome == Outcome::Refused) {
+        if (finished.outcome == Outcome::Refused) {
             run.refused = true;
             run.job.stop();
             continue;
@@ -240,35 +262,36 @@ QString BatchRun::prefix(qsizetype index, const QList<BatchQuery> &queries)
     return QStringLiteral("[%1/%2] %3").arg(index + 1).arg(queries.size()).arg(queries[index].query);
 }
 
-BatchRun::Outcome BatchRun::runQuery(const BatchQuery &batchQuery, const BatchInputs &inputs,
-                                     const LemmatiserFiles &lemmatiser, QString *detail, QStringList *notes,
-                                     const QByteArray &searchAnswer)
+QFuture<BatchRun::Finished> BatchRun::startQuery(const BatchQuery &batchQuery, const BatchInputs &inputs,
+                                                 const LemmatiserFiles &lemmatiser, const QByteArray &searchAnswer)
 {
     const QString &query = batchQuery.query;
     try {
-        const QString path = briefPath(query);
-        const QString shown = QStringLiteral("tz/") + query + QStringLiteral(".txt");
         // A brief whose files are not a whole set (a write cut short) is made again.
-        if (!m_options.force && briefSetWhole(query)) {
-            *detail = QStringLiteral("пропущен: уже есть");
-            return Outcome::Skipped;
-        }
+        if (!m_options.force && briefSetWhole(query))
+            return QtFuture::makeReadyFuture(Finished{Outcome::Skipped, QStringLiteral("пропущен: уже есть")});
         if (searchAnswer.isEmpty())
             pause();
         m_sentRequests = true;
-        const QueryBrief brief = makeQueryBrief(
-            query, batchQuery.keys, m_options.brief, inputs, lemmatiser,
-            [this](const QString &stage) { showStage(stage); }, searchAnswer);
-        writeComposedBrief(query, brief.brief);
-        *detail = QStringLiteral("готово: ") + shown;
-        *notes = brief.notes;
-        return Outcome::Done;
+        QueryRun run = queryRun(
+            query, m_options.brief, inputs, lemmatiser, [this](const QString &stage) { showStage(stage); },
+            searchAnswer);
+        showStage(QStringLiteral("ТЗ"));
+        return QtConcurrent::run(&m_writer, [run = std::move(run), batchQuery, choices = m_options.brief, &inputs] {
+            try {
+                const QueryBrief brief = composeQueryBrief(run, batchQuery.query, batchQuery.keys, choices, inputs);
+                writeComposedBrief(batchQuery.query, brief.brief);
+                return Finished{Outcome::Done,
+                                QStringLiteral("готово: tz/") + batchQuery.query + QStringLiteral(".txt"), brief.notes};
+            } catch (const Error &error) {
+                return Finished{Outcome::Failed, QStringLiteral("ошибка: ") + error.message()};
+            }
+        });
     } catch (const ServiceRefusal &refusal) {
-        *detail = QStringLiteral("ошибка: ") + refusal.message() + QStringLiteral("; запуск остановлен");
-        return Outcome::Refused;
+        return QtFuture::makeReadyFuture(Finished{Outcome::Refused, QStringLiteral("ошибка: ") + refusal.message()
+                                                                        + QStringLiteral("; запуск остановлен")});
     } catch (const Error &error) {
-        *detail = QStringLiteral("ошибка: ") + error.message();
-        return Outcome::Failed;
+        return QtFuture::makeReadyFuture(Finished{Outcome::Failed, QStringLiteral("ошибка: ") + error.message()});
     }
 }
 
@@ -313,6 +336,7 @@ void BatchRun::printSummary()
 
 void BatchRun::interrupt()
 {
+    finishPending(); // the brief being written is whole on disk first
     if (m_running)
         print(m_prefix + QStringLiteral(" — прервано"));
     printSummary();

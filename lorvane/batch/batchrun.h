@@ -2,11 +2,14 @@
 
 #include "batch/querybrief.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
-
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <cstdio>
+#include <optional>
 
 // `lorvane --batch`: a brief for each query of a list, one after another,
 // with a line per query on standard output.
@@ -42,15 +45,30 @@ public:
     // key refused): what is done stays, what is left is listed, nothing more is sent.
     int run(const QList<BatchQuery> &queries);
     // Ctrl+C: prints the summary of what is done and ends the process with
-    // status 130. Called from the event loop, never while a brief is being
-    // written, so a brief is on disk whole or not at all.
+    // status 130. Called from the event loop; a brief being written is
+    // waited for, so a brief is on disk whole or not at all.
     [[noreturn]] void interrupt();
 
 private:
     enum class Outcome { Done, Skipped, Failed, Refused };
+    struct Finished {
+        Outcome outcome = Outcome::Failed;
+        QString detail;
+        QStringList notes = {};
+    };
+    // A query whose brief the writer is composing and writing.
+    struct Pending {
+        QString prefix;
+        QFuture<Finished> result;
+    };
     static QString prefix(qsizetype index, const QList<BatchQuery> &queries);
-    Outcome runQuery(const BatchQuery &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
-                     QString *detail, QStringList *notes, const QByteArray &searchAnswer = QByteArray());
+    // Runs the query's requests here, in the event loop; its brief is then
+    // composed and written by the writer, while the next query's requests
+    // are under way. What ends the query before that is a finished result.
+    QFuture<Finished> startQuery(const BatchQuery &query, const BatchInputs &inputs, const LemmatiserFiles &lemmatiser,
+                                 const QByteArray &searchAnswer = QByteArray());
+    // Waits for the brief the writer holds, if any, and reports it.
+    void finishPending();
     // The briefs through the deferred search: every query submitted once,
     // each brief made as its answer comes. Returns the exit status.
     int runDeferred(const QList<BatchQuery> &queries, const QList<qsizetype> &todo, const BatchInputs &inputs,
@@ -59,7 +77,7 @@ private:
     // Makes the briefs of the answers arrived, unless one is being made already.
     void makeArrivedBriefs(DeferredRun &run);
     // Counts the outcome and prints its line and notes.
-    void report(Outcome outcome, const QString &detail, const QStringList &notes);
+    void report(const QString &prefix, const Finished &finished);
     void pause();
     void print(const QString &text);
     // "Не сделаны (N): …": the queries a stop left.
@@ -74,4 +92,7 @@ private:
     bool m_running = false; // a query is under way
     bool m_sentRequests = false;
     int m_done = 0, m_skipped = 0, m_failed = 0;
+    std::optional<Pending> m_pending;   // the brief being written, reported before any later query
+    QThreadPool m_writer;               // composes and writes one brief at a time, in the list's order
+    QFutureWatcher<Finished> m_written; // reports the pending brief as soon as it is on disk
 };

@@ -48,9 +48,8 @@ BatchInputs readBatchInputs()
     return inputs;
 }
 
-QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
-                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage,
-                          const QByteArray &searchAnswer)
+QueryRun queryRun(const QString &query, const BriefChoices &choices, const BatchInputs &inputs,
+                  const LemmatiserFiles &lemmatiser, const StageReport &stage, const QByteArray &searchAnswer)
 {
     QueryInput input;
     input.searchAnswer = searchAnswer;
@@ -60,9 +59,8 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
     input.allPages = choices.allPages;
     input.stops = inputs.stops;
     input.lemmatiser = lemmatiser;
-    const QueryRun run = runQuery(input, inputs.services, [&](QueryStage reached, int done, int total) {
-        stage(stageName(reached, done, total));
-    });
+    QueryRun run = runQuery(input, inputs.services,
+                            [&](QueryStage reached, int done, int total) { stage(stageName(reached, done, total)); });
     if (!run.ok()) {
         // A refusal no later query gets past keeps its kind: the run stops at it.
         try {
@@ -73,8 +71,12 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
         }
         throw Error(run.errorMessage);
     }
+    return run;
+}
 
-    stage(QStringLiteral("ТЗ"));
+QueryBrief composeQueryBrief(const QueryRun &run, const QString &query, const QStringList &keys,
+                             const BriefChoices &choices, const BatchInputs &inputs)
+{
     const SizeSummary sizes = sizeSummary(run.analysis);
     const QString textSize = sizes.pages > 0 ? QString::number(sizes.suggested) : QStringLiteral("1000");
     QStringList wordList = run.wordList;
@@ -96,4 +98,13 @@ QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const B
         .requirements = {},
         .tails = run.tails};
     return {composeBrief(material, run.analysis, themes, inputs.templ), notes};
+}
+
+QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
+                          const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage,
+                          const QByteArray &searchAnswer)
+{
+    const QueryRun run = queryRun(query, choices, inputs, lemmatiser, stage, searchAnswer);
+    stage(QStringLiteral("ТЗ"));
+    return composeQueryBrief(run, query, keys, choices, inputs);
 }

@@ -43,11 +43,23 @@ struct BriefChoices {
     bool allPages = false;       // every page read counts, none is left out by its kind or size
 };
 
-// Fails with the message of the stage that ended the query; a request's
-// failure names the host it went to, never the address (keys travel there).
-// `keys`: the key phrases of the brief ("[keys]"). The brief's data lists
-// every term, theme and question.
+// The query through the pipeline, waiting in an event loop. Fails with the
+// message of the stage that ended it; a request's failure names the host it
+// went to, never the address (keys travel there). A refusal no later query
+// gets past is a ServiceRefusal.
 // `searchAnswer`: the search's answer when a deferred search brought it; none: the query asks.
+QueryRun queryRun(const QString &query, const BriefChoices &choices, const BatchInputs &inputs,
+                  const LemmatiserFiles &lemmatiser, const StageReport &stage,
+                  const QByteArray &searchAnswer = QByteArray());
+
+// The brief of a query run. `keys`: the key phrases of the brief ("[keys]").
+// The brief's data lists every term, theme and question. Sends nothing and
+// waits for nothing, so it may run on a worker thread once the dictionary
+// is loaded (programMorphology()).
+QueryBrief composeQueryBrief(const QueryRun &run, const QString &query, const QStringList &keys,
+                             const BriefChoices &choices, const BatchInputs &inputs);
+
+// queryRun(), then composeQueryBrief().
 QueryBrief makeQueryBrief(const QString &query, const QStringList &keys, const BriefChoices &choices,
                           const BatchInputs &inputs, const LemmatiserFiles &lemmatiser, const StageReport &stage,
                           const QByteArray &searchAnswer = QByteArray());
