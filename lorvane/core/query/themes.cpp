@@ -36,6 +36,8 @@ public:
         : m_headings(headings), m_morphology(morphology), m_contentWords(words.stopWords),
           m_furniture(words.furniture, morphology), m_places(placesOf(headings))
     {
+        for (const SiteHeading &heading : headings)
+            m_plain.push_back(plainHeading(heading.text));
         for (const QString &phrase : words.queryPhrases) {
             for (const QString &word : analyserWords(phrase))
                 m_queryLemmas.insert(reading(word).first);
@@ -224,17 +226,16 @@ private:
         QHash<QString, Spelling> spellings;
         QList<double> places;
         for (const int i : headings) {
-            theme.headings << SiteHeading{plainHeading(m_headings[i].text), m_headings[i].site};
+            const QString &plain = m_plain[size_t(i)];
+            theme.headings << SiteHeading{plain, m_headings[i].site};
             places << m_places[size_t(i)];
-            Spelling &spelling = spellings[lemmaSpelling(analyserWords(plainHeading(m_headings[i].text)).join(u' '))];
+            Spelling &spelling = spellings[lemmaSpelling(analyserWords(plain).join(u' '))];
             ++spelling.count;
             if (spelling.first < 0)
                 spelling.first = i;
         }
         theme.place = median(places);
-        const auto length = [&](const Spelling &spelling) {
-            return plainHeading(m_headings[spelling.first].text).size();
-        };
+        const auto length = [&](const Spelling &spelling) { return m_plain[size_t(spelling.first)].size(); };
         const Spelling label =
             *std::min_element(spellings.cbegin(), spellings.cend(), [&](const Spelling &a, const Spelling &b) {
                 if (a.count != b.count)
@@ -243,7 +244,7 @@ private:
                     return length(a) < length(b);
                 return a.first < b.first;
             });
-        theme.label = plainHeading(m_headings[label.first].text);
+        theme.label = m_plain[size_t(label.first)];
         return theme;
     }
 
@@ -252,6 +253,7 @@ private:
     const ContentWords m_contentWords;
     const Furniture m_furniture;
     const std::vector<double> m_places; // of each heading (see placesOf())
+    std::vector<QString> m_plain;       // each heading's text as plainHeading() gives it
     QSet<int> m_queryLemmas;
     QHash<QString, std::pair<int, WordReading>> m_readings;
     QHash<QString, int> m_lemmaNumbers;
