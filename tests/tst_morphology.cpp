@@ -254,6 +254,10 @@ void MorphologyTest::brokenDictionaryIsAClearError_data()
     QTest::newRow("truncated paradigms") << u"paradigms.array"_qs << QByteArray("\xB8\x0C\x24\x00\x01", 5)
                                          << u"paradigms.array: файл повреждён"_qs;
     QTest::newRow("suffixes not JSON") << u"suffixes.json"_qs << QByteArray("[\"a\", ") << u"не список JSON"_qs;
+    QTest::newRow("suffixes of numbers") << u"suffixes.json"_qs << QByteArray("[\"\", 1]") << u"не список JSON"_qs;
+    QTest::newRow("gramtab cut in a tag") << u"gramtab-opencorpora-int.json"_qs << QByteArray("[\"NOUN,an")
+                                          << u"gramtab-opencorpora-int.json: не список JSON"_qs;
+    QTest::newRow("text after the list") << u"suffixes.json"_qs << QByteArray("[\"\"] ]") << u"не список JSON"_qs;
     QTest::newRow("another format") << u"meta.json"_qs << QByteArray("[[\"format_version\", \"3.0\"]]")
                                     << u"формат 3.0, нужен 2.4"_qs;
 }

@@ -214,6 +214,62 @@ QByteArrayView Morphology::mapFile(const QString &name)
     return QByteArrayView(reinterpret_cast<const char *>(bytes), size);
 }
 
+namespace {
+
+// A JSON list of strings, as suffixes.json and the gramtab are, read directly:
+// the analyser reads their 500 KB at every start, and QJsonDocument takes
+// several times as long over them. Anything but a list of strings gives none.
+std::optional<QStringList> jsonStrings(QByteArrayView json)
+{
+    QStringList strings;
+    qsizetype at = 0;
+    const auto skipSpace = [&] {
+        while (at < json.size() && (json[at] == ' ' || json[at] == '\n' || json[at] == '\r' || json[at] == '\t'))
+            ++at;
+    };
+    const auto next = [&](char wanted) {
+        skipSpace();
+        if (at >= json.size() || json[at] != wanted)
+            return false;
+        ++at;
+        return true;
+    };
+    if (!next('['))
+        return std::nullopt;
+    for (bool first = true;; first = false) {
+        skipSpace();
+        if (at < json.size() && json[at] == ']')
+            break;
+        if ((!first && !next(',')) || !next('"'))
+            return std::nullopt;
+        const qsizetype start = at;
+        bool escaped = false;
+        for (; at < json.size() && json[at] != '"'; ++at) {
+            if (json[at] == '\\') {
+                escaped = true;
+                ++at;
+            }
+        }
+        if (at >= json.size())
+            return std::nullopt;
+        const QByteArrayView raw = json.sliced(start, at++ - start);
+        if (!escaped) {
+            strings << QString::fromUtf8(raw);
+            continue;
+        }
+        // An escape is rare in these files: JSON's own reader decodes it.
+        const QJsonDocument one = QJsonDocument::fromJson("[\"" + raw.toByteArray() + "\"]");
+        if (!one.isArray() || !one.array().at(0).isString())
+            return std::nullopt;
+        strings << one.array().at(0).toString();
+    }
+    ++at; // the list's "]"
+    skipSpace();
+    return at == json.size() ? std::make_optional(strings) : std::nullopt;
+}
+
+} // namespace
+
 void Morphology::load(const std::function<QByteArrayView(const QString &name)> &file)
 {
     const auto readJson = [&](const QString &name) {
@@ -246,8 +302,14 @@ void Morphology::load(const std::function<QByteArrayView(const QString &name)> &
         m_paradigmPrefixes << QString();
     m_maxSuffixLength = std::clamp(options.value(QStringLiteral("max_suffix_length")).toInt(5), 1, 16);
 
-    m_suffixes = strings(readJson(QStringLiteral("suffixes.json")));
-    for (const QString &tag : strings(readJson(QStringLiteral("gramtab-opencorpora-int.json")))) {
+    const auto readStrings = [&](const QString &name) {
+        std::optional<QStringList> strings = jsonStrings(file(name));
+        if (!strings)
+            throw Error(dictionaryError(path(name), QStringLiteral("не список JSON из строк")));
+        return *strings;
+    };
+    m_suffixes = readStrings(QStringLiteral("suffixes.json"));
+    for (const QString &tag : readStrings(QStringLiteral("gramtab-opencorpora-int.json"))) {
         const QByteArray spelling = tag.toUtf8();
         if (spelling == "ADJF,Anum masc,sing,nomn")
             m_ordinalTag = quint16(m_tags.size());
@@ -307,7 +369,6 @@ void Morphology::readFrequencies(QByteArrayView table)
     // "lemma<TAB>class<TAB>count<TAB>plural share" a line, UTF-8; read at every
     // start of the dictionary, so each line is decoded once.
     m_frequencies.reserve(table.count('\n'));
-    QSet<QString> classes;
     qsizetype at = 0;
     while (at < table.size()) {
         qsizetype end = table.indexOf('\n', at);
@@ -330,10 +391,8 @@ void Morphology::readFrequencies(QByteArrayView table)
             m_countedWords += frequency.count;
             ++m_countedLemmas;
             const QStringView lemmaClass = QStringView(key).sliced(bar);
-            if (!classes.contains(lemmaClass.toString())) {
-                classes.insert(lemmaClass.toString());
+            if (!m_frequencyClasses.contains(lemmaClass)) // a dozen classes: a look along them is quickest
                 m_frequencyClasses << lemmaClass.toString();
-            }
         }
         m_frequencies.insert(std::move(key), frequency);
     }
