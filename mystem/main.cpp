@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <variant>
 
@@ -104,10 +103,11 @@ int main(int argc, char *argv[])
         return fail(*mistake);
     const Options options = std::get<Options>(parsed);
 
-    std::unique_ptr<Morphology> morphology;
+    // Never freed: the process ends after one answer, and handing the
+    // dictionary's memory back piece by piece would add to every query's wait.
+    static const Morphology *morphology = nullptr;
     try {
-        morphology =
-            std::make_unique<Morphology>(QCoreApplication::applicationDirPath() + QStringLiteral("/morphology"));
+        morphology = new Morphology(QCoreApplication::applicationDirPath() + QStringLiteral("/morphology"));
     } catch (const Error &error) {
         return fail(error.message());
     }
