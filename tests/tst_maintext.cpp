@@ -169,6 +169,98 @@ void MainTextTest::rules_data()
                   "окон зимой: что нужно знать заранее</a> <a href='/p/1'>Ещё</a></span></span>, директор завода.</p>"
                   "</div>"_qs)
         << articleText(2) + u" Об этом сообщил Иван Петров, директор завода."_qs;
+    // A site builder's page: the article cut into record blocks of one kind,
+    // each a heading or a few paragraphs, each with its own style beside it.
+    const auto record = [](int n, const QString &content) {
+        return u"<div id='rec%1' class='r t-rec t-rec_pt_%1' data-record-type='106'><style>#rec%1 .t-text{color:#000}"
+               "</style><div class='t004'><div class='t-container'><div class='t-col t-col_8'>"_qs.arg(n)
+               + content + u"</div></div></div></div>"_qs;
+    };
+    QTest::newRow("record blocks of a site builder are read whole")
+        <<
+        [&] {
+            QString records = u"<div id='rec0' class='r t-rec' data-record-type='257'><div class='t228'><ul>"
+                              "<li><a href='/'>Главная</a></li><li><a href='/okna'>Окна</a></li></ul></div></div>"_qs;
+            records += record(1, u"<div class='t-title' field='title'>Как выбрать окна</div>"_qs);
+            QString first;
+            for (int i = 1; i <= 6; ++i)
+                first += paragraph(i) + u"<br><br>"_qs;
+            records += record(2, u"<div class='t-text' field='text'>"_qs + first + u"</div>"_qs);
+            records += record(3, u"<div class='t-title' field='title'>Профиль и стеклопакет</div>"_qs);
+            records += record(4, u"<div class='t-text' field='text'>Выбирайте профиль с тремя камерами</div>"_qs);
+            records += record(5, u"<div class='t-text' field='text'>Двухкамерный стеклопакет теплее</div>"_qs);
+            return page(u"<div id='allrecords' class='t-records'>"_qs + records + u"</div>"_qs);
+        }()
+        << articleText()
+               + u" Профиль и стеклопакет Выбирайте профиль с тремя камерами Двухкамерный стеклопакет теплее"_qs;
+    // A page builder's page: sections of one kind, each a heading widget and
+    // a text widget in a column; the widgets' own wrappers are named "widget".
+    const auto section = [](int n, const QString &text) {
+        return u"<section class='elementor-section elementor-top-section elementor-element-a%1'>"
+               "<div class='elementor-container'><div class='elementor-column elementor-col-100'>"
+               "<div class='elementor-widget-wrap'><div class='elementor-element elementor-widget-heading'>"
+               "<div class='elementor-widget-container'><h2>Раздел %1</h2></div></div>"
+               "<div class='elementor-element elementor-widget-text-editor'><div class='elementor-widget-container'>"_qs
+                   .arg(n)
+               + text + u"</div></div></div></div></div></section>"_qs;
+    };
+    QTest::newRow("sections of a page builder are read whole")
+        << page(u"<div class='elementor elementor-5'>"_qs + section(1, u"<p>"_qs + paragraph(1) + u"</p>"_qs)
+                + section(2, article(4).remove(u"<h2>Как выбрать окна</h2>"_qs))
+                + section(3, u"<p>"_qs + paragraph(5) + u"</p>"_qs) + u"</div>"_qs)
+        << u"Раздел 1 %1 Раздел 2 %2 %3 %4 %5 Раздел 3 %6"_qs.arg(paragraph(1), paragraph(1), paragraph(2),
+                                                                  paragraph(3), paragraph(4), paragraph(5));
+    // A site builder's page of rich-text blocks with pictures between them.
+    const auto richText = [](const QString &content) {
+        return u"<div class='KcpHeO comp-t wixui-rich-text' data-testid='richTextElement'>"_qs + content
+               + u"</div><div class='j7pOnl wixui-image'><img src='/p.jpg' alt='Окно'></div>"_qs;
+    };
+    QTest::newRow("rich-text blocks with pictures between are read whole")
+        << page(u"<div data-testid='mesh-container-content'>"_qs + richText(u"<h2>Как выбрать окна</h2>"_qs)
+                + richText(u"<p>"_qs + paragraph(1) + u"</p><p>"_qs + paragraph(2) + u"</p><p>"_qs + paragraph(3)
+                           + u"</p>"_qs)
+                + richText(u"<p>Короткий вывод о выборе.</p>"_qs) + u"</div>"_qs)
+        << u"Как выбрать окна %1 %2 %3 Короткий вывод о выборе."_qs.arg(paragraph(1), paragraph(2), paragraph(3));
+    QTest::newRow("a grid's columns are no row of one kind")
+        << page(u"<div class='row'><div class='col-xs-12 col-md-3'><p>Звоните: 8 800 000-00-00, без выходных и "
+                "праздников.</p></div><div class='col-xs-12 col-md-6'>"_qs
+                + article()
+                + u"</div><div class='col-xs-12 col-md-3'><p>Акция недели: москитная сетка в подарок при заказе "
+                  "двух окон.</p></div></div>"_qs)
+        << articleText();
+    // A digest of list entries, each a linked headline and a short summary.
+    const QStringList headlines{u"Производители профиля для пластиковых окон подняли цены на пятнадцать процентов"_qs,
+                                u"Монтажники советуют заказывать остекление балконов до начала осеннего сезона"_qs,
+                                u"Новый стандарт на монтажные швы оконных блоков вступает в силу с первого марта"_qs,
+                                u"Спрос на энергосберегающие стеклопакеты в регионах вырос почти вдвое за год"_qs,
+                                u"Эксперты рассказали, как проверить качество установки окна после монтажа"_qs};
+    const QStringList summaries{u"Дороже всего стали белые профили."_qs, u"Осенью сроки вырастут до месяца."_qs,
+                                u"Швы будут проверять по-новому."_qs, u"Больше всего заказов в Сибири."_qs,
+                                u"Начните с уплотнителя и откосов."_qs};
+    QTest::newRow("a digest of headlines keeps its summaries") <<
+        [&] {
+            QString items;
+            for (qsizetype i = 0; i < headlines.size(); ++i)
+                items +=
+                    u"<li class='news-item'><a href='/n/%1'><h3>%2</h3></a><p>%3</p><span class='date'>%1 мая</span>"
+                    "</li>"_qs.arg(i + 1)
+                        .arg(headlines[i], summaries[i]);
+            return page(u"<nav><a href='/'>Главная</a> <a href='/news'>Новости</a></nav><div class='news'><ul>"_qs
+                        + items + u"</ul></div>"_qs);
+        }() <<
+        [&] {
+            QStringList lines;
+            for (qsizetype i = 0; i < headlines.size(); ++i)
+                lines << headlines[i] << summaries[i] << u"%1 мая"_qs.arg(i + 1);
+            return lines.join(u' ');
+        }();
+    QTest::newRow("a list of headlines with their dates still leaves") << [&] {
+        QString items;
+        for (qsizetype i = 0; i < headlines.size(); ++i)
+            items += u"<li><a href='/n/%1'>%2</a> <span class='date'>%1 мая 2024</span></li>"_qs.arg(i + 1).arg(
+                headlines[i]);
+        return page(u"<div class='wrap'>"_qs + article() + u"<ul>"_qs + items + u"</ul></div>"_qs);
+    }() << articleText();
     QTest::newRow("a page of menus only has no main text")
         << page(u"<header><a href='/'>Окна</a></header><nav><a href='/a'>Каталог</a></nav>"
                 "<ul><li><a href='/b'>Двери</a></li><li><a href='/c'>Балконы</a></li></ul>"_qs)

@@ -251,11 +251,11 @@ bool namedBy(const QStringList &words, const QStringList &hints)
 
 int hintsOf(const GumboElement &element)
 {
-    static const QStringList frame{u"comment"_qs,    u"sidebar"_qs,   u"widget"_qs,     u"menu"_qs,       u"nav"_qs,
-                                   u"related"_qs,    u"recommend"_qs, u"trending"_qs,   u"share"_qs,      u"social"_qs,
-                                   u"newsletter"_qs, u"subscribe"_qs, u"cookie"_qs,     u"consent"_qs,    u"banner"_qs,
-                                   u"promo"_qs,      u"advert"_qs,    u"breadcrumb"_qs, u"pagination"_qs, u"footer"_qs,
-                                   u"header"_qs,     u"popup"_qs,     u"modal"_qs,      u"tags"_qs};
+    static const QStringList frame{u"comment"_qs,   u"sidebar"_qs,    u"menu"_qs,       u"nav"_qs,    u"related"_qs,
+                                   u"recommend"_qs, u"trending"_qs,   u"share"_qs,      u"social"_qs, u"newsletter"_qs,
+                                   u"subscribe"_qs, u"cookie"_qs,     u"consent"_qs,    u"banner"_qs, u"promo"_qs,
+                                   u"advert"_qs,    u"breadcrumb"_qs, u"pagination"_qs, u"footer"_qs, u"header"_qs,
+                                   u"popup"_qs,     u"modal"_qs,      u"tags"_qs};
     static const QStringList article{u"article"_qs, u"content"_qs, u"entry"_qs, u"main"_qs,
                                      u"post"_qs,    u"text"_qs,    u"body"_qs,  u"story"_qs};
     const QStringList words = nameWords(attribute(element, "class") + u' ' + attribute(element, "id"));
@@ -447,9 +447,20 @@ private:
                && 5 * (node.chars - node.linkChars) >= node.chars;
     }
 
+    // A digest's entry: a list item of a linked headline (and maybe its
+    // picture's link) with a summary of 20 characters or more outside the
+    // links, a fifth of its text at least. A menu's or a list of headlines'
+    // entry has no such text, or only a date.
+    static bool isDigestEntry(const Node &node)
+    {
+        constexpr qint64 shortestSummary = 20;
+        const qint64 summary = node.chars - node.linkChars;
+        return node.tag == GUMBO_TAG_LI && node.links <= 2 && summary >= shortestSummary && 5 * summary >= node.chars;
+    }
+
     // From the innermost blocks out, so a list of links inside an article
-    // leaves and the article stays. Prose keeps its links, and they count as
-    // its text for the blocks around it.
+    // leaves and the article stays. Prose and a digest's entries keep their
+    // links, and they count as their text for the blocks around them.
     void leaveOutLinkLists()
     {
         for (Node &node : m_nodes) {
@@ -460,7 +471,7 @@ private:
         for (size_t i = m_nodes.size(); i-- > 1;) {
             Node &node = m_nodes[i];
             if (!node.text && !node.leftOut && isLinkList(node) && 2 * node.linkChars > node.chars) {
-                if (isProse(node))
+                if (isProse(node) || isDigestEntry(node))
                     node.linkChars = 0;
                 else
                     node.leftOut = true;
@@ -599,16 +610,85 @@ private:
         return elements == 1;
     }
 
+    // A block's kind among its siblings: its tag and the first word of its
+    // class without a digit, as a site builder names its record blocks ("r"
+    // of "r t-rec t-rec_pt_30"). A grid's columns ("col-md-8", "col-md-4")
+    // are no kind: their widths tell them apart, and a sidebar is one.
+    QString kindOf(const Node &node) const
+    {
+        const QStringList classes = attribute(node.gumbo->v.element, "class").split(u' ', Qt::SkipEmptyParts);
+        const auto named = std::find_if(classes.cbegin(), classes.cend(), [](const QString &name) {
+            return std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.isDigit(); });
+        });
+        return named == classes.cend() ? QString() : QString::number(node.tag) + u' ' + *named;
+    }
+
+    // How many kept element siblings, itself among them, are of the block's kind.
+    int rowLength(qint32 index) const
+    {
+        const QString kind = kindOf(m_nodes[size_t(index)]);
+        if (kind.isEmpty())
+            return 0;
+        const Node &parent = m_nodes[size_t(m_nodes[size_t(index)].parent)];
+        int length = 0;
+        for (qint32 child = m_nodes[size_t(index)].parent + 1; child < parent.end; child = m_nodes[size_t(child)].end) {
+            const Node &sibling = m_nodes[size_t(child)];
+            if (!sibling.text && !sibling.leftOut && kindOf(sibling) == kind)
+                ++length;
+        }
+        return length;
+    }
+
+    // Whether the parent shows the block among blocks of its kind only, or
+    // alone, with no text of its own: what is left out (a style, a script) aside.
+    bool amongItsKind(qint32 index) const
+    {
+        const QString kind = kindOf(m_nodes[size_t(index)]);
+        const Node &parent = m_nodes[size_t(m_nodes[size_t(index)].parent)];
+        for (qint32 child = m_nodes[size_t(index)].parent + 1; child < parent.end; child = m_nodes[size_t(child)].end) {
+            const Node &node = m_nodes[size_t(child)];
+            if (node.text ? node.ownChars > 0
+                          : !node.leftOut && child != index && (kind.isEmpty() || kindOf(node) != kind))
+                return false;
+        }
+        return true;
+    }
+
+    // The outermost block, of those that hold the best block through rows of
+    // one kind only (a page builder's widget among widgets, in a column, in
+    // a section), that stands in a row of three of its kind or more: a site
+    // builder's record, a page builder's section. None: -1.
+    qint32 rowMember(qint32 top) const
+    {
+        constexpr int shortestRow = 3;
+        qint32 member = -1;
+        for (qint32 up = top; up > 0; up = m_nodes[size_t(up)].parent) {
+            if (rowLength(up) >= shortestRow)
+                member = up;
+            if (!amongItsKind(up))
+                break;
+        }
+        return member;
+    }
+
+    // The best block with the siblings that hold the article with it: those
+    // that score close to it and paragraphs of prose; when it stands in a row
+    // of blocks of one kind, where the article is cut into records of a
+    // paragraph or a heading each, every block of the row whose text is not
+    // mostly links.
     QList<qint32> withSiblings(qint32 top) const
     {
+        const qint32 member = rowMember(top);
+        const qint32 first = member >= 0 ? member : top;
         const Node &best = m_nodes[size_t(top)];
-        const Node &parent = m_nodes[size_t(best.parent)];
+        const Node &parent = m_nodes[size_t(m_nodes[size_t(first)].parent)];
         const double threshold = std::max(10.0, best.score * 0.2);
-        const QString bestClass = attribute(best.gumbo->v.element, "class");
+        const QString bestClass = attribute(m_nodes[size_t(first)].gumbo->v.element, "class");
+        const QString rowKind = member >= 0 ? kindOf(m_nodes[size_t(member)]) : QString();
         QList<qint32> chosen;
-        for (qint32 child = best.parent + 1; child < parent.end; child = m_nodes[size_t(child)].end) {
+        for (qint32 child = m_nodes[size_t(first)].parent + 1; child < parent.end; child = m_nodes[size_t(child)].end) {
             const Node &sibling = m_nodes[size_t(child)];
-            if (child == top) {
+            if (child == first) {
                 chosen << child;
                 continue;
             }
@@ -618,8 +698,9 @@ private:
                                      ? best.score * 0.2
                                      : 0;
             const double density = sibling.chars > 0 ? double(sibling.linkChars) / double(sibling.chars) : 1;
+            const bool inRow = !rowKind.isEmpty() && kindOf(sibling) == rowKind && density < 0.25;
             if ((sibling.candidate && sibling.score + bonus >= threshold)
-                || (sibling.tag == GUMBO_TAG_P && sibling.chars > 80 && density < 0.25))
+                || (sibling.tag == GUMBO_TAG_P && sibling.chars > 80 && density < 0.25) || inRow)
                 chosen << child;
         }
         return chosen;

@@ -22,11 +22,15 @@ struct GumboInternalNode;
 //     unless it holds half or more of the page's text.
 //  3. Left out for its links: a block (div, section, ul, ol, li, table, p,
 //     dl) more than half of whose text is link text, judged from the
-//     innermost blocks out.
+//     innermost blocks out; not a paragraph of prose, nor a digest's entry
+//     (a list item of a linked headline with a summary beside it).
 //  4. The article root: the one element with itemprop="articleBody", else
 //     the one <article>, else the one <main> or role="main", holding at
 //     least 500 characters without spaces; else the block that scores best
-//     by its paragraphs' text, with its siblings of close score.
+//     by its paragraphs' text, with its siblings of close score. When that
+//     block stands in a row of three blocks of one kind or more (tag and
+//     first class: a site builder's records), the whole row, but for its
+//     blocks of mostly links.
 // An element other than an inline one (a, b, span, ...) starts and ends a
 // line of the text.
 struct MainText {
