@@ -2,7 +2,8 @@
 // lemmatiser: the test fixture's search and parser answers (10 results, 30
 // highlighted words, 8 sites of headings); then with the built-in headings
 // harvest and the competitor analysis over 10 local pages of about 200 KB.
-// Prints the median time of each.
+// Prints the median time of each, and of a click on a page's "Учитывать" in
+// "Анализ конкурентов" until every figure of the window is drawn again.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_download
 
 #include "downloadfixture.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableWidget>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -65,5 +68,25 @@ int main(int argc, char *argv[])
     std::printf("Download with the built-in harvest and the competitor analysis of 10 pages of %lld KB: "
                 "median %.0f ms (goal: at most 1000 ms)\n",
                 static_cast<long long>(page.size() / 1024), medianOfRuns());
+
+    QTest::mouseClick(headingsUi().Button8, Qt::LeftButton);
+    QWidget *competitors = competitorsWindow();
+    if (!QTest::qWaitForWindowExposed(competitors))
+        qFatal("\"Анализ конкурентов\" did not open");
+    auto *pages = competitors->findChild<QTableWidget *>(QStringLiteral("pagesTable"));
+    QTableWidgetItem *used = pages->item(0, pages->columnCount() - 1);
+    std::vector<double> toggles;
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        used->setCheckState(used->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        competitors->repaint(); // the table, the chart and the labels, drawn now
+        toggles.push_back(timer.nsecsElapsed() / 1e6);
+        used = pages->item(0, pages->columnCount() - 1); // the table is filled anew
+    }
+    std::sort(toggles.begin(), toggles.end());
+    std::printf("A page's \"Учитывать\" clicked, 10 pages, every figure drawn again: median %.1f ms "
+                "(goal: at most 100 ms)\n",
+                toggles[toggles.size() / 2]);
     return 0;
 }
