@@ -80,8 +80,10 @@ QueryBrief composeQueryBrief(const QueryRun &run, const QString &query, const QS
     const SizeSummary sizes = sizeSummary(run.analysis);
     const QString textSize = sizes.pages > 0 ? QString::number(sizes.suggested) : QStringLiteral("1000");
     QStringList wordList = run.wordList;
-    for (const Term &term : topTerms(run.analysis, run.wordList, QStringList{query} + keys).mid(0, choices.terms))
-        wordList << term.term;
+    if (choices.terms > 0) { // the brief's data finds the terms anyway: only asked for, they are found twice
+        for (const Term &term : topTerms(run.analysis, run.wordList, QStringList{query} + keys).mid(0, choices.terms))
+            wordList << term.term;
+    }
     // Without the dictionary there are no themes, as there is no analysis: a note says why.
     QStringList notes = run.notes;
     const HeadingThemes themes =
