@@ -342,7 +342,9 @@ PageFigures figuresOf(const QString &url, const PageText &text, const Tokens &to
         figures.lemmas[facts[spelling]->reading.lemma] += uses[spelling];
     for (qsizetype i = 0; i < figures.text.size(); ++i) {
         const QString &first = facts[tokens.words[i]]->reading.lemma;
-        if (figures.text[i].lemma != first) {
+        // Mostly the very string it was copied from: no need to compare the letters.
+        const QString &chosen = figures.text[i].lemma;
+        if (chosen.constData() != first.constData() && chosen != first) {
             --figures.lemmas[first];
             ++figures.lemmas[figures.text[i].lemma];
         }
