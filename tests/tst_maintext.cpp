@@ -228,6 +228,15 @@ void MainTextTest::rules_data()
                 + u"</div><div class='col-xs-12 col-md-3'><p>Акция недели: москитная сетка в подарок при заказе "
                   "двух окон.</p></div></div>"_qs)
         << articleText();
+    // 1C-Bitrix's news page: the text in one block, its paragraphs parted by line breaks.
+    QTest::newRow("a block of lines parted by line breaks") << [] {
+        QString text;
+        for (int i = 1; i <= 6; ++i)
+            text += paragraph(i) + u"<br /><br />\n"_qs;
+        return page(u"<div class='bx-newsdetail'><div class='bx-newsdetail-date'>12.03.2024</div>"
+                    "<div class='bx-newsdetail-content'>"_qs
+                    + text + u"</div><div class='bx-newsdetail-share'><a href='/vk'>ВКонтакте</a></div></div>"_qs);
+    }() << articleText().remove(u"Как выбрать окна "_qs);
     // A digest of list entries, each a linked headline and a short summary.
     const QStringList headlines{u"Производители профиля для пластиковых окон подняли цены на пятнадцать процентов"_qs,
                                 u"Монтажники советуют заказывать остекление балконов до начала осеннего сезона"_qs,
