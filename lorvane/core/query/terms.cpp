@@ -122,11 +122,17 @@ private:
     {
         m_tokens.resize(size_t(m_pages.size()));
         m_parted.resize(size_t(m_pages.size()));
+        // The words of one spelling share their lemma's string: looked up by
+        // it, a page's words are hashed by their letters once a spelling.
+        QHash<const QChar *, qint32> idOfString;
         for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
             Tokens &tokens = m_tokens[size_t(p)];
             tokens.reserve(size_t(m_pages[p]->text.size()));
             for (const PageWord &word : m_pages[p]->text) {
-                const qint32 id = idOf(word.lemma);
+                auto known = idOfString.constFind(word.lemma.constData());
+                if (known == idOfString.constEnd())
+                    known = idOfString.insert(word.lemma.constData(), idOf(word.lemma));
+                const qint32 id = *known;
                 tokens.push_back(id);
                 m_parted[size_t(p)].push_back(word.parted);
                 if (id < 0)
@@ -185,12 +191,15 @@ private:
     {
         QHash<quint64, PageCounts> counts;
         std::vector<bool> isWord(size_t(m_lemmas.size()), false);
+        std::vector<bool> startsGroup(size_t(m_lemmas.size()), false);
         QHash<quint64, size_t> groupEnd; // of each group, where its last occurrence counted ends
         for (const quint64 key : keys) {
-            if (wordsOf(key) == 1)
+            if (wordsOf(key) == 1) {
                 isWord[size_t(idAt(key, 0))] = true;
-            else
+            } else {
                 groupEnd.insert(key, 0);
+                startsGroup[size_t(idAt(key, 0))] = true;
+            }
         }
         std::vector<qint32> wordCount(size_t(m_lemmas.size()), 0);
         for (qint32 p = 0; p < qint32(m_pages.size()); ++p) {
@@ -204,6 +213,8 @@ private:
                     continue;
                 if (isWord[size_t(tokens[at])])
                     ++wordCount[size_t(tokens[at])];
+                if (!startsGroup[size_t(tokens[at])])
+                    continue;
                 for (int words = 2; words <= longestPhrase && at + size_t(words) <= tokens.size(); ++words) {
                     if (tokens[at + size_t(words) - 1] < 0 || parted[at + size_t(words) - 1])
                         break;
