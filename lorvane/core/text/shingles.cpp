@@ -3,6 +3,7 @@
 #include "text/words.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,16 +23,24 @@ quint64 fnv1a(quint64 hash, QByteArrayView bytes)
 
 QList<quint64> shingleHashes(const QStringList &words)
 {
-    QList<QByteArray> spelled;
-    spelled.reserve(words.size());
-    for (const QString &word : words)
-        spelled << lemmaSpelling(word).toUtf8();
+    // Every word's spelling in one buffer: a page has tens of thousands of words.
+    QByteArray spelled;
+    std::vector<qsizetype> ends; // where each word's bytes end
+    ends.reserve(size_t(words.size()));
+    for (const QString &word : words) {
+        spelled += lemmaSpelling(word).toUtf8();
+        ends.push_back(spelled.size());
+    }
+    const auto wordAt = [&](qsizetype i) {
+        const qsizetype start = i > 0 ? ends[size_t(i - 1)] : 0;
+        return QByteArrayView(spelled).sliced(start, ends[size_t(i)] - start);
+    };
     QList<quint64> hashes;
-    hashes.reserve(std::max<qsizetype>(0, spelled.size() - shingleWords + 1));
-    for (qsizetype first = 0; first + shingleWords <= spelled.size(); ++first) {
-        quint64 hash = fnv1a(fnvOffset, spelled[first]);
+    hashes.reserve(std::max<qsizetype>(0, words.size() - shingleWords + 1));
+    for (qsizetype first = 0; first + shingleWords <= words.size(); ++first) {
+        quint64 hash = fnv1a(fnvOffset, wordAt(first));
         for (qsizetype k = first + 1; k < first + shingleWords; ++k)
-            hash = fnv1a(fnv1a(hash, " "), spelled[k]);
+            hash = fnv1a(fnv1a(hash, " "), wordAt(k));
         hashes << hash;
     }
     return hashes;
