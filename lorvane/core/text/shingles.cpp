@@ -2,6 +2,7 @@
 
 #include "text/words.h"
 
+#include <QHash>
 #include <algorithm>
 #include <vector>
 
@@ -23,12 +24,18 @@ quint64 fnv1a(quint64 hash, QByteArrayView bytes)
 
 QList<quint64> shingleHashes(const QStringList &words)
 {
-    // Every word's spelling in one buffer: a page has tens of thousands of words.
+    // Every word's spelling in one buffer: a page has tens of thousands of
+    // words. A page's words of one spelling mostly share their string, so
+    // each string is spelled once.
     QByteArray spelled;
     std::vector<qsizetype> ends; // where each word's bytes end
     ends.reserve(size_t(words.size()));
+    QHash<const QChar *, QByteArray> spelledOf;
     for (const QString &word : words) {
-        spelled += lemmaSpelling(word).toUtf8();
+        auto known = spelledOf.constFind(word.constData());
+        if (known == spelledOf.constEnd())
+            known = spelledOf.insert(word.constData(), lemmaSpelling(word).toUtf8());
+        spelled += *known;
         ends.push_back(spelled.size());
     }
     const auto wordAt = [&](qsizetype i) {
