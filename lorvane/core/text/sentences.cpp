@@ -1,5 +1,7 @@
 #include "text/sentences.h"
 
+#include "text/textfile.h"
+
 #include <QSet>
 #include <QString>
 
@@ -21,23 +23,6 @@ bool isCloser(QChar c)
 {
     return c == u'»' || c == u'"' || c == u'\'' || c == u')' || c == u']' || c == u'”' || c == u'’';
 }
-
-// The list sokrashcheniya.txt is shipped with.
-const QStringList shippedAbbreviations{
-    u"ул.\tперед"_qs,   u"просп.\tперед"_qs, u"пер.\tперед"_qs,  u"пл.\tперед"_qs,   u"наб.\tперед"_qs,
-    u"бул.\tперед"_qs,  u"ш.\tперед"_qs,     u"обл.\tперед"_qs,  u"д.\tперед"_qs,    u"кв.\tперед"_qs,
-    u"корп.\tперед"_qs, u"стр.\tперед"_qs,   u"рис.\tперед"_qs,  u"табл.\tперед"_qs, u"гл.\tперед"_qs,
-    u"ст.\tперед"_qs,   u"п.\tперед"_qs,     u"с.\tперед"_qs,    u"им.\tперед"_qs,   u"св.\tперед"_qs,
-    u"т.\tперед"_qs,    u"е.\tперед"_qs,     u"к.\tперед"_qs,    u"ср.\tперед"_qs,   u"ок.\tперед"_qs,
-    u"напр.\tперед"_qs, u"тел.\tперед"_qs,   u"проф.\tперед"_qs, u"доц.\tперед"_qs,  u"акад.\tперед"_qs,
-    u"янв.\tперед"_qs,  u"февр.\tперед"_qs,  u"мар.\tперед"_qs,  u"апр.\tперед"_qs,  u"авг.\tперед"_qs,
-    u"сент.\tперед"_qs, u"окт.\tперед"_qs,   u"нояб.\tперед"_qs, u"дек.\tперед"_qs,  u"г.\tперед"_qs,
-    u"см.\tперед"_qs,   u"м.\tперед"_qs,     u"в.\tперед"_qs,    u"ч.\tперед"_qs,    u"г.\tпосле"_qs,
-    u"см.\tпосле"_qs,   u"м.\tпосле"_qs,     u"в.\tпосле"_qs,    u"ч.\tпосле"_qs,    u"руб.\tпосле"_qs,
-    u"р.\tпосле"_qs,    u"коп.\tпосле"_qs,   u"мм.\tпосле"_qs,   u"кг.\tпосле"_qs,   u"гг.\tпосле"_qs,
-    u"вв.\tпосле"_qs,   u"тыс.\tпосле"_qs,   u"млн.\tпосле"_qs,  u"млрд.\tпосле"_qs, u"мин.\tпосле"_qs,
-    u"сек.\tпосле"_qs,  u"шт.\tпосле"_qs,    u"т. д.\tпосле"_qs, u"т. п.\tпосле"_qs, u"др.\tпосле"_qs,
-};
 
 QString abbreviationWord(QStringView text)
 {
@@ -74,7 +59,8 @@ Abbreviations Abbreviations::fromLines(const QStringList &lines)
 
 const Abbreviations &Abbreviations::builtIn()
 {
-    static const Abbreviations list = fromLines(shippedAbbreviations);
+    // The shipped file itself, built into the program.
+    static const Abbreviations list = fromLines(readTextFile(QStringLiteral(":/lorvane/sokrashcheniya.txt")).lines);
     return list;
 }
 
