@@ -4,8 +4,6 @@
 #include "settings/folders.h"
 #include "text/textfile.h"
 
-#include <QFileInfo>
-
 Article::Article(QObject *parent) : QObject(parent)
 {
     m_texts[int(ArticleText::TextSize)] = defaultTextSize;
@@ -139,8 +137,7 @@ void Article::forgetHighlighted()
 ThemeWords themeWords(const Article &article)
 {
     const auto lines = [](const char *name) {
-        const QString path = folders().workFile(QString::fromLatin1(name));
-        return QFileInfo::exists(path) ? readTextFile(path).lines : QStringList();
+        return workFileLines(QString::fromLatin1(name)).value_or(QStringList());
     };
     return {lines("stop.txt"), lines("sluzhebnye.txt"),
             QStringList{article.text(ArticleText::Query)} + article.lines(ArticleText::KeyPhrases)};

@@ -8,7 +8,6 @@
 #include "text/words.h"
 #include "web/maintext.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -679,8 +678,8 @@ namespace {
 
 Abbreviations workFolderAbbreviations()
 {
-    const QString path = folders().workFile(QStringLiteral("sokrashcheniya.txt"));
-    return QFileInfo::exists(path) ? Abbreviations::fromLines(readTextFile(path).lines) : Abbreviations::builtIn();
+    const std::optional<QStringList> lines = workFileLines(QStringLiteral("sokrashcheniya.txt"));
+    return lines ? Abbreviations::fromLines(*lines) : Abbreviations::builtIn();
 }
 
 } // namespace
@@ -692,11 +691,11 @@ TextChecker::TextChecker(const Morphology &morphology)
 
 std::optional<QStringList> readStyleList()
 {
-    const QString path = folders().workFile(QStringLiteral("stil.txt"));
-    if (!QFileInfo::exists(path))
+    const std::optional<QStringList> lines = workFileLines(QStringLiteral("stil.txt"));
+    if (!lines)
         return std::nullopt;
     QStringList entries;
-    for (const QString &line : readTextFile(path).lines) {
+    for (const QString &line : *lines) {
         const QString entry = line.trimmed();
         if (!entry.isEmpty() && !entry.startsWith(u'#'))
             entries << entry;

@@ -11,7 +11,6 @@
 #include "web/httpclient.h"
 #include "web/pages.h"
 
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -27,7 +26,7 @@ QStringList workLines(const char *name)
 StopLists readStopLists()
 {
     const auto optional = [](const char *name) {
-        return QFileInfo::exists(folders().workFile(QString::fromLatin1(name))) ? workLines(name) : QStringList();
+        return workFileLines(QString::fromLatin1(name)).value_or(QStringList());
     };
     return {workLines("stop.txt"), workLines("stop-url.txt"), workLines("deletestop.txt"), optional("sluzhebnye.txt"),
             optional("nekonkurenty.txt")};

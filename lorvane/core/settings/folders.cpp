@@ -13,6 +13,14 @@ Folders &folders()
     return instance;
 }
 
+std::optional<QStringList> workFileLines(const QString &name)
+{
+    const QString path = folders().workFile(name);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return readTextFile(path).lines;
+}
+
 namespace {
 
 // $XDG_DATA_HOME/Lorvane, by default ~/.local/share/Lorvane. Qt 6.4's

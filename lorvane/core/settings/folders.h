@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 // The folders the program works with: its own folder (Setting.ini,
 // services.ini, tz/, the updater's files), the current working folder (every
@@ -20,6 +22,10 @@ struct Folders {
 };
 
 Folders &folders();
+
+// The lines of a file of the working folder (see readTextFile()); none when
+// it has no such file: a list the user may delete.
+std::optional<QStringList> workFileLines(const QString &name);
 
 // The file beside the binaries that marks an installed copy.
 inline const QString installedMarker = QStringLiteral("installed-copy");
