@@ -19,12 +19,9 @@ int runCheck(const QString &textPath, const QString &briefPath, bool json, std::
         const QList<DocumentLine> lines = readDocumentParagraphs(textPath, &bad);
         if (bad.count > 0)
             printError(badBytesNote(textPath, bad));
-        QStringList texts;
-        for (const DocumentLine &line : lines)
-            texts << line.text;
         const BriefData brief = readBriefFile(briefPath);
         TextChecker checker(programMorphology());
-        check = checker.check(texts.join(u'\n'), brief, readStyleList(), draftOutline(lines));
+        check = checker.check(lineTexts(lines).join(u'\n'), brief, readStyleList(), draftOutline(lines));
     } catch (const Error &error) {
         return printError(error.message());
     }

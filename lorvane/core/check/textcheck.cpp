@@ -494,14 +494,7 @@ TextCheck TextChecker::check(const QString &text, const BriefData &brief, const 
         measureStyle(check, read, *style);
     measurePlan(check, text, brief);
     measureNausea(check, read);
-    if (outline) {
-        measureZones(check, *outline, brief);
-    } else {
-        QList<DocumentLine> lines;
-        for (const QString &line : splitLines(text))
-            lines.append({line, LineKind::Text});
-        measureZones(check, draftOutline(lines), brief);
-    }
+    measureZones(check, outline ? *outline : draftOutline(unstyledLines(splitLines(text))), brief);
     // The window colours in this order: each kind over the ones before it.
     std::stable_sort(check.marks.begin(), check.marks.end(), [](const TextMark &a, const TextMark &b) {
         return a.kind != b.kind ? a.kind < b.kind : a.span.start < b.span.start;

@@ -360,10 +360,7 @@ QList<DocumentLine> documentParagraphs(const QByteArray &bytes, const QString &p
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (!utf16 && bytes.left(65536).contains('\0'))
         throw Error(damaged(path, QStringLiteral("это не текст, а читаются .txt, .docx и .odt")));
-    QList<DocumentLine> lines;
-    for (const QString &line : splitLines(decodeUserText(bytes, nullptr, bad)))
-        lines.append({line, LineKind::Text});
-    return lines;
+    return unstyledLines(splitLines(decodeUserText(bytes, nullptr, bad)));
 }
 
 QList<DocumentLine> readDocumentParagraphs(const QString &path, BadBytes *bad)
@@ -371,12 +368,25 @@ QList<DocumentLine> readDocumentParagraphs(const QString &path, BadBytes *bad)
     return documentParagraphs(readFileBytes(path), path, bad);
 }
 
+QStringList lineTexts(const QList<DocumentLine> &lines)
+{
+    QStringList texts;
+    for (const DocumentLine &line : lines)
+        texts << line.text;
+    return texts;
+}
+
+QList<DocumentLine> unstyledLines(const QStringList &texts)
+{
+    QList<DocumentLine> lines;
+    for (const QString &text : texts)
+        lines.append({text, LineKind::Text});
+    return lines;
+}
+
 QStringList documentLines(const QByteArray &bytes, const QString &path, BadBytes *bad)
 {
-    QStringList lines;
-    for (const DocumentLine &line : documentParagraphs(bytes, path, bad))
-        lines << line.text;
-    return lines;
+    return lineTexts(documentParagraphs(bytes, path, bad));
 }
 
 QStringList readDocumentLines(const QString &path, BadBytes *bad)

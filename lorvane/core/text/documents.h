@@ -35,3 +35,6 @@ struct DocumentLine {
 };
 QList<DocumentLine> documentParagraphs(const QByteArray &bytes, const QString &path, BadBytes *bad = nullptr);
 QList<DocumentLine> readDocumentParagraphs(const QString &path, BadBytes *bad = nullptr);
+// The lines' texts; and the lines of a text without styles, every one text.
+QStringList lineTexts(const QList<DocumentLine> &lines);
+QList<DocumentLine> unstyledLines(const QStringList &texts);
