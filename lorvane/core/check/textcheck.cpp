@@ -638,7 +638,8 @@ bool TextChecker::sameKind(const Reading &read, qsizetype at, const Word &entry)
     // An adjective stands so only beside a noun it agrees with: "данные клиентов" is a noun.
     // Animate and inanimate accusatives are told by nothing here: those forms do not count.
     if (partOfSpeech(entryTag) == "ADJF" && partOfSpeech(word.tag) == "ADJF") {
-        constexpr quint64 animacyAccusatives = (quint64(1) << 18) | (quint64(7) << 21);
+        static const quint64 animacyAccusatives =
+            agreementBits("ADJF,Qual masc,sing,accs") | agreementBits("ADJF,Qual plur,accs");
         const qsizetype next = at + 1;
         const quint64 noun = next < read.written.forms.size() ? lookUp(read.written.forms[next]).grammar.noun : 0;
         const quint64 before = at > 0 ? lookUp(read.written.forms[at - 1]).grammar.noun : 0;
