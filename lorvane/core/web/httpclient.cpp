@@ -105,6 +105,11 @@ void stopTransfer(HttpTransfer &t, const QString &why)
     t.reply->abort();
 }
 
+void stopAsTooLarge(HttpTransfer &t)
+{
+    stopTransfer(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+}
+
 int statusOf(const QNetworkReply *reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -125,17 +130,13 @@ HttpResult outcome(HttpTransfer &t)
         return {std::nullopt, stoppedMessage};
     if (!t.failure.isEmpty())
         return networkFailure(t.failure);
-    if (t.cut && status >= 200 && status < 300) {
-        const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
-                                       .arg(status)
-                                       .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-        return {HttpAnswer{t.kept, reply->rawHeader("Content-Type"), statusLine, true}, QString()};
-    }
-    if (t.request.keepFirstBytes)
-        t.kept += reply->readAll(); // the rest of what was read as it came
     const QString statusLine = QStringLiteral("HTTP/1.1 %1 %2")
                                    .arg(status)
                                    .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (t.cut && status >= 200 && status < 300)
+        return {HttpAnswer{t.kept, reply->rawHeader("Content-Type"), statusLine, true}, QString()};
+    if (t.request.keepFirstBytes)
+        t.kept += reply->readAll(); // the rest of what was read as it came
     const QByteArray body = t.request.keepFirstBytes ? t.kept : reply->readAll();
     if (status >= 300)
         return {std::nullopt, statusLine, status, reply->rawHeader("Retry-After"), body.left(4096)};
@@ -179,8 +180,8 @@ void send(HttpTransfer &t, QObject *context, const std::function<void()> &finish
             t.kept += t.reply->read(t.request.maxBytes + 1 - t.kept.size());
             if (t.kept.size() <= t.request.maxBytes)
                 return;
-            if (statusOf(t.reply) < 200 || statusOf(t.reply) >= 300) {
-                stopTransfer(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+            if (const int status = statusOf(t.reply); status < 200 || status >= 300) {
+                stopAsTooLarge(t);
                 return;
             }
             t.kept.truncate(qsizetype(t.request.maxBytes));
@@ -190,7 +191,7 @@ void send(HttpTransfer &t, QObject *context, const std::function<void()> &finish
     } else {
         QObject::connect(reply, &QNetworkReply::downloadProgress, context, [&t](qint64 received, qint64 total) {
             if (received > t.request.maxBytes || total > t.request.maxBytes)
-                stopTransfer(t, QStringLiteral("ответ больше %1 КиБ").arg(t.request.maxBytes / 1024));
+                stopAsTooLarge(t);
         });
     }
     if (t.request.connectTimeoutMs > 0) {
