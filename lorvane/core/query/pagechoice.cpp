@@ -38,7 +38,7 @@ void choosePages(CompetitorAnalysis &analysis, const QList<SiteKind> &kinds)
     // Each page against the median of the others, so that one outlier does not hide another.
     QList<qsizetype> sized;
     for (qsizetype i = 0; i < analysis.pages.size(); ++i) {
-        if (analysis.pages[i].used && analysis.pages[i].hasText())
+        if (analysis.pages[i].counts())
             sized << i;
     }
     QList<bool> longer(analysis.pages.size(), false), shorter(analysis.pages.size(), false);

@@ -52,8 +52,10 @@ public:
         : m_analysis(analysis)
     {
         for (const PageFigures &page : analysis.pages) {
-            if (page.counts())
+            if (page.counts()) {
                 m_pages << &page;
+                m_pageWords += double(page.words);
+            }
         }
         m_minPages = std::max(2, int((m_pages.size() + 2) / 3));
         for (const QString &line : wordList)
@@ -249,13 +251,10 @@ private:
         for (const auto &[page, count] : counts)
             densities << 1000.0 * count / double(m_pages[page]->characters);
         term.per1000 = median(densities);
-        double pageWords = 0;
-        for (const PageFigures *page : std::as_const(m_pages))
-            pageWords += double(page->words);
         double specificity = 0;
         for (int w = 0; w < wordsOf(key); ++w) {
             const qint32 id = idAt(key, w);
-            specificity += std::log(m_lemmaCount[size_t(id)] / pageWords) - backgroundLogShare(id);
+            specificity += std::log(m_lemmaCount[size_t(id)] / m_pageWords) - backgroundLogShare(id);
         }
         term.specificity = specificity / wordsOf(key);
         return term;
@@ -450,17 +449,18 @@ private:
     }
 
     const CompetitorAnalysis &m_analysis;
-    QList<const PageFigures *> m_pages; // the pages with text
+    QList<const PageFigures *> m_pages; // the pages that count
+    double m_pageWords = 0;             // their words
     int m_minPages = 2;
     QSet<QString> m_listed;      // the word list's lines, as lemmas joined by spaces
     QSet<QString> m_queryLemmas; // the lemmas of the query's and the keys' words
     QHash<QString, qint32> m_ids;
     QStringList m_lemmas;
     std::vector<double> m_backgroundLogShare; // of each lemma, once looked up; NaN before
-    std::vector<double> m_lemmaCount;         // of each lemma, on the pages with text
+    std::vector<double> m_lemmaCount;         // of each lemma, on the pages that count
     std::vector<int> m_pagesOfContent;        // pages where it stands as a content word
     std::vector<qint32> m_lastPageOfContent;
-    std::vector<Tokens> m_tokens;            // of each page with text
+    std::vector<Tokens> m_tokens;            // of each page that counts
     std::vector<std::vector<bool>> m_parted; // of each word: parted from the one before
     QSet<quint64> m_groupKeys;               // the candidates that are noun groups
     QHash<quint64, PageCounts> m_countsOf;

@@ -70,8 +70,9 @@ struct ThemeWords {
 // counts once). Two lemma sets relate when one holds the other (a single
 // lemma only a set of at most 3: "Стеклопакет" and "Стеклопакет: однокамерный
 // или двухкамерный"); headings built on one frame ("Частые вопросы о
-// профиле", "… о стеклопакете") stay apart. The distinct lemma sets are taken in a fixed order (on more sites
-// first, then in more headings, then by their lemmas): each joins the theme
+// профиле", "… о стеклопакете") stay apart. The distinct lemma sets are
+// taken in a fixed order (on more sites first, then in more headings, then
+// by their lemmas): each joins the theme
 // of the earlier set it relates to most (the larger share of joint lemmas;
 // the first on a tie), or starts a theme. So no theme grows by a chain of
 // headings that each resemble the next, and the order of the pages and
